@@ -1,0 +1,61 @@
+# Source collection and target helpers. Every module folder simply holds its
+# sources; tests sit in a tests/ folder beside them and are picked up here.
+
+# All .c/.cpp files below DIR, without tests/ folders and without programs/.
+function(corvane_collect_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER found EXCLUDE REGEX "/tests/")
+  list(FILTER found EXCLUDE REGEX "/programs/")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A shared library NAME from the sources below DIR, plus NAME_static built
+# from the same objects for tests that reach the library's internals.
+function(corvane_shared_library name dir)
+  corvane_collect_sources(srcs ${dir})
+  if(NOT srcs)
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name}_objects OBJECT ${srcs})
+  target_link_libraries(${name}_objects PUBLIC platform)
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PUBLIC platform)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name}_static PUBLIC platform)
+endfunction()
+
+# One test program per tests/ folder, named after the folder that holds it
+# (storage/transport/tests -> storage_transport_tests).
+function(corvane_register_test_folders)
+  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/tests/*.cpp)
+  list(FILTER test_files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/build")
+  set(folders "")
+  foreach(f IN LISTS test_files)
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND folders ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(d IN LISTS folders)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${d})
+    string(REGEX REPLACE "/tests$" "" module ${rel})
+    string(REPLACE "/" "_" tname ${module})
+    string(REPLACE "-" "_" tname ${tname})
+    set(tname ${tname}_tests)
+    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    add_executable(${tname} ${srcs})
+    target_link_libraries(${tname} PRIVATE testing GTest::gmock_main)
+    # A program's tests link the program's own library (apps/<name> -> <name>_core).
+    if(module MATCHES "^apps/([^/]+)")
+      string(REPLACE "-" "_" app ${CMAKE_MATCH_1})
+      if(TARGET ${app}_core)
+        target_link_libraries(${tname} PRIVATE ${app}_core)
+      endif()
+    endif()
+    target_compile_definitions(${tname} PRIVATE
+      CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,83 @@
+#include "platform/fixed_paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// Defaults are the paths the system was designed around, except where Debian
+// keeps a tool elsewhere (lsof, mount, ping and friends live in /usr/bin).
+const std::vector<FixedPathRow> kTable = {
+    {"curl", "/usr/bin/curl"},
+    {"diskutil", "/usr/sbin/diskutil"},
+    {"i2_debug_trace", "/tmp/i2dbg.txt"},
+    {"ioreg", "/usr/sbin/ioreg"},
+    {"killall", "/usr/bin/killall"},
+    {"lsof", "/usr/bin/lsof"},
+    {"mount", "/usr/bin/mount"},
+    {"nginx", "/usr/sbin/nginx"},
+    {"pidof", "/usr/bin/pidof"},
+    {"ping", "/usr/bin/ping"},
+    {"pkill", "/usr/bin/pkill"},
+    {"plistbuddy", "/usr/libexec/PlistBuddy"},
+    {"process_lock", "/tmp/ps"},
+    {"root_home", "/root"},
+    {"sh", "/bin/sh"},
+    {"swmgt_pid", "/var/run/swmgt.pid"},
+    {"system_profiler", "/usr/sbin/system_profiler"},
+    {"umount", "/usr/bin/umount"},
+    {"unzip", "/usr/bin/unzip"},
+    {"volumes", "/Volumes"},
+    {"zip", "/usr/bin/zip"},
+};
+
+std::mutex gMutex;
+std::map<std::string, std::string, std::less<>>& overrides() {
+    static std::map<std::string, std::string, std::less<>> m;
+    return m;
+}
+
+const FixedPathRow& row(std::string_view key) {
+    auto it = std::lower_bound(kTable.begin(), kTable.end(), key,
+                               [](const FixedPathRow& r, std::string_view k) { return r.key < k; });
+    if (it == kTable.end() || it->key != key)
+        throw std::out_of_range("unknown fixed path key: " + std::string(key));
+    return *it;
+}
+
+}  // namespace
+
+const std::vector<FixedPathRow>& fixedPathTable() { return kTable; }
+
+std::string fixedPathEnvName(std::string_view key) {
+    std::string name = "CORVANE_PATH_";
+    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string fixedPath(std::string_view key) {
+    const FixedPathRow& r = row(key);
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto it = overrides().find(key);
+        if (it != overrides().end()) return it->second;
+    }
+    if (const char* env = std::getenv(fixedPathEnvName(key).c_str()); env && *env) return env;
+    return r.defaultPath;
+}
+
+void setFixedPath(std::string_view key, std::string path) {
+    row(key);  // reject unknown keys
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (path.empty())
+        overrides().erase(std::string(key));
+    else
+        overrides()[std::string(key)] = std::move(path);
+}
+
+}  // namespace platform
