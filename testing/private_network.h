@@ -1,0 +1,18 @@
+// Puts the calling test process into a network namespace of its own, with the
+// loopback interface up and a multicast route on it, so fixed ports never
+// clash between tests and no packet leaves the machine.
+//
+// Call it first thing in a test, before any thread starts (every gtest case
+// runs in its own process here). Needs root; without it the test should skip:
+//
+//   if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// Empty on success, else why the namespace could not be made.
+std::string enterPrivateNetwork();
+
+}  // namespace testing_support
