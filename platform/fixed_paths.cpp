@@ -13,6 +13,7 @@ namespace {
 // Defaults are the paths the system was designed around, except where Debian
 // keeps a tool elsewhere (lsof, mount, ping and friends live in /usr/bin).
 const std::vector<FixedPathRow> kTable = {
+    {"applications", "/Applications"},
     {"curl", "/usr/bin/curl"},
     {"diskutil", "/usr/sbin/diskutil"},
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
