@@ -22,12 +22,6 @@ std::string& suffixOverride() {
     return s;
 }
 
-std::array<std::uint8_t, kAes256KeySize> keyBytes(std::string_view keyText) {
-    std::array<std::uint8_t, kAes256KeySize> key{};
-    std::memcpy(key.data(), keyText.data(), std::min(keyText.size(), key.size()));
-    return key;
-}
-
 std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -78,8 +72,14 @@ std::string passwordKeyText(std::string_view hostUUID, std::string_view suffix) 
     return key;
 }
 
+std::array<std::uint8_t, 32> passwordKeyBytes(std::string_view keyText) {
+    std::array<std::uint8_t, kAes256KeySize> key{};
+    std::memcpy(key.data(), keyText.data(), std::min(keyText.size(), key.size()));
+    return key;
+}
+
 std::optional<std::string> encipherPassword(std::string_view plain, std::string_view keyText) {
-    const auto key = keyBytes(keyText);
+    const auto key = passwordKeyBytes(keyText);
     auto cipher = aes256CbcEncrypt(key, bytesOf(plain));
     if (!cipher) return std::nullopt;
     return base64Encode(base64Encode(*cipher));
@@ -91,7 +91,7 @@ std::optional<std::string> decipherPassword(std::string_view stored, std::string
     const auto cipher = base64DecodeIgnoringUnknown(
         std::string_view(reinterpret_cast<const char*>(inner->data()), inner->size()));
     if (cipher.empty()) return std::nullopt;
-    const auto key = keyBytes(keyText);
+    const auto key = passwordKeyBytes(keyText);
     auto plain = aes256CbcDecrypt(key, cipher);
     if (!plain || !isUtf8(*plain)) return std::nullopt;
     return std::string(plain->begin(), plain->end());

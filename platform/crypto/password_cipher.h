@@ -11,6 +11,8 @@
 // without a host identity nothing is enciphered or deciphered.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +33,8 @@ void setPasswordKeySuffix(std::string suffix);
 // The key text for an identity and a suffix: identity cut to 17 characters,
 // then the suffix. The cipher uses its first 32 bytes, zero-filled when shorter.
 std::string passwordKeyText(std::string_view hostUUID, std::string_view suffix);
+// The 32 cipher key bytes of a key text.
+std::array<std::uint8_t, 32> passwordKeyBytes(std::string_view keyText);
 
 // Stored text of PLAIN (any length) under KEY; nothing when the cipher fails.
 std::optional<std::string> encipherPassword(std::string_view plain, std::string_view keyText);
