@@ -67,12 +67,14 @@ std::string SubsysSetting::hostUUID() const { return cipher_.hostUUID().value_or
 SubsysSetting::Loaded SubsysSetting::reloadLocked() {
     fernlink::FileRead read{fernlink::FileState::Missing, json()};
     if (!settingFilePath_.empty()) read = fernlink::readRegistryFile(settingFilePath_);
-    if (read.state == fernlink::FileState::Parsed) {
-        json plain = DescryptPwdInSubsyArray(read.value);
-        replaceCacheLocked(std::move(plain), std::move(read.value));
-    } else if (read.state == fernlink::FileState::Damaged) {
+    return takeReadLocked(read);
+}
+
+SubsysSetting::Loaded SubsysSetting::takeReadLocked(const fernlink::FileRead& read) {
+    if (read.state == fernlink::FileState::Parsed)
+        replaceCacheLocked(DescryptPwdInSubsyArray(read.value), read.value);
+    else if (read.state == fernlink::FileState::Damaged)
         replaceCacheLocked(json::array(), json::array());
-    }
     return {read.state, subsysList_, storedList_};
 }
 
@@ -123,34 +125,28 @@ std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const 
     return out;
 }
 
-bool SubsysSetting::writeRegistryLocked(const Loaded& base, const json& plainList) {
-    std::string failedWwn;
-    auto stored = encipherForFile(plainList, base.plain, base.stored, failedWwn);
-    if (!stored) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__,
-                              "cannot encipher the passwords of wwn " + failedWwn +
-                                  " (no host identity); registry not written");
-        return false;
-    }
-    if (base.state == fernlink::FileState::Damaged || base.state == fernlink::FileState::Unreadable) {
-        if (!fernlink::keepDamagedFile(settingFilePath_)) return false;
-    }
-    if (!fernlink::writeSettingsFile(settingFilePath_, *stored)) return false;
-    replaceCacheLocked(plainList, std::move(*stored));
-    return true;
-}
-
 template <class Merge>
 void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (settingFilePath_.empty()) return;
-    fernlink::RegistryLock fileLock(settingFilePath_);
-    if (!fileLock.held()) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, what, "cannot lock " + settingFilePath_);
-        return;
-    }
-    const Loaded base = reloadLocked();
-    if (std::optional<json> next = merge(base.plain)) writeRegistryLocked(base, *next);
+    json plain, stored;
+    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
+        const Loaded base = takeReadLocked(read);
+        std::optional<json> next = merge(base.plain);
+        if (!next) return std::optional<json>();
+        std::string failedWwn;
+        auto enciphered = encipherForFile(*next, base.plain, base.stored, failedWwn);
+        if (!enciphered) {
+            fernlink::registryLog(fernlink::kLogError, __LINE__, what,
+                                  "cannot encipher the passwords of wwn " + failedWwn +
+                                      " (no host identity); registry not written");
+            return std::optional<json>();
+        }
+        plain = std::move(*next);
+        stored = *enciphered;
+        return enciphered;
+    });
+    if (written) replaceCacheLocked(std::move(plain), std::move(stored));
 }
 
 json SubsysSetting::getAllSubsysData() {
@@ -198,20 +194,16 @@ int SubsysSetting::removeSubsysData(const json& entry) {
     if (!wwn) return kRemovedNothing;
     std::lock_guard<std::mutex> lock(mutex_);
     if (settingFilePath_.empty()) return kRemovedNothing;
-    fernlink::RegistryLock fileLock(settingFilePath_);
-    if (!fileLock.held()) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot lock " + settingFilePath_);
-        return kRemovedNothing;
-    }
     // Entries as stored: the kept ones are written back with their texts untouched.
-    fernlink::FileRead read = fernlink::readRegistryFile(settingFilePath_);
-    if (read.state != fernlink::FileState::Parsed) return kRemovedNothing;
-    auto kept = fernlink::withoutEntry(read.value, *wwn);
-    if (!kept) return kRemovedNothing;
-    if (!fernlink::writeSettingsFile(settingFilePath_, *kept))
-        return kRemovedNothing;
-    json plain = DescryptPwdInSubsyArray(*kept);
-    replaceCacheLocked(std::move(plain), std::move(*kept));
+    json kept;
+    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
+        std::optional<json> next;
+        if (read.state == fernlink::FileState::Parsed) next = fernlink::withoutEntry(read.value, *wwn);
+        if (next) kept = *next;
+        return next;
+    });
+    if (!written) return kRemovedNothing;
+    replaceCacheLocked(DescryptPwdInSubsyArray(kept), kept);
     fernlink::registryLog(fernlink::kLogInfo, __LINE__, __PRETTY_FUNCTION__, "removed wwn " + *wwn);
     return 0;
 }

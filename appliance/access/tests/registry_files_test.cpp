@@ -95,7 +95,7 @@ TEST_F(RegistryTest, OneCipherPassMatchesTheStoredText) {
 }
 
 TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
-    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", ""};
+    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", std::string("\x00\xff[", 3)};
     for (const std::string& bytes : table) {
         SCOPED_TRACE(bytes);
         for (const auto& f : fs::directory_iterator(root_ / "group/utility/config")) fs::remove_all(f.path());
@@ -105,6 +105,7 @@ TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(readBytes(registryPath()), bytes) << "reading leaves the file alone";
 
         setting.updateSingleSubsysData({{"wwn", "W2"}});
+        ASSERT_TRUE(fs::exists(registryPath() + ".damaged-1"));
         EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
         EXPECT_EQ(registryFile(), json::array({setting.setDefaultSubsysData("W2")}));
 
@@ -113,6 +114,14 @@ TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(readBytes(registryPath() + ".damaged-2"), bytes) << "an earlier kept file is not replaced";
         EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
     }
+}
+
+TEST_F(RegistryTest, AnEmptyRegistryFileHoldsNoEntries) {
+    writeBytes(registryPath(), "");
+    SubsysSetting setting(group_);
+    setting.updateSingleSubsysData({{"wwn", "W1"}});
+    EXPECT_FALSE(fs::exists(registryPath() + ".damaged-1"));
+    EXPECT_EQ(registryFile()[0]["wwn"], "W1");
 }
 
 TEST_F(RegistryTest, UnreadableRegistryIsKeptAside) {
@@ -133,7 +142,6 @@ TEST_F(RegistryTest, OnlineUpdateFiles) {
     setting.updateOnlineUpdateSWData({{"SWDonwloadRecord", {{"file", "pkg"}}}, {"other", 1}});
     EXPECT_EQ(setting.getSWOnlineUpdateData(),
               (json{{"SWVersionData", json::object()}, {"SWDonwloadRecord", {{"file", "pkg"}}}}));
-    EXPECT_EQ(modeOf(setting.onlineUpdateSWDataFilePath()), 0600u);
 
     setting.setOnlineUpdateData({{"anything", "as given"}});
     EXPECT_EQ(setting.getSWOnlineUpdateData(), (json{{"anything", "as given"}}));
@@ -141,7 +149,6 @@ TEST_F(RegistryTest, OnlineUpdateFiles) {
     const json fw = {{"FWVersionData", {{"VX-8", "2.1"}}}};
     setting.updateOnlineUpdateFWData(fw);
     EXPECT_EQ(setting.getFWOnlineUpdateData(), fw);
-    EXPECT_EQ(modeOf(setting.onlineUpdateFWDataFilePath()), 0600u);
 }
 
 TEST_F(RegistryTest, ProjectSettingData) {
@@ -166,6 +173,31 @@ TEST_F(RegistryTest, ProjectSettingData) {
         if (row.lower && row.upper && !fs::exists(configPath("Setting.json")))
             continue;  // a folder that ignores case holds one of the two
         EXPECT_EQ(SubsysSetting(group_).getProjectSettingData(), row.expected) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace registry_test
+
+namespace registry_test {
+namespace {
+
+TEST_F(RegistryTest, WrittenFilesAreOwnerOnly) {
+    for (bool existedReadableByAll : {false, true}) {
+        SCOPED_TRACE(existedReadableByAll ? "replacing a 0644 file" : "a new file");
+        for (const char* name : {"VeltrixSList.json", "onlineUpdateSWData.json", "onlineUpdateFWData.json"}) {
+            fs::remove(configPath(name));
+            if (existedReadableByAll) {
+                writeBytes(configPath(name), "[]");
+                fs::permissions(configPath(name), fs::perms(0644));
+            }
+        }
+        SubsysSetting setting(group_);
+        setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_token", "t"}});
+        setting.updateOnlineUpdateSWData(json::object());
+        setting.updateOnlineUpdateFWData(json::object());
+        for (const char* name : {"VeltrixSList.json", "onlineUpdateSWData.json", "onlineUpdateFWData.json"})
+            EXPECT_EQ(modeOf(configPath(name)), 0600u) << name;
     }
 }
 
