@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/system_log.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ const std::string kPrefix = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[[^:\]]*:\d+:\d+\
 class ErrorHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "error-handler-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/i2api.log";
         platform::setSystemLogSink([this](int priority, const std::string& text) {
             std::lock_guard<std::mutex> lock(syslogMutex_);
             syslog_.emplace_back(priority, text);
@@ -37,7 +34,6 @@ protected:
     void TearDown() override {
         if (handler_) destroyErrorHandler(&handler_);
         platform::setSystemLogSink({});
-        std::filesystem::remove_all(dir_);
     }
     ErrorHandlerConfig fileConfig(uint8_t level, uint32_t sizeKB = 0) {
         ErrorHandlerConfig config{};
@@ -54,7 +50,9 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    std::string dir_, path_;
+    testing_support::TempDir temp_{"error-handler"};
+    const std::string dir_ = temp_.path();
+    const std::string path_ = temp_.file("i2api.log");
     ErrorHandler* handler_ = nullptr;
     std::mutex syslogMutex_;
     std::vector<std::pair<int, std::string>> syslog_;
