@@ -10,12 +10,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "platform/system_log.h"
+#include "storage/api/time_stamp.h"
 #include "tidecore/result_codes.h"
 
 struct ErrorHandler {
@@ -57,15 +57,8 @@ std::string format(const char* fmt, ...) {
 
 // "MM/DD/YYYY hh:mm:ss [name:pid:tid] "
 std::string linePrefix(const ErrorHandler& handler) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    std::string prefix = "00/00/0000 00:00:00";
-    if (now != static_cast<std::time_t>(-1) && ::localtime_r(&now, &local) != nullptr)
-        prefix = format("%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                        local.tm_hour, local.tm_min, local.tm_sec);
-    prefix += format(" [%s:%d:%ld] ", handler.name.c_str(), static_cast<int>(::getpid()),
-                     static_cast<long>(::syscall(SYS_gettid)));
-    return prefix;
+    return tidecore::localTimeStamp() + format(" [%s:%d:%ld] ", handler.name.c_str(), static_cast<int>(::getpid()),
+                                               static_cast<long>(::syscall(SYS_gettid)));
 }
 
 bool writeAll(int fd, const std::string& bytes) {
