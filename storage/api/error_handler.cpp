@@ -80,8 +80,10 @@ int openLogFile(const std::string& path, int extraFlags) {
     return fd;
 }
 
-// Writes one line to every sink of the handler. The caller holds its mutex.
+// Writes one line to every sink of the handler, leaving errno as it was.
+// The caller holds the handler's mutex.
 void writeLine(ErrorHandler& handler, int priority, const std::string& text) {
+    const int savedErrno = errno;
     const std::string prefix = linePrefix(handler);
     const std::string line = prefix + text + "\n";
     if (handler.sinks & ERROR_HANDLER_STDOUT) {
@@ -102,11 +104,12 @@ void writeLine(ErrorHandler& handler, int priority, const std::string& text) {
             ::close(fd);
         }
     }
+    errno = savedErrno;
 }
 
-void writeMessage(ErrorHandler* handler, uint8_t level, int priority, const std::string& text) {
+void writeMessage(ErrorHandler* handler, int priority, const std::string& text) {
     std::lock_guard<std::mutex> lock(handler->mutex);
-    if (handler->level >= level) writeLine(*handler, priority, text);
+    writeLine(*handler, priority, text);
 }
 
 bool enabled(const ErrorHandler* handler, uint8_t level) { return handler != nullptr && handler->level >= level; }
@@ -139,7 +142,7 @@ uint32_t createErrorHandler(ErrorHandler** handler, const ErrorHandlerConfig* co
     if (config->fileFlag) h->filePath = config->filePath;
     h->lineLimit = static_cast<uint32_t>(static_cast<uint64_t>(config->fileSizeKB) * 1024 / 80);
     *handler = h;
-    writeMessage(h, ERROR_HANDLER_LEVEL_ERROR, kPriorityInfo, "Error Log started");
+    if (enabled(h, ERROR_HANDLER_LEVEL_ERROR)) writeMessage(h, kPriorityInfo, "Error Log started");
     return I2_RC_NO_ERROR;
 }
 
@@ -156,7 +159,7 @@ void logInfoMsg(ErrorHandler* handler, const char* fmt, ...) {
     va_start(args, fmt);
     std::string text = vformat(fmt, args);
     va_end(args);
-    writeMessage(handler, ERROR_HANDLER_LEVEL_INFO, kPriorityInfo, text);
+    writeMessage(handler, kPriorityInfo, text);
 }
 
 void logErrMsg(ErrorHandler* handler, uint32_t code, const char* fmt, ...) {
@@ -166,7 +169,7 @@ void logErrMsg(ErrorHandler* handler, uint32_t code, const char* fmt, ...) {
     std::string text = "ERR " + vformat(fmt, args);
     va_end(args);
     text += format(" - (0x%x) %s", code, getErrorDescription(code));
-    writeMessage(handler, ERROR_HANDLER_LEVEL_ERROR, kPriorityError, text);
+    writeMessage(handler, kPriorityError, text);
 }
 
 void logSysErrMsg(ErrorHandler* handler, const char* fmt, ...) {
@@ -177,8 +180,7 @@ void logSysErrMsg(ErrorHandler* handler, const char* fmt, ...) {
     std::string text = vformat(fmt, args);
     va_end(args);
     text += format(" - syserr: (%d) %s", error, std::strerror(error));
-    writeMessage(handler, ERROR_HANDLER_LEVEL_ERROR, kPriorityError, text);
-    errno = error;
+    writeMessage(handler, kPriorityError, text);
 }
 
 void logDataMsg(ErrorHandler* handler, const void* data, uint32_t length, const char* fmt, ...) {
