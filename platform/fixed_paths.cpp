@@ -20,6 +20,7 @@ const std::vector<FixedPathRow> kTable = {
     {"ioreg", "/usr/sbin/ioreg"},
     {"killall", "/usr/bin/killall"},
     {"lsof", "/usr/bin/lsof"},
+    {"machine_id", "/etc/machine-id"},
     {"mount", "/usr/bin/mount"},
     {"nginx", "/usr/sbin/nginx"},
     {"pidof", "/usr/bin/pidof"},
