@@ -58,7 +58,8 @@ bool readWhole(int fd, std::string& out) {
     return true;
 }
 
-// Holds the advisory lock of the log file for one write or rotation.
+// Holds the advisory lock of the log file while it is archived, so two
+// processes never archive one file at once.
 class FlockGuard {
 public:
     explicit FlockGuard(int fd) : fd_(fd) {
@@ -72,6 +73,13 @@ public:
 private:
     int fd_;
 };
+
+// One lock for every writer of this copy of the module: log writes of one
+// process run one at a time, also when two writers share one file.
+std::recursive_mutex& processLogMutex() {
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
 
 std::optional<std::chrono::system_clock::time_point> fileCreationTime(const std::string& path) {
     struct statx stx {};
@@ -90,7 +98,12 @@ std::string defaultArchivePassword() {
 }
 
 LogWriter::LogWriter(const LogForm& form, LevelFlags flags, Clock& clock)
-    : form_(form), flags_(flags), clock_(clock), password_(defaultArchivePassword()), creationTime_(fileCreationTime) {}
+    : form_(form),
+      flags_(flags),
+      clock_(clock),
+      mutex_(processLogMutex()),
+      password_(defaultArchivePassword()),
+      creationTime_(fileCreationTime) {}
 
 LogWriter::~LogWriter() {
     if (fd_ >= 0) ::close(fd_);
@@ -101,6 +114,7 @@ void LogWriter::setLogPath(std::string_view path) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     path_ = (form_.maxPathLength && path.size() > form_.maxPathLength) ? std::string() : std::string(path);
     retryAtSize_ = 0;
+    nextCheck_.reset();
     if (!form_.appendOnly) defaultSetting();
 }
 
@@ -183,22 +197,34 @@ std::string LogWriter::stamp() {
 }
 
 int LogWriter::logDescriptor(bool create) {
+    // The path is looked at again every second (every line for the
+    // append-only form), so a log file that was removed or replaced is
+    // followed without a file-system call per line.
+    const auto now = clock_.now();
+    if (fd_ >= 0 && !form_.appendOnly && nextCheck_ && now < *nextCheck_) return fd_;
+    nextCheck_ = now + std::chrono::seconds(1);
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (errno != ENOENT || !create) return -1;
         fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
     } else if (!S_ISREG(st.st_mode)) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         return -1;
     } else if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    }
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return -1;
     }
     dev_ = st.st_dev;
     ino_ = st.st_ino;
+    size_ = static_cast<std::uint64_t>(st.st_size);
     return fd_;
 }
 
@@ -225,9 +251,8 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
         int fd = logDescriptor(!form_.appendOnly);
         if (fd < 0 || !on) return;
         std::string text = "[" + stamp() + "] " + body;
-        FlockGuard fileLock(fd);
-        writeAll(fd, text);
-        if (!form_.appendOnly) rotateLocked(fd);
+        if (writeAll(fd, text)) size_ += text.size();
+        if (!form_.appendOnly && size_ > maxSize_) rotateLocked(fd);
     } catch (...) {
         // Logging never takes its caller down.
     }
@@ -242,18 +267,21 @@ bool LogWriter::execeedMaxFileSize() const {
 void LogWriter::checkCompressFile() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (path_.empty() || form_.appendOnly) return;
+    nextCheck_.reset();
     int fd = logDescriptor(false);
     if (fd < 0) return;
-    FlockGuard fileLock(fd);
     rotateLocked(fd, /*retryNow=*/true);
 }
 
 void LogWriter::rotateLocked(int fd, bool retryNow) {
     if (archiving_) return;
+    // The file's own size counts: another writer may have added to it or
+    // archived it since.
     struct stat st {};
     if (::fstat(fd, &st) != 0) return;
-    auto size = static_cast<std::uint64_t>(st.st_size);
+    auto size = size_ = static_cast<std::uint64_t>(st.st_size);
     if (size <= maxSize_ || (size < retryAtSize_ && !retryNow)) return;
+    FlockGuard fileLock(fd);
     archiving_ = true;
     // A failed archive is tried again once the file has grown a little, not
     // on every line.
@@ -347,7 +375,9 @@ bool LogWriter::archiveLocked(int fd) {
         ::unlink(pending.c_str());
         return false;
     }
-    return ::ftruncate(fd, 0) == 0;
+    if (::ftruncate(fd, 0) != 0) return false;
+    size_ = 0;
+    return true;
 }
 
 bool LogWriter::compressFile() {

@@ -10,9 +10,11 @@
 // archive password. Nothing is written until a log path is set.
 //
 // Writes of one process run one at a time, and a line is never cut or mixed
-// with another: the writer holds its own mutex and an advisory lock (flock) on
-// the log file around each write and rotation, so two writers on one file (in
-// one process or in two) keep each other's lines, also across a rotation.
+// with another: every writer of the process holds one lock around each write
+// and rotation (two writers may share a file), each line is one append
+// handed to the kernel before the call returns, and an archive is made under
+// an advisory lock (flock) on the log file, so two processes never archive
+// one file at once.
 // The log file is emptied only after its archive was written and read back;
 // a failed archive keeps the log and the older archives as they are.
 #pragma once
@@ -136,7 +138,7 @@ private:
     const LogForm& form_;
     LevelFlags flags_;
     Clock& clock_;
-    mutable std::recursive_mutex mutex_;
+    std::recursive_mutex& mutex_;
     std::string path_;
     std::string groupPath_;
     std::uint64_t maxSize_ = kDefaultMaxLogSize;
@@ -146,6 +148,8 @@ private:
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+    std::uint64_t size_ = 0;         // the log file's size as last seen plus what was written since
+    std::optional<std::chrono::steady_clock::time_point> nextCheck_;  // when to look at the path again
     std::uint64_t retryAtSize_ = 0;  // after a failed archive: the size at which to try again
     CreationTimeReader creationTime_;
     // The time stamp of the current second, kept between lines.

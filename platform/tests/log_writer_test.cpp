@@ -106,6 +106,17 @@ TEST_F(LogWriterTest, SwitchedOffLevelCreatesTheFileButWritesNothing) {
     EXPECT_NE(readFile(log_).find("loud"), std::string::npos);
 }
 
+TEST_F(LogWriterTest, ARemovedLogFileIsMadeAgain) {
+    auto w = writer(lw::kFernlinkForm);
+    lineOf(*w, "before");
+    fs::remove(log_);
+    clock_.advance(2s);  // the path is looked at again once a second
+    lineOf(*w, "after");
+    std::string text = readFile(log_);
+    EXPECT_NE(text.find("after"), std::string::npos);
+    EXPECT_EQ(text.find("before"), std::string::npos);
+}
+
 TEST_F(LogWriterTest, AFileOfExactlyTheLimitStaysAndOneByteMoreRotates) {
     struct {
         int limitBelowTwoLines;
