@@ -230,6 +230,11 @@ int LogWriter::logDescriptor(bool create) {
 
 void LogWriter::tell(int level, const char* file, int line, const char* function, std::string_view format,
                      const LogArg* args, size_t count) noexcept {
+    // Callers may log between a failing call and their look at errno.
+    struct ErrnoKeeper {
+        int saved = errno;
+        ~ErrnoKeeper() { errno = saved; }
+    } keepErrno;
     try {
         const bool on = checkLevel(level, flags_);
         std::string body;

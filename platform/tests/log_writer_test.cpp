@@ -96,6 +96,15 @@ TEST_F(LogWriterTest, LineFormatWithFileFunctionLevelAndScrubbedMessage) {
     EXPECT_EQ(readFile(log_).find("hunter2"), std::string::npos);
 }
 
+TEST_F(LogWriterTest, LoggingLeavesErrnoAsItWas) {
+    auto w = writer(lw::kFernlinkForm);
+    w->setLogFileSize(1);  // a rotation with all its file calls
+    errno = EACCES;
+    lineOf(*w, "x");
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_TRUE(fs::exists(dir_ / "01.zip"));
+}
+
 TEST_F(LogWriterTest, SwitchedOffLevelCreatesTheFileButWritesNothing) {
     auto w = writer(lw::kFernlinkForm);
     i_ = 0;
