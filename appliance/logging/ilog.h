@@ -42,12 +42,11 @@ FERNLINK_API void iLog_tellArgs(int level, const char* file, int line, const cha
 template <typename... Args>
 void iLog_tell(int level, const char* file, int line, const char* function, std::string_view format,
                const Args&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-        iLog_tellArgs(level, file, line, function, format, nullptr, 0);
-    } else {
-        const platform::logwriter::LogArg packed[] = {platform::logwriter::LogArg(args)...};
-        iLog_tellArgs(level, file, line, function, format, packed, sizeof...(Args));
-    }
+    platform::logwriter::withLogArgs(
+        [&](const platform::logwriter::LogArg* packed, size_t count) {
+            iLog_tellArgs(level, file, line, function, format, packed, count);
+        },
+        args...);
 }
 
 // Sets the log file and resets the size limit (10 485 760 bytes), the archive

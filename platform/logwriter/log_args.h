@@ -61,6 +61,18 @@ private:
 // FORMAT filled with ARGS[0..COUNT).
 std::string formatMessage(std::string_view format, const LogArg* args, size_t count);
 
+// Calls SINK(const LogArg* args, size_t count) with ARGS packed, for the
+// iLog_tell templates of every form.
+template <typename Sink, typename... Args>
+void withLogArgs(Sink&& sink, const Args&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        sink(static_cast<const LogArg*>(nullptr), size_t{0});
+    } else {
+        const LogArg packed[] = {LogArg(args)...};
+        sink(static_cast<const LogArg*>(packed), sizeof...(Args));
+    }
+}
+
 // A function name that the log line's short-name rule turns into FUNCTION
 // itself: the rule keeps what follows the first blank, so " name" is formed.
 // For C++ callers: iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "...").

@@ -166,12 +166,8 @@ namespace platform::logwriter {
 template <typename... Args>
 void tellWith(LogWriter& writer, int level, const char* file, int line, const char* function,
               std::string_view format, const Args&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-        writer.tell(level, file, line, function, format, nullptr, 0);
-    } else {
-        const LogArg packed[] = {LogArg(args)...};
-        writer.tell(level, file, line, function, format, packed, sizeof...(Args));
-    }
+    withLogArgs([&](const LogArg* packed, size_t count) { writer.tell(level, file, line, function, format, packed, count); },
+                args...);
 }
 
 }  // namespace platform::logwriter
