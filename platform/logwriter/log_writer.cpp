@@ -397,6 +397,7 @@ bool LogWriter::compressFile() {
 }
 
 std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::string& base) {
+    if (!form_.serviceReport) return "";
     std::string password;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -104,7 +104,8 @@ public:
     // (BASE ends in "/") into ARCHIVE under the password, folders left out of
     // the names (a second file of one name becomes "name(2).ext"). Returns
     // the list of what was added ("  adding: <name>" lines), or
-    // "zip error: <why>".
+    // "zip error: <why>". Forms without a service report do nothing and
+    // return "".
     std::string zipUtilityFolder(const std::string& archive, const std::string& base);
 
     // A file of at least 100 MiB moves to the first free fileRename(path, n)

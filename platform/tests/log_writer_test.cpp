@@ -388,6 +388,10 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_NE(text.find("[TestBody][info] shown 2"), std::string::npos) << text;
     EXPECT_EQ(utilitydaemon::logWriter().logPath(), "");
+    fs::create_directories(dir / "utility");
+    std::ofstream(dir / "utility/a.txt") << "a";
+    EXPECT_EQ(utilitydaemon::logWriter().zipUtilityFolder((dir / "r.zip").string(), dir.string() + "/"), "");
+    EXPECT_FALSE(fs::exists(dir / "r.zip"));  // the daemon has no service report
     fs::remove_all(dir);
 }
 
