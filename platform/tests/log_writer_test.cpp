@@ -49,6 +49,7 @@ class LogWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
+        ::setenv("LC_ALL", "en_US.UTF-8", 1);  // the stamp follows the locale
         dir_ = fs::path(::testing::TempDir()) / ("log-writer-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
