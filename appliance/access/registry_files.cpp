@@ -1,6 +1,6 @@
 #include "appliance/access/registry_files.h"
 
-#include "platform/dictionary/description.h"
+#include "appliance/logging/ilog.h"
 #include "platform/files/json_file.h"
 
 #include <atomic>
@@ -48,13 +48,11 @@ bool keepAside(const std::string& path) {
             if (errno == EEXIST) continue;
             if (::rename(path.c_str(), aside.c_str()) != 0) break;  // a folder cannot take a second name
         }
-        registryLog(kLogWarning, __LINE__, __PRETTY_FUNCTION__,
-                    "unreadable registry file " + path + " kept as " + aside);
+        iLog_tell(2, __FILE__, __LINE__, ILOG_FUNCTION, "unreadable registry file %@ kept as %@", path, aside);
         return true;
     }
-    registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__,
-                "cannot keep the unreadable registry file " + path + " aside: " + std::strerror(errno) +
-                    "; nothing written");
+    iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot keep the unreadable registry file %@ aside: %s; nothing written",
+              path, std::strerror(errno));
     return false;
 }
 
@@ -72,7 +70,7 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
     makeFolder(path);
     std::string error;
     if (!platform::writeJsonFile(path, value, &error, kOwnerOnly)) {
-        registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot write " + error);
+        iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot write %@", error);
         return false;
     }
     ++gWrites;
@@ -101,7 +99,7 @@ bool updateRegistryFile(const std::string& path,
         ok = keepAside(path) && platform::updateJsonFile(path, update, &error, kOwnerOnly);
     }
     if (!ok) {
-        registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot update " + error);
+        iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);
         return false;
     }
     if (written) ++gWrites;
@@ -109,9 +107,5 @@ bool updateRegistryFile(const std::string& path,
 }
 
 std::uint64_t settingsFileWrites() { return gWrites.load(); }
-
-void registryLog(int, int, const char*, const std::string&) {}
-
-std::string printedForLog(const nlohmann::json& value) { return platform::describeMasked(value); }
 
 }  // namespace fernlink

@@ -1,7 +1,7 @@
 // File access of the appliance registry and its neighbour files, on the
 // platform's atomic JSON files: reading with the outcome told apart,
 // owner-only writes, the locked read-modify-write that keeps a damaged file
-// aside before anything new is written, and the log lines.
+// aside before anything new is written.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -44,14 +44,5 @@ bool updateRegistryFile(const std::string& path,
 
 // Number of files this process has written through this module.
 std::uint64_t settingsFileWrites();
-
-inline constexpr int kLogDebug = 0;
-inline constexpr int kLogInfo = 1;
-inline constexpr int kLogWarning = 2;
-inline constexpr int kLogError = 3;
-
-void registryLog(int level, int line, const char* function, const std::string& message);
-// VALUE as a log line shows it, with secret values masked.
-std::string printedForLog(const nlohmann::json& value);
 
 }  // namespace fernlink

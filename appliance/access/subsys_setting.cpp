@@ -2,6 +2,7 @@
 
 #include "appliance/access/registry_files.h"
 #include "appliance/access/registry_merge.h"
+#include "appliance/logging/ilog.h"
 #include "platform/crypto/aes256_cbc.h"
 
 #include <filesystem>
@@ -137,9 +138,8 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
         std::string failedWwn;
         auto enciphered = encipherForFile(*next, base.plain, base.stored, failedWwn);
         if (!enciphered) {
-            fernlink::registryLog(fernlink::kLogError, __LINE__, what,
-                                  "cannot encipher the passwords of wwn " + failedWwn +
-                                      " (no host identity); registry not written");
+            iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
+                      "cannot encipher the passwords of wwn %@ (no host identity); registry not written", failedWwn);
             return std::optional<json>();
         }
         plain = std::move(*next);
@@ -169,11 +169,11 @@ std::optional<json> SubsysSetting::getSubsysInfoFromWWN(const std::string& wwn) 
 json SubsysSetting::setDefaultSubsysData(const std::string& wwn) { return fernlink::defaultSubsysEntry(wwn); }
 
 void SubsysSetting::setSubsysData(const json& entry) {
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
+    modifyRegistry(__func__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
 }
 
 void SubsysSetting::updateSingleSubsysData(const json& entry) {
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) -> std::optional<json> {
+    modifyRegistry(__func__, [&](const json& stored) -> std::optional<json> {
         auto merged = fernlink::mergeSingleEntry(stored, entry);
         if (!merged) return std::nullopt;
         return fernlink::storeWholeEntry(stored, *merged);
@@ -186,7 +186,7 @@ json SubsysSetting::updateIPInSubsyArray(const json& records) {
 
 void SubsysSetting::updateAllSubsysData(const json& records) {
     if (!records.is_array()) return;
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
+    modifyRegistry(__func__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
 }
 
 int SubsysSetting::removeSubsysData(const json& entry) {
@@ -204,15 +204,14 @@ int SubsysSetting::removeSubsysData(const json& entry) {
     });
     if (!written) return kRemovedNothing;
     replaceCacheLocked(DescryptPwdInSubsyArray(kept), kept);
-    fernlink::registryLog(fernlink::kLogInfo, __LINE__, __PRETTY_FUNCTION__, "removed wwn " + *wwn);
+    iLog_tell(1, __FILE__, __LINE__, ILOG_FUNCTION, "removed wwn %@", *wwn);
     return 0;
 }
 
 void SubsysSetting::cleanSubsysCache() {
     std::lock_guard<std::mutex> lock(mutex_);
     replaceCacheLocked(json::array(), json::array());
-    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
-                          "_subsysList = " + fernlink::printedForLog(subsysList_));
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "_subsysList = %@", subsysList_);
 }
 
 // --- settings and online-update files --------------------------------------
@@ -289,8 +288,7 @@ json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
 
 std::optional<std::string> SubsysSetting::getSystemUUID() {
     auto uuid = cipher_.hostUUID();
-    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
-                          std::string("platfromUUID = ") + withheld(uuid));
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "platfromUUID = %s", withheld(uuid));
     return uuid;
 }
 

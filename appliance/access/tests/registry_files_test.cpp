@@ -203,3 +203,37 @@ TEST_F(RegistryTest, WrittenFilesAreOwnerOnly) {
 
 }  // namespace
 }  // namespace registry_test
+
+#include "appliance/logging/ilog.h"
+
+namespace registry_test {
+namespace {
+
+TEST_F(RegistryTest, LogLinesNameAppliancesByWwnAndHoldNoSecrets) {
+    const std::string logPath = (root_ / "fernlink.log").string();
+    setLogPath(logPath.c_str());
+    {
+        SubsysSetting setting(group_);
+        setting.updateSingleSubsysData(
+            {{"wwn", "W1"}, {"nas_password", "s3cret-pw"}, {"nas_token", "tok-123"}, {"admin_password", "adm1n"}});
+        setting.getSystemUUID();
+        setting.cleanSubsysCache();
+        setting.getAllSubsysData();
+        EXPECT_EQ(setting.removeSubsysData({{"wwn", "W1"}}), 0);
+        writeBytes(registryPath(), "[damaged");
+        setMachineId("");
+        SubsysSetting noIdentity(group_);
+        noIdentity.updateSingleSubsysData({{"wwn", "W2"}, {"nas_password", "s3cret-pw"}});
+        noIdentity.updateSingleSubsysData({{"wwn", "W3"}, {"nas_token", "tok-123"}});
+    }
+    setLogPath(nullptr);
+    const std::string log = readBytes(logPath);
+    for (const char* wanted : {"removed wwn W1", "passwords of wwn W2", "platfromUUID = (withheld)",
+                               "kept as " /* the damaged file */, "_subsysList = "})
+        EXPECT_NE(log.find(wanted), std::string::npos) << wanted << "\n" << log;
+    for (const char* secret : {"s3cret-pw", "tok-123", "adm1n", kIdentity, "01234567-89AB-CDE"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+}
+
+}  // namespace
+}  // namespace registry_test
