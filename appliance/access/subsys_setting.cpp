@@ -266,6 +266,7 @@ json SubsysSetting::getFWOnlineUpdateData() {
 // --- stored passwords -------------------------------------------------------
 
 std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
+    if (!list.is_array()) return json::array();
     std::string failedWwn;
     return encipherForFile(list, json::array(), json::array(), failedWwn);
 }

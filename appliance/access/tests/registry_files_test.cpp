@@ -33,6 +33,25 @@ TEST_F(RegistryTest, PasswordsAreEncipheredOnDiskAndPlainInMemory) {
     EXPECT_EQ(setting.descryptPwd(file[0]["nas_password"]), "pässwörd");
 }
 
+TEST_F(RegistryTest, PasswordFieldsOfAListAreEncipheredAndDeciphered) {
+    SubsysSetting setting(group_);
+    const json plain = {{{"wwn", "W1"}, {"nas_password", "n"}, {"view_password", "v"}, {"admin_password", ""},
+                         {"nas_token", "t"}},
+                        "not an entry"};
+    const json stored = setting.EncryptPwdInSubsyArray(plain).value();
+    const platform::crypto::PasswordCipher host(kIdentity);
+    EXPECT_EQ(stored[0]["nas_password"], host.encrypt("n").value());
+    EXPECT_EQ(stored[0]["view_password"], host.encrypt("v").value());
+    EXPECT_EQ(stored[0]["admin_password"], "");
+    EXPECT_EQ(stored[0]["nas_token"], "t");
+    EXPECT_EQ(stored[1], "not an entry");
+    EXPECT_EQ(setting.DescryptPwdInSubsyArray(stored), plain);
+    EXPECT_EQ(setting.DescryptPwdInSubsyArray({{{"nas_password", "garbage"}}}), json({{{"nas_password", ""}}}));
+
+    setMachineId("");
+    EXPECT_FALSE(SubsysSetting(group_).EncryptPwdInSubsyArray(plain));
+}
+
 TEST_F(RegistryTest, PasswordsThatDoNotDecipherKeepTheirStoredText) {
     const std::string foreign = platform::crypto::PasswordCipher("FEDCBA98-7654-3210-FEDC-BA9876543210")
                                     .encrypt("from another host")
