@@ -39,15 +39,20 @@ void makeFolder(const std::string& path) {
     fs::create_directories(fs::path(path).parent_path(), ec);
 }
 
-// Keeps PATH under the first free name "PATH.damaged-N". A second name for
-// the file comes first, so PATH goes on naming the file whose lock is held.
-bool keepAside(const std::string& path) {
+// Keeps PATH under the first free name "PATH.damaged-N". Under the file's
+// lock a second name is made, so PATH goes on naming the file whose lock is
+// held until the new file replaces it; a file that could not be locked (or a
+// folder, which takes no second name) is moved.
+enum class Aside { SecondName, Move };
+
+bool keepAside(const std::string& path, Aside how) {
     for (int n = 1; n < 10000; ++n) {
         const std::string aside = path + ".damaged-" + std::to_string(n);
-        if (::link(path.c_str(), aside.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            if (::rename(path.c_str(), aside.c_str()) != 0) break;  // a folder cannot take a second name
-        }
+        std::error_code ec;
+        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+        const bool kept = (how == Aside::SecondName && ::link(path.c_str(), aside.c_str()) == 0) ||
+                          ::rename(path.c_str(), aside.c_str()) == 0;
+        if (!kept) break;
         iLog_tell(2, __FILE__, __LINE__, ILOG_FUNCTION, "unreadable registry file %@ kept as %@", path, aside);
         return true;
     }
@@ -86,7 +91,7 @@ bool updateRegistryFile(const std::string& path,
                                           : asRegistry({FileState::Parsed, std::move(content)});
         std::optional<nlohmann::json> next = change(read);
         if (!next) return false;
-        if ((read.state == FileState::Damaged || read.state == FileState::Unreadable) && !keepAside(path))
+        if ((read.state == FileState::Damaged || read.state == FileState::Unreadable) && !keepAside(path, Aside::SecondName))
             return false;
         content = std::move(*next);
         written = true;
@@ -96,7 +101,7 @@ bool updateRegistryFile(const std::string& path,
     bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly);
     if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change({FileState::Unreadable, {}})) {
         // A file that cannot even be opened to be locked: keep it aside, then update anew.
-        ok = keepAside(path) && platform::updateJsonFile(path, update, &error, kOwnerOnly);
+        ok = keepAside(path, Aside::Move) && platform::updateJsonFile(path, update, &error, kOwnerOnly);
     }
     if (!ok) {
         iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);
