@@ -1,8 +1,6 @@
 // Event log location codes.
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/decode_event.h"
-
-using namespace tidecore::decode;
 
 extern "C" {
 
@@ -11,9 +9,9 @@ uint32_t decod_validateEventLocation(uint32_t location) {
         case EVENT_LOCATION_RAM:
         case EVENT_LOCATION_DDF:
         case EVENT_LOCATION_NVRAM:
-            return rc::kOk;
+            return I2_RC_NO_ERROR;
         default:
-            return rc::kInvalidEventLocation;
+            return I2_RC_INVALID_EVENT_LOCATION;
     }
 }
 

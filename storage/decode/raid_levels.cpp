@@ -2,10 +2,8 @@
 // the axle rules and the RAID 5/6 parity algorithms.
 #include <algorithm>
 
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/decode_diskarray.h"
-
-using namespace tidecore::decode;
 
 namespace {
 
@@ -20,7 +18,7 @@ uint32_t decod_getSupportedRAIDLevels(const FeatureBits* featureBits,
                                       uint16_t driveCount, uint32_t* levels, uint32_t* count) {
     if (featureBits == nullptr || capabilities == nullptr || levels == nullptr ||
         count == nullptr)
-        return rc::kInvalidParameter;
+        return I2_RC_INVALID_PARAMETER;
     const uint32_t bits = featureBits->fb_u32RaidLevels;
     const uint32_t n = driveCount;
     uint32_t found = 0;
@@ -44,7 +42,7 @@ uint32_t decod_getSupportedRAIDLevels(const FeatureBits* featureBits,
         }
     }
     *count = found;
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 int decod_isSupportedRAIDLevel(const FeatureBits* featureBits,
@@ -53,7 +51,7 @@ int decod_isSupportedRAIDLevel(const FeatureBits* featureBits,
     uint32_t levels[DECOD_MAX_SUPPORTED_RAID_LEVELS];
     uint32_t count = 0;
     if (decod_getSupportedRAIDLevels(featureBits, capabilities, driveCount, levels, &count) !=
-        rc::kOk)
+        I2_RC_NO_ERROR)
         return 0;
     return std::find(levels, levels + count, level) != levels + count;
 }
@@ -63,15 +61,15 @@ uint32_t decod_getAutoRaidLevelAndAxle(const FeatureBits* featureBits,
                                        uint16_t driveCount, uint8_t* level, uint16_t* axles) {
     if (featureBits == nullptr || capabilities == nullptr || level == nullptr ||
         axles == nullptr)
-        return rc::kInvalidParameter;
+        return I2_RC_INVALID_PARAMETER;
     const uint32_t n = driveCount;
-    if (n == 0 || n > capabilities->fc_u16MaxPhyDrvPerArray) return rc::kTooManyPhyDrvPerArray;
+    if (n == 0 || n > capabilities->fc_u16MaxPhyDrvPerArray) return I2_RC_MAX_PHYSICAL_DRIVES_PER_DISK_ARRAY;
     const uint32_t raid5Axle = capabilities->fc_u16MaxRaid5AxleDrives;
     uint8_t chosen = n == 1 ? RAID_LEVEL_0 : RAID_LEVEL_1;
     uint32_t axleCount = 1;
     if (featureBits->fb_u32RaidLevels & FEATURE_RAID_5_50_1E) {
         if (n > raid5Axle) {
-            if (raid5Axle == 0) return rc::kTooManyPhyDrvPerArray;
+            if (raid5Axle == 0) return I2_RC_MAX_PHYSICAL_DRIVES_PER_DISK_ARRAY;
             chosen = RAID_LEVEL_50;
             axleCount = ceilDiv(n, raid5Axle);
         } else if (n > 2) {
@@ -80,14 +78,14 @@ uint32_t decod_getAutoRaidLevelAndAxle(const FeatureBits* featureBits,
     }
     *level = chosen;
     *axles = static_cast<uint16_t>(axleCount);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t decod_getAutoAxle(const FeatureBits* featureBits,
                            const FirmwareCapabilities* capabilities, uint16_t driveCount,
                            uint32_t level, uint16_t* axles) {
     if (featureBits == nullptr || capabilities == nullptr || axles == nullptr)
-        return rc::kInvalidParameter;
+        return I2_RC_INVALID_PARAMETER;
     const uint32_t n = driveCount;
     const uint32_t maxAxles = capabilities->fc_u16MaxAxles;
     uint32_t result = 1;
@@ -102,7 +100,7 @@ uint32_t decod_getAutoAxle(const FeatureBits* featureBits,
             } else if (8 * maxAxles >= n) {
                 result = ceilDiv(n, 8);
             } else {
-                if (capabilities->fc_u16MaxRaid5AxleDrives == 0) return rc::kInvalidAxle;
+                if (capabilities->fc_u16MaxRaid5AxleDrives == 0) return I2_RC_INVALID_NUMBER_OF_AXLES;
                 result = (maxAxles + n - 1) / capabilities->fc_u16MaxRaid5AxleDrives;
             }
             break;
@@ -119,7 +117,7 @@ uint32_t decod_getAutoAxle(const FeatureBits* featureBits,
             break;
     }
     *axles = static_cast<uint16_t>(result);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 int decod_isValidAxle(const FeatureBits* featureBits, const FirmwareCapabilities* capabilities,
@@ -157,7 +155,7 @@ int decod_isR5and6AlgorithmApplicable(uint32_t level) {
 }
 
 uint32_t decod_validateR5Algorithm(uint32_t code) {
-    return code <= 4 ? rc::kOk : rc::kInvalidR5Algorithm;
+    return code <= 4 ? I2_RC_NO_ERROR : I2_RC_INVALID_RAID5_ALGORITHM;
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 #include "storage/decode/reply_walk.h"
 
 #include "storage/decode/bytes.h"
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/result_buffer.h"
 
 namespace tidecore::decode {
@@ -32,19 +32,19 @@ const uint8_t* walkTagged(const ReplyData& reply, Visit visit) {
 }  // namespace
 
 uint32_t openReply(const void* buffer, uint32_t bufferSize, ReplyData* reply) {
-    if (buffer == nullptr) return rc::kInvalidParameter;
-    if (bufferSize < RESULT_BUFFER_HEADER_SIZE) return rc::kInvalidDataBuffer;
+    if (buffer == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (bufferSize < RESULT_BUFFER_HEADER_SIZE) return I2_RC_INVALID_DATA_BUFFER;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     const uint32_t dataSize = readU32(bytes, offsetof(ResultBufferHeader, rbh_u32DataSize));
-    if (uint64_t{RESULT_BUFFER_HEADER_SIZE} + dataSize > bufferSize) return rc::kInvalidDataBuffer;
+    if (uint64_t{RESULT_BUFFER_HEADER_SIZE} + dataSize > bufferSize) return I2_RC_INVALID_DATA_BUFFER;
     *reply = ReplyData{bytes + RESULT_BUFFER_HEADER_SIZE, dataSize};
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t countTaggedObjects(const void* buffer, uint32_t bufferSize, uint32_t* count) {
     ReplyData reply;
     if (const uint32_t result = openReply(buffer, bufferSize, &reply)) return result;
-    if (count == nullptr) return rc::kInvalidParameter;
+    if (count == nullptr) return I2_RC_INVALID_PARAMETER;
     uint32_t objects = 0;
     uint16_t previous = 0xFFFF;
     walkTagged(reply, [&](const uint8_t*, uint16_t, uint16_t id) {
@@ -53,7 +53,7 @@ uint32_t countTaggedObjects(const void* buffer, uint32_t bufferSize, uint32_t* c
         return false;
     });
     *count = objects;
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t locateTaggedRecord(const void* buffer, uint32_t bufferSize, uint16_t page, uint16_t id,
@@ -69,18 +69,18 @@ uint32_t locateTaggedRecord(const void* buffer, uint32_t bufferSize, uint16_t pa
     });
     if (found == nullptr || (search.precise && foundId != id)) return search.notFoundCode;
     *record = found;
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t countFixedRecords(const void* buffer, uint32_t bufferSize, uint32_t recordSize,
                            bool wholeRecords, uint32_t* count) {
     ReplyData reply;
     if (const uint32_t result = openReply(buffer, bufferSize, &reply)) return result;
-    if (count == nullptr) return rc::kInvalidParameter;
-    if (recordSize == 0) return rc::kProgramError;
-    if (wholeRecords && reply.size % recordSize != 0) return rc::kBufferTooSmall;
+    if (count == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (recordSize == 0) return I2_RC_PROGRAM_ERROR;
+    if (wholeRecords && reply.size % recordSize != 0) return I2_RC_BUFFER_IS_TOO_SMALL;
     *count = reply.size / recordSize;
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t locateFixedRecord(const void* buffer, uint32_t bufferSize, uint32_t recordSize,
@@ -89,14 +89,14 @@ uint32_t locateFixedRecord(const void* buffer, uint32_t bufferSize, uint32_t rec
     ReplyData reply;
     if (const uint32_t result = openReply(buffer, bufferSize, &reply)) return result;
     if (record == nullptr) return search.nullOutputCode;
-    if (recordSize == 0 || idOffset + 2 > recordSize) return rc::kProgramError;
+    if (recordSize == 0 || idOffset + 2 > recordSize) return I2_RC_PROGRAM_ERROR;
     for (uint64_t offset = 0; offset + recordSize <= reply.size; offset += recordSize) {
         const uint8_t* candidate = reply.begin + offset;
         const uint16_t candidateId = readU16(candidate, idOffset);
         if (candidateId < id) continue;
         if (search.precise && candidateId != id) return search.notFoundCode;
         *record = candidate;
-        return rc::kOk;
+        return I2_RC_NO_ERROR;
     }
     return search.notFoundCode;
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "tidecore/result_codes.h"
+
 namespace tidecore::decode {
 
 // The data part of a validated reply buffer.
@@ -29,7 +31,7 @@ uint32_t openReply(const void* buffer, uint32_t bufferSize, ReplyData* reply);
 struct RecordSearch {
     uint32_t notFoundCode;  // the family's not-found code (0x100 when it has none)
     bool precise;           // the id must equal the wanted one, not just reach it
-    uint32_t nullOutputCode = 0x402;
+    uint32_t nullOutputCode = I2_RC_INVALID_PARAMETER;
 };
 
 // Tagged records. The count is the number of object-id changes from one

@@ -4,10 +4,8 @@
 #include <limits>
 #include <string_view>
 
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/decode_common.h"
-
-using namespace tidecore::decode;
 
 namespace {
 
@@ -40,11 +38,11 @@ uint64_t decimalValue(std::string_view digits) {
 }
 
 uint32_t parseSize(const char* text, bool decimalUnits, uint64_t* bytes) {
-    if (bytes == nullptr) return rc::kInvalidParameter;
-    if (text == nullptr) return rc::kInvalidSize;
+    if (bytes == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (text == nullptr) return I2_RC_INVALID_SIZE;
     const size_t length = strnlen(text, kMaxText + 1);
-    if (length < kMinText || length > kMaxText) return rc::kInvalidSize;
-    if (std::toupper(static_cast<unsigned char>(text[length - 1])) != 'B') return rc::kInvalidSize;
+    if (length < kMinText || length > kMaxText) return I2_RC_INVALID_SIZE;
+    if (std::toupper(static_cast<unsigned char>(text[length - 1])) != 'B') return I2_RC_INVALID_SIZE;
 
     uint64_t multiplier = 1;
     size_t numberEnd = length - 1;
@@ -53,32 +51,32 @@ uint32_t parseSize(const char* text, bool decimalUnits, uint64_t* bytes) {
         if (unit.letter != letter) continue;
         multiplier = decimalUnits ? unit.decimal : unit.binary;
         numberEnd = length - 2;
-        if (numberEnd > unit.maxTextBefore) return rc::kInvalidSize;
+        if (numberEnd > unit.maxTextBefore) return I2_RC_INVALID_SIZE;
     }
 
     std::string_view number(text, numberEnd);
     while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
-    if (number.empty() || number.size() > kMaxNumber) return rc::kInvalidSize;
+    if (number.empty() || number.size() > kMaxNumber) return I2_RC_INVALID_SIZE;
 
     const size_t dot = number.find('.');
     const std::string_view integer = number.substr(0, dot);
-    if (integer.empty() || !allDigits(integer)) return rc::kInvalidSize;
+    if (integer.empty() || !allDigits(integer)) return I2_RC_INVALID_SIZE;
     uint64_t hundredths = 0;
     if (dot != std::string_view::npos) {
         const std::string_view fraction = number.substr(dot + 1);
-        if (fraction.empty() || !allDigits(fraction)) return rc::kInvalidSize;
+        if (fraction.empty() || !allDigits(fraction)) return I2_RC_INVALID_SIZE;
         hundredths = static_cast<uint64_t>(fraction[0] - '0') * 10;
         if (fraction.size() > 1) hundredths += static_cast<uint64_t>(fraction[1] - '0');
-        if (multiplier == 1 && hundredths != 0) return rc::kInvalidSize;
+        if (multiplier == 1 && hundredths != 0) return I2_RC_INVALID_SIZE;
     }
 
     const uint64_t whole = decimalValue(integer);
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-    if (whole > kMax / multiplier) return rc::kInvalidSize;
+    if (whole > kMax / multiplier) return I2_RC_INVALID_SIZE;
     const uint64_t part = hundredths * multiplier / 100;
-    if (whole * multiplier > kMax - part) return rc::kInvalidSize;
+    if (whole * multiplier > kMax - part) return I2_RC_INVALID_SIZE;
     *bytes = whole * multiplier + part;
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 }  // namespace

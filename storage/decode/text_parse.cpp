@@ -5,10 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/decode_common.h"
-
-using namespace tidecore::decode;
 
 namespace {
 
@@ -53,21 +51,21 @@ std::string_view boundedText(const char* text, size_t limit) {
 }
 
 uint32_t parseIPv4(const char* text, uint32_t type, uint8_t* address) {
-    if (type != 4) return rc::kNotImplemented;
-    if (text == nullptr) return rc::kInvalidIpAddress;
+    if (type != 4) return I2_RC_NOT_IMPLEMENTED;
+    if (text == nullptr) return I2_RC_INVALID_IP_ADDRESS;
     const std::string_view view = boundedText(text, 15);
-    if (view.size() < 7 || view.size() > 15) return rc::kInvalidIpAddress;
+    if (view.size() < 7 || view.size() > 15) return I2_RC_INVALID_IP_ADDRESS;
     const auto fields = splitExactly<4>(view, '.');
-    if (!fields) return rc::kInvalidIpAddress;
+    if (!fields) return I2_RC_INVALID_IP_ADDRESS;
     uint8_t bytes[4];
     for (size_t i = 0; i < 4; ++i) {
         const auto value = number((*fields)[i], 3, 10);
-        if (!value || *value > 255) return rc::kInvalidIpAddress;
+        if (!value || *value > 255) return I2_RC_INVALID_IP_ADDRESS;
         bytes[i] = static_cast<uint8_t>(*value);
     }
     if (address != nullptr) std::memcpy(address, bytes, 4);
     const bool allZero = (bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0;
-    return allZero ? rc::kIpAllZero : rc::kOk;
+    return allZero ? I2_RC_IP_ADDRESS_ALL_ZERO : I2_RC_NO_ERROR;
 }
 
 // Days of MONTH (1-12) in YEAR; every fourth year is a leap year, which holds
@@ -83,7 +81,7 @@ unsigned daysInMonth(unsigned year, unsigned month) {
 extern "C" {
 
 uint32_t decod_retrieveIPAddress(const char* text, uint32_t type, uint8_t* address) {
-    if (address == nullptr) return rc::kInvalidParameter;
+    if (address == nullptr) return I2_RC_INVALID_PARAMETER;
     return parseIPv4(text, type, address);
 }
 
@@ -92,55 +90,55 @@ uint32_t decod_validateIPAddress(const char* text, uint32_t type) {
 }
 
 uint32_t decod_retrieveMACAddress(const char* text, uint8_t* mac) {
-    if (mac == nullptr) return rc::kInvalidParameter;
-    if (text == nullptr) return rc::kInvalidSettingParameters;
+    if (mac == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (text == nullptr) return I2_RC_INVALID_SETTING_PARAMETERS;
     const std::string_view view = boundedText(text, 31);
-    if (view.size() < 17 || view.size() > 31) return rc::kInvalidSettingParameters;
+    if (view.size() < 17 || view.size() > 31) return I2_RC_INVALID_SETTING_PARAMETERS;
     const auto fields = splitExactly<6>(view, ':');
-    if (!fields) return rc::kInvalidSettingParameters;
+    if (!fields) return I2_RC_INVALID_SETTING_PARAMETERS;
     uint8_t bytes[6];
     unsigned any = 0;
     for (size_t i = 0; i < 6; ++i) {
         const auto value = number((*fields)[i], 31, 16);
-        if (!value || *value > 255) return rc::kInvalidSettingParameters;
+        if (!value || *value > 255) return I2_RC_INVALID_SETTING_PARAMETERS;
         bytes[i] = static_cast<uint8_t>(*value);
         any |= *value;
     }
-    if (any == 0) return rc::kIpAllZero;
+    if (any == 0) return I2_RC_IP_ADDRESS_ALL_ZERO;
     std::memcpy(mac, bytes, 6);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t decod_retrieveDate(const char* text, int* year, int* month, int* day) {
-    if (year == nullptr || month == nullptr || day == nullptr) return rc::kInvalidParameter;
-    if (text == nullptr) return rc::kInvalidDate;
+    if (year == nullptr || month == nullptr || day == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (text == nullptr) return I2_RC_INVALID_SETTING_FOR_DATE;
     const auto fields = splitExactly<3>(boundedText(text, 10), '/');
-    if (!fields) return rc::kInvalidDate;
+    if (!fields) return I2_RC_INVALID_SETTING_FOR_DATE;
     const auto y = number((*fields)[0], 4, 10);
     const auto m = number((*fields)[1], 2, 10);
     const auto d = number((*fields)[2], 2, 10);
     if (!y || !m || !d || *y < 1970 || *y > 2037 || *m < 1 || *m > 12 || *d < 1 ||
         *d > daysInMonth(*y, *m))
-        return rc::kInvalidDate;
+        return I2_RC_INVALID_SETTING_FOR_DATE;
     *year = static_cast<int>(*y) - 1900;
     *month = static_cast<int>(*m) - 1;
     *day = static_cast<int>(*d);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t decod_retrieveTime(const char* text, int* hour, int* minute, int* second) {
-    if (hour == nullptr || minute == nullptr || second == nullptr) return rc::kInvalidParameter;
-    if (text == nullptr) return rc::kInvalidTime;
+    if (hour == nullptr || minute == nullptr || second == nullptr) return I2_RC_INVALID_PARAMETER;
+    if (text == nullptr) return I2_RC_INVALID_SETTING_FOR_TIME;
     const auto fields = splitExactly<3>(boundedText(text, 8), ':');
-    if (!fields) return rc::kInvalidTime;
+    if (!fields) return I2_RC_INVALID_SETTING_FOR_TIME;
     const auto h = number((*fields)[0], 2, 10);
     const auto m = number((*fields)[1], 2, 10);
     const auto s = number((*fields)[2], 2, 10);
-    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return rc::kInvalidTime;
+    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return I2_RC_INVALID_SETTING_FOR_TIME;
     *hour = static_cast<int>(*h);
     *minute = static_cast<int>(*m);
     *second = static_cast<int>(*s);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 }  // extern "C"

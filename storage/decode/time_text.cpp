@@ -3,7 +3,7 @@
 #include <ctime>
 #include <limits>
 
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "storage/decode/text_table.h"
 #include "tidecore/decode_common.h"
 
@@ -19,12 +19,12 @@ uint32_t timeText(char* dst, uint64_t seconds, BreakDown breakDown) {
     const time_t value = static_cast<time_t>(seconds);
     if (!fits || breakDown(&value, &parts) == nullptr) {
         std::sprintf(dst, "invalid time stamp (0x%x)", static_cast<uint32_t>(seconds));
-        return rc::kInvalidTime;
+        return I2_RC_INVALID_SETTING_FOR_TIME;
     }
     const int length = decod_getStringDate(dst, parts.tm_mon + 1, parts.tm_mday,
                                            parts.tm_year + 1900);
     std::sprintf(dst + length, " %02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 }  // namespace

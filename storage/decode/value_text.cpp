@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "storage/decode/codes.h"
+#include "tidecore/result_codes.h"
 #include "storage/decode/text_table.h"
 #include "tidecore/decode_common.h"
 
@@ -117,10 +117,10 @@ uint32_t decod_getStringIPAddress(char* dst, uint32_t type, const uint8_t* a) {
     } else if (type == 6) {
         first = 12;
     } else {
-        return rc::kInvalidIpType;
+        return I2_RC_INVALID_IP_ADDRESS_TYPE;
     }
     std::sprintf(dst, "%d.%d.%d.%d", a[first], a[first + 1], a[first + 2], a[first + 3]);
-    return rc::kOk;
+    return I2_RC_NO_ERROR;
 }
 
 int decod_getStringMACAddress(char* dst, const uint8_t* m) {
