@@ -16,12 +16,12 @@ bool missing(const void* a, const void* b, const void* c, const void* d) {
     return a == nullptr || b == nullptr || c == nullptr || d == nullptr;
 }
 
-// Records of RECORDSIZE bytes, ids below LIMIT.
-uint32_t pagedCheck(const FeatureBits* featureBits, const FirmwareCapabilities* capabilities,
-                    ObjectQueryRequest* request, uint32_t* length, uint64_t recordSize,
-                    uint64_t limit) {
+// Fixed records of RECORDSIZE bytes, ids below the limit in LIMIT.
+uint32_t fixedRecordCheck(const FeatureBits* featureBits, const FirmwareCapabilities* capabilities,
+                          ObjectQueryRequest* request, uint32_t* length, uint64_t recordSize,
+                          uint16_t FirmwareCapabilities::*limit) {
     if (missing(featureBits, capabilities, request, length)) return I2_RC_INVALID_PARAMETER;
-    return clampToBuffer(recordSize, limit, request, length);
+    return clampToBuffer(recordSize, capabilities->*limit, request, length);
 }
 
 }  // namespace
@@ -118,34 +118,30 @@ uint32_t reqdata_checkReqParamGetPDSettings(const FeatureBits* featureBits,
 uint32_t reqdata_checkReqParamLogDrvInfo(const FeatureBits* featureBits,
                                          const FirmwareCapabilities* capabilities,
                                          ObjectQueryRequest* request, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return pagedCheck(featureBits, capabilities, request, length, 200,
-                      capabilities->fc_u16MaxLogDrv);
+    return fixedRecordCheck(featureBits, capabilities, request, length, 200,
+                            &FirmwareCapabilities::fc_u16MaxLogDrv);
 }
 
 uint32_t reqdata_checkReqParamGetLDSettings(const FeatureBits* featureBits,
                                             const FirmwareCapabilities* capabilities,
                                             ObjectQueryRequest* request, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return pagedCheck(featureBits, capabilities, request, length, 112,
-                      capabilities->fc_u16MaxLogDrv);
+    return fixedRecordCheck(featureBits, capabilities, request, length, 112,
+                            &FirmwareCapabilities::fc_u16MaxLogDrv);
 }
 
 uint32_t reqdata_checkReqParamGetArrayInfo(const FeatureBits* featureBits,
                                            const FirmwareCapabilities* capabilities,
                                            ObjectQueryRequest* request, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return pagedCheck(featureBits, capabilities, request, length, 184,
-                      capabilities->fc_u16MaxDiskArray);
+    return fixedRecordCheck(featureBits, capabilities, request, length, 184,
+                            &FirmwareCapabilities::fc_u16MaxDiskArray);
 }
 
 uint32_t reqdata_checkReqParamGetArraySettings(const FeatureBits* featureBits,
                                                const FirmwareCapabilities* capabilities,
                                                ObjectQueryRequest* request, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return pagedCheck(featureBits, capabilities, request, length,
-                      108 + 2 * uint64_t{capabilities->fc_u16MaxArraysPerSpare},
-                      2 * uint64_t{capabilities->fc_u16MaxDiskArray});
+    if (missing(featureBits, capabilities, request, length)) return I2_RC_INVALID_PARAMETER;
+    return clampToBuffer(108 + 2 * uint64_t{capabilities->fc_u16MaxArraysPerSpare},
+                         2 * uint64_t{capabilities->fc_u16MaxDiskArray}, request, length);
 }
 
 uint32_t reqdata_checkReqParamSpareInfo(const FeatureBits* featureBits,
