@@ -29,6 +29,7 @@ endfunction()
 # One test program per tests/ folder, named after the folder that holds it
 # (storage/transport/tests -> storage_transport_tests).
 function(corvane_register_test_folders)
+  # Every tests/ folder at any depth (storage/api/tests as well as platform/tests).
   file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*.cpp)
   list(FILTER test_files INCLUDE REGEX "/tests/[^/]+\\.cpp$")
   list(FILTER test_files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/build")
