@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #include "storage/transport/transport_clock.h"
+#include "tidecore/sync.h"
 
 namespace tidecore {
 namespace {
@@ -18,20 +18,41 @@ struct CommLine {
     ErrorHandler* logger = nullptr;
     uint32_t kind = 0;
     bool permanent = false;
-    std::recursive_mutex mutex;  // held while the line runs its work
+    SyncMutex* mutex = nullptr;  // held while the line runs its work
     std::atomic<int> state{kLineFree};
-    std::atomic<TransportClock::TimePoint::rep> lastUse{0};
+    std::atomic<std::chrono::steady_clock::rep> lastUse{0};
     CommWork* work = nullptr;
     std::vector<uint8_t> buffer;
 };
 
 CommLine* lineOf(ResourceHandle h) { return static_cast<CommLine*>(h); }
 
-void touch(CommLine& line) { line.lastUse = transportClock()->now().time_since_epoch().count(); }
+constexpr uint32_t kMutexWaitMs = 5000;  // accepted by the mutex, not used
+
+// A line's mutex for a scope.
+class LineLock {
+public:
+    explicit LineLock(CommLine& line) : line_(line) {
+        rc_ = sync_acquireMutex(line.mutex, kMutexWaitMs);
+        if (rc_) transportLogError(line.logger, rc_, "_lockResource(), sync_acquireMutex() failed");
+    }
+    ~LineLock() {
+        if (!rc_) sync_releaseMutex(line_.mutex);
+    }
+    LineLock(const LineLock&) = delete;
+    LineLock& operator=(const LineLock&) = delete;
+    uint32_t result() const { return rc_; }
+
+private:
+    CommLine& line_;
+    uint32_t rc_;
+};
+
+void touch(CommLine& line) { line.lastUse = transportClock().now().time_since_epoch().count(); }
 
 uint32_t sendDirect(IbHandle* transport, I2Request& request) {
     auto* rec = static_cast<DirectPassThroughRecord*>(request.command);
-    if (!rec) return kInvalidParameter;
+    if (!rec) return I2_RC_INVALID_PARAMETER;
     uint32_t cdbLength = std::min<uint32_t>(rec->cdbLength ? rec->cdbLength : kMaxCdbLength, kMaxCdbLength);
     uint32_t transferred = 0;
     std::fill(std::begin(rec->sense), std::end(rec->sense), 0);
@@ -45,17 +66,17 @@ uint32_t sendDirect(IbHandle* transport, I2Request& request) {
 }
 
 uint32_t sendWithBusyRetry(IbHandle* transport, I2Request& request) {
-    if (!request.command || request.commandLength == 0) return kInvalidParameter;
+    if (!request.command || request.commandLength == 0) return I2_RC_INVALID_PARAMETER;
     if (request.commandLength > kMaxCdbLength) request.commandLength = kMaxCdbLength;  // bytes 16-31 never travel
-    auto clock = transportClock();
-    uint32_t rc = kDeviceBusy;
+    auto& clock = transportClock();
+    uint32_t rc = I2_RC_DEVICE_IS_BUSY;
     uint32_t transferred = 0;
     for (unsigned attempt = 1; attempt <= kBusyAttempts; ++attempt) {
         rc = ib_sendIoctl(transport, static_cast<const uint8_t*>(request.command), request.commandLength,
                           request.direction, request.data, request.dataLength, nullptr, 0, request.timeout,
                           &transferred);
-        if (rc != kDeviceBusy) break;
-        if (attempt < kBusyAttempts) clock->sleepFor(kBusyPause);
+        if (rc != I2_RC_DEVICE_IS_BUSY) break;
+        if (attempt < kBusyAttempts) clock.sleepFor(kBusyPause);
     }
     request.returnedLength = transferred;
     return rc;
@@ -67,7 +88,7 @@ uint32_t processWork(CommLine& line, CommWork& work) {
     transportLogInfo(line.logger, "[%s:%d] %s()...", __FILE__, __LINE__, "_sendIoctlRequest");
     uint32_t rc;
     if (request.group == kRequestGroupInbandA || request.group == kRequestGroupInbandB)
-        rc = kOk;
+        rc = I2_RC_NO_ERROR;
     else if (request.group == kRequestGroupFirmware && request.variant == kVariantDirect)
         rc = sendDirect(work.transport, request);
     else
@@ -79,44 +100,50 @@ uint32_t processWork(CommLine& line, CommWork& work) {
 }  // namespace
 
 uint32_t icl_createCommLine(const ResourcePoolConfig& config, bool permanent, ResourceHandle* out) {
-    if (!out) return kInvalidParameter;
+    if (!out) return I2_RC_INVALID_PARAMETER;
     transportLogInfo(config.logger, "icl_createCommLine() ...");
     auto* line = new (std::nothrow) CommLine;
-    if (!line) return kOutOfMemory;
+    if (!line) return I2_RC_OUT_OF_MEMORY;
     try {
         line->buffer.resize(config.bufferSize + kLineBufferExtra);
     } catch (const std::bad_alloc&) {
         delete line;
-        return kOutOfMemory;
+        return I2_RC_OUT_OF_MEMORY;
+    }
+    if (uint32_t rc = sync_createMutex(&line->mutex)) {
+        delete line;
+        return rc;
     }
     line->logger = config.logger;
     line->kind = config.kind;
     line->permanent = permanent;
     touch(*line);
     *out = line;
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t icl_destroyCommLine(ResourceHandle* handle) {
-    if (!handle || !*handle) return kInvalidParameter;
+    if (!handle || !*handle) return I2_RC_INVALID_PARAMETER;
     CommLine* line = lineOf(*handle);
-    { std::lock_guard wait(line->mutex); }  // work in progress ends first
+    { LineLock wait(*line); }  // work in progress ends first
+    sync_destroyMutex(&line->mutex);
     delete line;
     *handle = nullptr;
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t icl_reserveCommLine(ResourceHandle handle) {
-    if (!handle) return kInvalidParameter;
+    if (!handle) return I2_RC_INVALID_PARAMETER;
     int expected = kLineFree;
-    return lineOf(handle)->state.compare_exchange_strong(expected, kLineReserved) ? kOk : kNoFreeLine;
+    return lineOf(handle)->state.compare_exchange_strong(expected, kLineReserved) ? I2_RC_NO_ERROR : I2_RC_SERVICE_IS_BUSY;
 }
 
 uint32_t icl_assignCommLine(ResourceHandle handle, void* work) {
     auto* w = static_cast<CommWork*>(work);
-    if (!handle || !w || !w->request) return kInvalidParameter;
+    if (!handle || !w || !w->request) return I2_RC_INVALID_PARAMETER;
     CommLine& line = *lineOf(handle);
-    std::lock_guard lock(line.mutex);
+    LineLock lock(line);
+    if (lock.result()) return lock.result();
     line.state = kLineBusy;
     line.work = w;
     uint32_t rc = processWork(line, *w);
@@ -124,23 +151,23 @@ uint32_t icl_assignCommLine(ResourceHandle handle, void* work) {
     if (rc) transportLogError(line.logger, rc, "icl_assignCommLine(), _processWork() failed");
     line.work = nullptr;
     if (icl_freeCommLine(handle)) transportLogError(line.logger, rc, "icl_assignCommLine(), _freeResource() failed");
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t icl_freeCommLine(ResourceHandle handle) {
-    if (!handle) return kInvalidParameter;
+    if (!handle) return I2_RC_INVALID_PARAMETER;
     CommLine& line = *lineOf(handle);
     touch(line);
     line.state = kLineFree;
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 bool icl_isCommLineFree(ResourceHandle handle) { return handle && lineOf(handle)->state == kLineFree; }
 
 bool icl_isCommLineTimedout(ResourceHandle handle, uint32_t idleSeconds) {
     if (!handle) return false;
-    auto last = TransportClock::TimePoint(TransportClock::TimePoint::duration(lineOf(handle)->lastUse.load()));
-    return transportClock()->now() - last > std::chrono::seconds(idleSeconds);
+    auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lineOf(handle)->lastUse.load()));
+    return transportClock().now() - last > std::chrono::seconds(idleSeconds);
 }
 
 ResourceOps commLineOps() {

@@ -14,6 +14,7 @@
 #include "platform/devices/device_registry.h"
 #include "storage/transport/i2_request.h"
 #include "storage/transport/transport_clock.h"
+#include "storage/transport/usb_lock_client.h"
 
 namespace tidecore {
 
@@ -30,6 +31,8 @@ namespace {
 
 constexpr const char* kMatchVendor = "Corvane";
 constexpr auto kFirstDiscoveryWait = std::chrono::seconds(60);
+// The wait for the first discovery looks at the transport clock this often.
+constexpr auto kFirstDiscoverySlice = std::chrono::milliseconds(100);
 constexpr uint32_t kMaxVersionText = 63;
 
 // Path record fields (see the header).
@@ -83,6 +86,9 @@ struct Transport {
     std::condition_variable deviceCv;
     std::condition_variable powerCv;
     std::condition_variable discoveredCv;
+    std::condition_variable settledCv;
+    bool deviceWorking = false;
+    bool powerWorking = false;
     std::deque<DeviceWork> deviceQueue;
     std::deque<dev::PowerEvent> powerQueue;
     std::vector<dev::TargetInfo> devices;  // matched, in arrival order
@@ -142,12 +148,24 @@ struct Transport {
                 if (stopping) return;
                 work = std::move(deviceQueue.front());
                 deviceQueue.pop_front();
+                deviceWorking = true;
             }
             apply(work);
+            finished(deviceWorking);
         }
     }
 
     void runPowerMonitor();
+
+    void finished(bool& working) {
+        {
+            std::lock_guard lock(mutex);
+            working = false;
+        }
+        settledCv.notify_all();
+    }
+
+    bool settled() const { return deviceQueue.empty() && powerQueue.empty() && !deviceWorking && !powerWorking; }
 };
 
 std::atomic<bool> gAsleep{false};
@@ -161,6 +179,7 @@ void Transport::runPowerMonitor() {
             if (stopping) return;
             event = powerQueue.front();
             powerQueue.pop_front();
+            powerWorking = true;
         }
         if (event == dev::PowerEvent::WillSleep) {
             transportLogInfo(logger, "power monitor: system will sleep");
@@ -170,6 +189,7 @@ void Transport::runPowerMonitor() {
             gAsleep = false;
             queueDeviceWork({DeviceWork::Kind::Rescan, {}});  // devices may have come and gone meanwhile
         }
+        finished(powerWorking);
     }
 }
 
@@ -181,20 +201,32 @@ std::shared_ptr<Transport> current() {
     return gTransport;
 }
 
-std::mutex gHooksMutex;
-UsbCommandLockHooks gHooks;
+// The lock client of the USB command lock service.
+class ServiceUsbLock final : public UsbCommandLock {
+public:
+    void acquire(const uint8_t* command, uint32_t length) override { usbLockClient().acquireUSBLock(command, length); }
+    void release(const uint8_t* command, uint32_t length) override { usbLockClient().releaseUSBLock(command, length); }
+};
+
+std::atomic<UsbCommandLock*> gUsbLock{nullptr};
+
+UsbCommandLock& usbCommandLock() {
+    static ServiceUsbLock service;
+    UsbCommandLock* set = gUsbLock.load();
+    return set ? *set : service;
+}
 
 uint32_t resultOf(const dev::PassThroughResult& r, const uint8_t* sense) {
     switch (r.status) {
-        case dev::TaskStatus::Good: return kOk;
+        case dev::TaskStatus::Good: return I2_RC_NO_ERROR;
         case dev::TaskStatus::CheckCondition:
-            return firmwareErrorFromSense(r.scsiStatus, sense, static_cast<uint32_t>(r.senseLength));
-        case dev::TaskStatus::Busy: return kDeviceBusy;
-        case dev::TaskStatus::TimedOut: return kTimedOut;
-        case dev::TaskStatus::DeviceGone: return kSubsystemNotFound;
+            return formCMICErrorCode(r.scsiStatus, sense, static_cast<uint32_t>(r.senseLength));
+        case dev::TaskStatus::Busy: return I2_RC_DEVICE_IS_BUSY;
+        case dev::TaskStatus::TimedOut: return I2_RC_OPERATION_HAS_TIMED_OUT;
+        case dev::TaskStatus::DeviceGone: return I2_RC_SUBSYSTEM_NOT_FOUND;
         case dev::TaskStatus::Failed: break;
     }
-    return kSystemError;
+    return I2_RC_OPERATION_FAILED;
 }
 
 void writeEntry(uint8_t* entry, uint32_t controllers, const dev::TargetInfo& t, uint64_t id) {
@@ -227,21 +259,21 @@ std::vector<dev::TargetInfo> devicesOfKind(Transport& t, dev::TargetKind kind) {
 }
 
 uint32_t versionOf(char* text, uint32_t length, const char* driverKit, const char* driver) {
-    if (!text || length == 0) return kInvalidParameter;
+    if (!text || length == 0) return I2_RC_INVALID_PARAMETER;
     std::memset(text, 0, length);
     auto& registry = dev::DeviceRegistry::instance();
     auto version = registry.driverVersion(driverKit);
     if (!version) version = registry.driverVersion(driver);
-    if (!version) return kNotFound;
+    if (!version) return I2_RC_NOT_FOUND;
     std::memcpy(text, version->data(), std::min<size_t>({version->size(), length - 1, kMaxVersionText}));
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 }  // namespace
 
 uint32_t ib_initialize(ErrorHandler* logger) {
     std::lock_guard life(gLifecycle);
-    if (gTransport) return kAlreadyInitialized;
+    if (gTransport) return I2_RC_ALREADY_INITIALIZED;
     auto t = std::make_shared<Transport>();
     t->logger = logger;
     Transport* raw = t.get();
@@ -261,13 +293,16 @@ uint32_t ib_initialize(ErrorHandler* logger) {
     t->deviceMonitor = std::thread([raw] { raw->runDeviceMonitor(); });
     t->powerMonitor = std::thread([raw] { raw->runPowerMonitor(); });
 
+    // Returns as soon as the device monitor has done its first scan.
+    auto& clock = transportClock();
+    const auto deadline = clock.now() + kFirstDiscoveryWait;
     std::unique_lock lock(t->mutex);
-    bool done = transportClock()->waitFor(lock, t->discoveredCv, kFirstDiscoveryWait,
-                                          [raw] { return raw->firstDiscoveryDone; });
-    if (!done) transportLogInfo(logger, "ib_initialize(): first discovery not done after 60 s");
+    while (!t->firstDiscoveryDone && clock.now() < deadline)
+        t->discoveredCv.wait_for(lock, kFirstDiscoverySlice);
+    if (!t->firstDiscoveryDone) transportLogInfo(logger, "ib_initialize(): first discovery not done after 60 s");
     lock.unlock();
     gTransport = std::move(t);
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t ib_finalize() {
@@ -277,7 +312,7 @@ uint32_t ib_finalize() {
         t = std::move(gTransport);
         gTransport.reset();
     }
-    if (!t) return kNotInitialized;
+    if (!t) return I2_RC_NOT_INITIALIZED;
     // No notification runs or arrives once these return.
     t->deviceSubscription.reset();
     t->powerSubscription.reset();
@@ -285,18 +320,26 @@ uint32_t ib_finalize() {
         std::lock_guard lock(t->mutex);
         t->stopping = true;
     }
+    t->settledCv.notify_all();
     t->deviceCv.notify_all();
     t->powerCv.notify_all();
     t->deviceMonitor.join();
     t->powerMonitor.join();
     gAsleep = false;
-    return kOk;
+    return I2_RC_NO_ERROR;
+}
+
+void ib_waitForMonitors() {
+    auto t = current();
+    if (!t) return;
+    std::unique_lock lock(t->mutex);
+    t->settledCv.wait(lock, [&] { return t->stopping || t->settled(); });
 }
 
 uint32_t ib_discover(uint8_t type, uint8_t* table, uint32_t slots, uint32_t controllers, uint32_t* found) {
-    if (!table || !found || slots == 0 || controllers == 0) return kInvalidParameter;
+    if (!table || !found || slots == 0 || controllers == 0) return I2_RC_INVALID_PARAMETER;
     auto t = current();
-    if (!t) return kNotInitialized;
+    if (!t) return I2_RC_NOT_INITIALIZED;
     const uint32_t entrySize = deviceEntrySize(controllers);
     std::memset(table, 0, size_t(slots) * entrySize);
     auto devices = devicesOfKind(*t, type == kDeviceTypeHostAdapter ? dev::TargetKind::HostAdapter
@@ -308,19 +351,19 @@ uint32_t ib_discover(uint8_t type, uint8_t* table, uint32_t slots, uint32_t cont
     }
     *found = n;
     transportLogInfo(t->logger, "ib_discover(type %d) found %u", type, n);
-    return n ? kOk : kNotFound;
+    return n ? I2_RC_NO_ERROR : I2_RC_NOT_FOUND;
 }
 
 uint32_t ib_openHandle(const uint8_t* path, IbHandle** handle) {
-    if (!path || !handle) return kInvalidParameter;
+    if (!path || !handle) return I2_RC_INVALID_PARAMETER;
     auto targetId = get<uint64_t>(path + kPathTargetId);
     auto pathId = get<uint64_t>(path + kPathPathId);
     auto target = dev::DeviceRegistry::instance().target(targetId);
     if (!target || std::none_of(target->paths.begin(), target->paths.end(),
                                 [&](const auto& p) { return p.pathId == pathId; }))
-        return kSubsystemNotFound;
+        return I2_RC_SUBSYSTEM_NOT_FOUND;
     *handle = new IbHandle{targetId, pathId, get<uint16_t>(path + kPathController), path[kPathUsbBridge] != 0};
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
 void ib_closeHandle(IbHandle* handle) { delete handle; }
@@ -332,7 +375,7 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
                       uint32_t* transferred) {
     if (transferred) *transferred = 0;
     if (!handle || !cdb || cdbLength == 0 || cdbLength > kMaxCdbLength || (dataLength && !data))
-        return kInvalidParameter;
+        return I2_RC_INVALID_PARAMETER;
     uint8_t senseData[64] = {};
     dev::PassThroughRequest request;
     request.cdb = std::span(cdb, cdbLength);
@@ -343,14 +386,12 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
     request.sense = std::span(senseData);
     request.timeoutSeconds = timeoutSeconds;
 
-    UsbCommandLockHooks hooks;
-    if (handle->usbBridge) {
-        std::lock_guard lock(gHooksMutex);
-        hooks = gHooks;
-    }
-    if (hooks.acquire) hooks.acquire(cdb, cdbLength);
+    // Commands of the USB bridge series never interleave with another
+    // process's on the same bridge.
+    UsbCommandLock* usbLock = handle->usbBridge ? &usbCommandLock() : nullptr;
+    if (usbLock) usbLock->acquire(cdb, cdbLength);
     auto result = dev::DeviceRegistry::instance().passThrough(handle->targetId, handle->pathId, request);
-    if (hooks.release) hooks.release(cdb, cdbLength);
+    if (usbLock) usbLock->release(cdb, cdbLength);
 
     if (transferred) *transferred = static_cast<uint32_t>(result.transferred);
     if (sense && senseLength) {
@@ -369,9 +410,9 @@ uint32_t ib_getProDriverInfo(char* text, uint32_t length) {
 }
 
 uint32_t mac_getVeltrixTopology(VeltrixTopology* topology) {
-    if (!topology) return kInvalidParameter;
+    if (!topology) return I2_RC_INVALID_PARAMETER;
     auto t = current();
-    if (!t) return kNotInitialized;
+    if (!t) return I2_RC_NOT_INITIALIZED;
     std::memset(topology, 0, sizeof *topology);
     auto devices = devicesOfKind(*t, dev::TargetKind::Subsystem);
     std::vector<uint32_t> chains;
@@ -388,13 +429,10 @@ uint32_t mac_getVeltrixTopology(VeltrixTopology* topology) {
             device.deviceIndex = static_cast<uint8_t>(i + 1);
         }
     }
-    return kOk;
+    return I2_RC_NO_ERROR;
 }
 
-void ib_setUsbCommandLockHooks(UsbCommandLockHooks hooks) {
-    std::lock_guard lock(gHooksMutex);
-    gHooks = hooks;
-}
+void ib_setUsbCommandLock(UsbCommandLock* lock) { gUsbLock = lock; }
 
 bool ib_isSystemAsleep() { return gAsleep; }
 

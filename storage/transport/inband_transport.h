@@ -23,7 +23,8 @@
 
 #include <cstdint>
 
-#include "storage/transport/transport_support.h"
+#include "storage/transport/transport_log.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/veltrix_topology.h"
 
 namespace tidecore {
@@ -47,6 +48,10 @@ uint32_t ib_initialize(ErrorHandler* logger);
 // Stops both monitors and forgets the device list; open handles stay valid
 // (their commands then fail). 0x1001 when not started.
 uint32_t ib_finalize();
+
+// Waits until the device and power monitors have handled every notification
+// given so far, so a discovery right after a plug or a wake sees its outcome.
+void ib_waitForMonitors();
 
 // Fills TABLE (SLOTS entries of deviceEntrySize(CONTROLLERS) bytes, zeroed
 // first) with the devices of TYPE (kDeviceTypeSubsystem or
@@ -86,14 +91,17 @@ uint32_t ib_getProDriverInfo(char* text, uint32_t length);
 // caller). 0x1001 when not started, 0x402 for a null record.
 uint32_t mac_getVeltrixTopology(VeltrixTopology* topology);
 
-// The USB command lock around each command of the USB bridge series: the
-// lock client plugs in here. Both are called with the CDB; null hooks send
-// without a lock.
-struct UsbCommandLockHooks {
-    void (*acquire)(const uint8_t* command, uint32_t length) = nullptr;
-    void (*release)(const uint8_t* command, uint32_t length) = nullptr;
+// The USB command lock around each command of the USB bridge series. By
+// default the transport asks the lock service through the USB lock client;
+// tests and other hosts put their own in (it must outlive its use; null goes
+// back to the lock client).
+class UsbCommandLock {
+public:
+    virtual ~UsbCommandLock() = default;
+    virtual void acquire(const uint8_t* command, uint32_t length) = 0;
+    virtual void release(const uint8_t* command, uint32_t length) = 0;
 };
-void ib_setUsbCommandLockHooks(UsbCommandLockHooks hooks);
+void ib_setUsbCommandLock(UsbCommandLock* lock);
 
 // Whether the system is between a sleep and the following wake (the power
 // monitor's note).

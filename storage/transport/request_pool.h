@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "storage/transport/transport_support.h"
+#include "storage/transport/transport_log.h"
+#include "tidecore/result_codes.h"
 
 namespace tidecore {
 

@@ -1,36 +1,17 @@
 #include "storage/transport/transport_clock.h"
 
-#include <thread>
+#include <atomic>
 
 namespace tidecore {
 namespace {
-
-class SystemClock final : public TransportClock {
-public:
-    TimePoint now() override { return std::chrono::steady_clock::now(); }
-    void sleepFor(Duration duration) override { std::this_thread::sleep_for(duration); }
-    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration limit,
-                 const std::function<bool()>& ready) override {
-        return cv.wait_for(lock, limit, ready);
-    }
-};
-
-std::mutex gClockMutex;
-std::shared_ptr<TransportClock>& current() {
-    static std::shared_ptr<TransportClock> clock = std::make_shared<SystemClock>();
-    return clock;
-}
-
+std::atomic<platform::Clock*> gClock{nullptr};
 }  // namespace
 
-std::shared_ptr<TransportClock> transportClock() {
-    std::lock_guard lock(gClockMutex);
-    return current();
+platform::Clock& transportClock() {
+    platform::Clock* clock = gClock.load();
+    return clock ? *clock : platform::systemClock();
 }
 
-void setTransportClock(std::shared_ptr<TransportClock> clock) {
-    std::lock_guard lock(gClockMutex);
-    current() = clock ? std::move(clock) : std::make_shared<SystemClock>();
-}
+void setTransportClock(platform::Clock* clock) { gClock = clock; }
 
 }  // namespace tidecore

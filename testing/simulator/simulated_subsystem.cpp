@@ -18,6 +18,18 @@ constexpr uint8_t kFirmwareAsc = 0x80;  // the firmware's own additional sense c
 constexpr uint8_t kScsiBusy = 0x08;
 }  // namespace
 
+std::array<uint8_t, 32> firmwareBlock(uint16_t opcode) {
+    std::array<uint8_t, 32> b{};
+    b[0] = 0xD8;
+    b[1] = 0xBA;
+    putBlockBe(b, 2, opcode, 2);
+    return b;
+}
+
+void putBlockBe(std::array<uint8_t, 32>& block, size_t at, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
 SimSense SimSense::firmware(uint16_t code, uint8_t key) {
     SimSense s;
     s.key = key;

@@ -45,6 +45,11 @@ struct SimCommand {
     }
 };
 
+// A 32-byte firmware command block for OPCODE with its signature; multi-byte
+// fields of a block are big-endian (putBlockBe).
+std::array<uint8_t, 32> firmwareBlock(uint16_t opcode);
+void putBlockBe(std::array<uint8_t, 32>& block, size_t at, uint64_t value, size_t width);
+
 // A failed completion: SCSI status and the sense bytes that say why.
 struct SimSense {
     uint8_t status = 0x02;  // CHECK CONDITION

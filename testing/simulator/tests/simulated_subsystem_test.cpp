@@ -18,18 +18,8 @@ using platform::devices::PassThroughRequest;
 using platform::devices::PassThroughResult;
 using platform::devices::TaskStatus;
 
-// A 32-byte firmware command block for OPCODE.
-std::array<uint8_t, 32> block(uint16_t opcode) {
-    std::array<uint8_t, 32> b{};
-    b[0] = 0xD8;
-    b[1] = 0xBA;
-    b[2] = static_cast<uint8_t>(opcode >> 8);
-    b[3] = static_cast<uint8_t>(opcode);
-    return b;
-}
-void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+std::array<uint8_t, 32> block(uint16_t opcode) { return firmwareBlock(opcode); }
+void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) { putBlockBe(b, at, v, 4); }
 uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
     uint64_t v = 0;
     for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
@@ -157,8 +147,7 @@ TEST_F(Simulator, ControllerAndSubsystemInformation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " start " << c.start);
         auto b = block(0x0301);
-        b[6] = static_cast<uint8_t>(c.start >> 8);
-        b[7] = static_cast<uint8_t>(c.start);
+        putBlockBe(b, 6, c.start, 2);
         b[8] = c.page;
         b[14] = c.count;
         auto got = send(b, c.room);
