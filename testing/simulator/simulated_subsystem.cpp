@@ -282,7 +282,7 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
         sense = reply.sense;
         if (!sense && request.direction == DataDirection::FromDevice) {
             result.transferred = std::min(reply.data.size(), request.data.size());
-            std::memcpy(request.data.data(), reply.data.data(), result.transferred);
+            std::copy_n(reply.data.begin(), result.transferred, request.data.begin());
         }
     }
     if (sense) {

@@ -120,6 +120,7 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
     time[14] = 0;
     EXPECT_EQ(send(time).sense[13], kFwInvalidParameter);
     EXPECT_EQ(send(block(0x2308)).sense[13], kFwUnsupportedCommand);
+    EXPECT_EQ(send(block(0x0304), 0).result.transferred, 0u);  // no room: nothing copied
     std::array<uint8_t, 32> inquiry{0x12};
     EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
 }
