@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "storage/transport/transport_clock.h"
-#include "tidecore/sync.h"
+#include "storage/transport/sync_lock.h"
 
 namespace tidecore {
 namespace {
@@ -27,28 +27,12 @@ struct CommLine {
 
 CommLine* lineOf(ResourceHandle h) { return static_cast<CommLine*>(h); }
 
-constexpr uint32_t kMutexWaitMs = 5000;  // accepted by the mutex, not used
-
-// A line's mutex for a scope.
-class LineLock {
-public:
-    explicit LineLock(CommLine& line) : line_(line) {
-        rc_ = sync_acquireMutex(line.mutex, kMutexWaitMs);
-        if (rc_) transportLogError(line.logger, rc_, "_lockResource(), sync_acquireMutex() failed");
-    }
-    ~LineLock() {
-        if (!rc_) sync_releaseMutex(line_.mutex);
-    }
-    LineLock(const LineLock&) = delete;
-    LineLock& operator=(const LineLock&) = delete;
-    uint32_t result() const { return rc_; }
-
-private:
-    CommLine& line_;
-    uint32_t rc_;
-};
-
 void touch(CommLine& line) { line.lastUse = transportClock().now().time_since_epoch().count(); }
+
+// The line's mutex for a scope.
+struct LineLock : SyncLock {
+    explicit LineLock(CommLine& line) : SyncLock(line.mutex, line.logger, "_lockResource(), sync_acquireMutex() failed") {}
+};
 
 uint32_t sendDirect(IbHandle* transport, I2Request& request) {
     auto* rec = static_cast<DirectPassThroughRecord*>(request.command);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tidecore/basic_array.h"
-#include "tidecore/sync.h"
+#include "storage/transport/sync_lock.h"
 
 namespace tidecore {
 
@@ -24,29 +24,14 @@ struct ResourcePool {
 
 namespace {
 
-constexpr uint32_t kMutexWaitMs = 5000;  // accepted by the mutex, not used
-
 bool opsComplete(const ResourceOps& ops) {
     return ops.create && ops.reserve && ops.assign && ops.free && ops.destroy && ops.isFree && ops.isTimedOut;
 }
 
 // The pool's mutex for a scope.
-class PoolLock {
-public:
-    explicit PoolLock(ResourcePool& pool) : pool_(pool) {
-        rc_ = sync_acquireMutex(pool.mutex, kMutexWaitMs);
-        if (rc_) transportLogError(pool.config.logger, rc_, "_lockResourcePool(), sync_acquireMutex() failed");
-    }
-    ~PoolLock() {
-        if (!rc_) sync_releaseMutex(pool_.mutex);
-    }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-    uint32_t result() const { return rc_; }
-
-private:
-    ResourcePool& pool_;
-    uint32_t rc_;
+struct PoolLock : SyncLock {
+    explicit PoolLock(ResourcePool& pool)
+        : SyncLock(pool.mutex, pool.config.logger, "_lockResourcePool(), sync_acquireMutex() failed") {}
 };
 
 uint64_t valueOf(ResourceHandle r) { return reinterpret_cast<uintptr_t>(r); }

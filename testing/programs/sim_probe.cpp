@@ -10,6 +10,7 @@
 #include "storage/transport/comm_line.h"
 #include "storage/transport/inband_transport.h"
 #include "storage/transport/request_pool.h"
+#include "testing/firmware_request.h"
 #include "testing/simulator/sim_environment.h"
 #include "tidecore/result_codes.h"
 
@@ -19,17 +20,11 @@ using namespace tidecore;
 
 constexpr uint32_t kSlots = 16, kControllers = 4;
 
-uint32_t send(ResourcePool* pool, IbHandle* handle, std::array<uint8_t, 32> block, std::vector<uint8_t>& data) {
-    I2Request request;
-    request.timeout = 10;
-    request.direction = kDirectionFromDevice;
-    request.commandLength = 32;
-    request.command = block.data();
-    request.data = data.data();
-    request.dataLength = static_cast<uint32_t>(data.size());
-    CommWork work{handle, &request};
-    uint32_t rc = assignWorkToResource(pool, &work);
-    return rc ? rc : request.status;
+uint32_t send(ResourcePool* pool, IbHandle* handle, const std::array<uint8_t, 32>& block, std::vector<uint8_t>& data) {
+    testing_support::FirmwareRequest r(handle, block, data.size());
+    uint32_t rc = r.sendThrough(pool);
+    data = r.data;
+    return rc;
 }
 
 template <typename T>

@@ -8,6 +8,7 @@
 
 #include "storage/transport/comm_line.h"
 #include "storage/transport/tests/transport_fixture.h"
+#include "testing/firmware_request.h"
 #include "tidecore/result_codes.h"
 
 namespace {
@@ -17,22 +18,13 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 using transport_tests::model;
 
-// A firmware request of a 32-byte block, as the communication layer makes it.
-struct Firmware {
-    std::array<uint8_t, 32> block;
-    std::vector<uint8_t> data;
-    I2Request request;
-    CommWork work;
-
-    Firmware(IbHandle* h, uint16_t opcode, size_t length = 576) : block(firmwareBlock(opcode)), data(length) {
-        if (opcode == 0x0307) block[14] = 1;
-        request.timeout = 10;
-        request.direction = kDirectionFromDevice;
-        request.commandLength = 32;
-        request.command = block.data();
-        request.data = data.data();
-        request.dataLength = static_cast<uint32_t>(data.size());
-        work = {h, &request};
+// A firmware request as the communication layer makes it.
+struct Firmware : FirmwareRequest {
+    Firmware(IbHandle* h, uint16_t opcode, size_t length = 576) : FirmwareRequest(h, blockFor(opcode), length) {}
+    static std::array<uint8_t, 32> blockFor(uint16_t opcode) {
+        auto b = firmwareBlock(opcode);
+        if (opcode == 0x0307) b[14] = 1;  // read the time
+        return b;
     }
 };
 
