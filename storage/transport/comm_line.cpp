@@ -68,8 +68,8 @@ uint32_t sendWithBusyRetry(IbHandle* transport, I2Request& request) {
 
 uint32_t processWork(CommLine& line, CommWork& work) {
     I2Request& request = *work.request;
-    transportLogInfo(line.logger, "_processWork()");
-    transportLogInfo(line.logger, "[%s:%d] %s()...", __FILE__, __LINE__, "_sendIoctlRequest");
+    logInfoMsg(line.logger, "_processWork()");
+    logInfoMsg(line.logger, "[%s:%d] %s()...", __FILE_NAME__, __LINE__, "_sendIoctlRequest");
     uint32_t rc;
     if (request.group == kRequestGroupInbandA || request.group == kRequestGroupInbandB)
         rc = I2_RC_NO_ERROR;
@@ -77,7 +77,7 @@ uint32_t processWork(CommLine& line, CommWork& work) {
         rc = sendDirect(work.transport, request);
     else
         rc = sendWithBusyRetry(work.transport, request);
-    transportLogInfo(line.logger, "[%s:%d] %s()... return 0x%x", __FILE__, __LINE__, "_sendIoctlRequest", rc);
+    logInfoMsg(line.logger, "[%s:%d] %s()... return 0x%x", __FILE_NAME__, __LINE__, "_sendIoctlRequest", rc);
     return rc;
 }
 
@@ -85,7 +85,7 @@ uint32_t processWork(CommLine& line, CommWork& work) {
 
 uint32_t icl_createCommLine(const ResourcePoolConfig& config, bool permanent, ResourceHandle* out) {
     if (!out) return I2_RC_INVALID_PARAMETER;
-    transportLogInfo(config.logger, "icl_createCommLine() ...");
+    logInfoMsg(config.logger, "icl_createCommLine() ...");
     auto* line = new (std::nothrow) CommLine;
     if (!line) return I2_RC_OUT_OF_MEMORY;
     try {
@@ -132,9 +132,9 @@ uint32_t icl_assignCommLine(ResourceHandle handle, void* work) {
     line.work = w;
     uint32_t rc = processWork(line, *w);
     w->request->status = rc;
-    if (rc) transportLogError(line.logger, rc, "icl_assignCommLine(), _processWork() failed");
+    if (rc) logErrMsg(line.logger, rc, "icl_assignCommLine(), _processWork() failed");
     line.work = nullptr;
-    if (icl_freeCommLine(handle)) transportLogError(line.logger, rc, "icl_assignCommLine(), _freeResource() failed");
+    if (icl_freeCommLine(handle)) logErrMsg(line.logger, rc, "icl_assignCommLine(), _freeResource() failed");
     return I2_RC_NO_ERROR;
 }
 

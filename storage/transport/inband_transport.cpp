@@ -115,14 +115,14 @@ struct Transport {
                                          [&](const auto& d) { return d.targetId == work.target.targetId; });
                 if (!known && matches(work.target)) {
                     devices.push_back(work.target);
-                    transportLogInfo(logger, "device monitor: arrival of %s %s", work.target.inquiry.vendor.c_str(),
+                    logInfoMsg(logger, "device monitor: arrival of %s %s", work.target.inquiry.vendor.c_str(),
                                      work.target.inquiry.product.c_str());
                 }
                 break;
             }
             case DeviceWork::Kind::Removed:
                 if (std::erase_if(devices, [&](const auto& d) { return d.targetId == work.target.targetId; }))
-                    transportLogInfo(logger, "device monitor: removal of %s %s", work.target.inquiry.vendor.c_str(),
+                    logInfoMsg(logger, "device monitor: removal of %s %s", work.target.inquiry.vendor.c_str(),
                                      work.target.inquiry.product.c_str());
                 break;
             case DeviceWork::Kind::Rescan:
@@ -182,10 +182,10 @@ void Transport::runPowerMonitor() {
             powerWorking = true;
         }
         if (event == dev::PowerEvent::WillSleep) {
-            transportLogInfo(logger, "power monitor: system will sleep");
+            logInfoMsg(logger, "power monitor: system will sleep");
             gAsleep = true;
         } else {
-            transportLogInfo(logger, "power monitor: system has powered on");
+            logInfoMsg(logger, "power monitor: system has powered on");
             gAsleep = false;
             queueDeviceWork({DeviceWork::Kind::Rescan, {}});  // devices may have come and gone meanwhile
         }
@@ -299,7 +299,7 @@ uint32_t ib_initialize(ErrorHandler* logger) {
     std::unique_lock lock(t->mutex);
     while (!t->firstDiscoveryDone && clock.now() < deadline)
         t->discoveredCv.wait_for(lock, kFirstDiscoverySlice);
-    if (!t->firstDiscoveryDone) transportLogInfo(logger, "ib_initialize(): first discovery not done after 60 s");
+    if (!t->firstDiscoveryDone) logInfoMsg(logger, "ib_initialize(): first discovery not done after 60 s");
     lock.unlock();
     gTransport = std::move(t);
     return I2_RC_NO_ERROR;
@@ -350,7 +350,7 @@ uint32_t ib_discover(uint8_t type, uint8_t* table, uint32_t slots, uint32_t cont
         writeEntry(table + size_t(i) * entrySize, controllers, devices[i], id);
     }
     *found = n;
-    transportLogInfo(t->logger, "ib_discover(type %d) found %u", type, n);
+    logInfoMsg(t->logger, "ib_discover(type %d) found %u", type, n);
     return n ? I2_RC_NO_ERROR : I2_RC_NOT_FOUND;
 }
 

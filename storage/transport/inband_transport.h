@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "storage/transport/transport_log.h"
+#include "tidecore/error_handler.h"
 #include "tidecore/result_codes.h"
 #include "tidecore/veltrix_topology.h"
 

@@ -55,7 +55,7 @@ ResourceHandle firstFree(const ResourcePool& pool, const BasicArray* list) {
 }
 
 uint32_t destroyAll(ResourcePool& pool, BasicArray* list, const char* which) {
-    transportLogInfo(pool.config.logger, "_destroyResourceArray(%s, %s)", pool.config.name, which);
+    logInfoMsg(pool.config.logger, "_destroyResourceArray(%s, %s)", pool.config.name, which);
     uint32_t first = I2_RC_NO_ERROR;
     for (ResourceHandle r : listed(list)) {
         uint32_t rc = pool.config.ops.destroy(&r);
@@ -84,7 +84,7 @@ void endWork(ResourcePool& pool) {
 
 uint32_t createResourcePool(ResourcePool** out, const ResourcePoolConfig& config) {
     if (!out || config.permanent > config.maximum || !opsComplete(config.ops)) return I2_RC_INVALID_PARAMETER;
-    transportLogInfo(config.logger, "_createResourcePool() ... ");
+    logInfoMsg(config.logger, "_createResourcePool() ... ");
     auto* pool = new (std::nothrow) ResourcePool;
     if (!pool) return I2_RC_OUT_OF_MEMORY;
     pool->config = config;
@@ -121,7 +121,7 @@ uint32_t destroyResourcePool(ResourcePool** pool) {
         if (!rc) rc = extra;
     }
     if (rc)
-        transportLogError(p->config.logger, rc, "resource pool %s destroyResourcePool(), _destroyAllResources failed",
+        logErrMsg(p->config.logger, rc, "resource pool %s destroyResourcePool(), _destroyAllResources failed",
                           p->config.name);
     freePool(p);
     *pool = nullptr;

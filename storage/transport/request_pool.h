@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "storage/transport/transport_log.h"
+#include "tidecore/error_handler.h"
 #include "tidecore/result_codes.h"
 
 namespace tidecore {

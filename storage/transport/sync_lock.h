@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "storage/transport/transport_log.h"
+#include "tidecore/error_handler.h"
 #include "tidecore/sync.h"
 
 namespace tidecore {
@@ -13,7 +13,7 @@ class SyncLock {
 public:
     SyncLock(SyncMutex* mutex, ErrorHandler* logger, const char* failure) : mutex_(mutex) {
         rc_ = sync_acquireMutex(mutex, kWaitMs);
-        if (rc_) transportLogError(logger, rc_, "%s", failure);
+        if (rc_) logErrMsg(logger, rc_, "%s", failure);
     }
     ~SyncLock() {
         if (!rc_) sync_releaseMutex(mutex_);

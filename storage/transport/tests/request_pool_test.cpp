@@ -9,6 +9,11 @@
 #include "storage/transport/comm_line.h"
 #include "storage/transport/tests/transport_fixture.h"
 #include "testing/firmware_request.h"
+#include "testing/temp_dir.h"
+#include "tidecore/error_handler.h"
+
+#include <fstream>
+#include <sstream>
 #include "tidecore/result_codes.h"
 
 namespace {
@@ -225,6 +230,36 @@ TEST_F(RequestPool, ExtraLinesKeptAfterUseAreCollectedWhenIdle) {
     EXPECT_EQ(destroyResourcePool(&pool), 0u);
     EXPECT_EQ(pool, nullptr);
     EXPECT_EQ(gDestroyed, 2);
+}
+
+TEST_F(RequestPool, PoolAndLinesLogToTheClientHandler) {
+    TempDir dir;
+    std::string path = dir.file("i2.log");
+    ErrorHandlerConfig lc{};
+    lc.fileFlag = 1;
+    lc.level = ERROR_HANDLER_LEVEL_INFO;
+    lc.filePath = path.c_str();
+    ErrorHandler* logger = nullptr;
+    ASSERT_EQ(createErrorHandler(&logger, &lc), 0u);
+
+    ResourcePoolConfig config;
+    config.logger = logger;
+    config.ops = commLineOps();
+    ASSERT_EQ(createResourcePool(&pool, config), 0u);
+    sim->scriptBusy(10);
+    Firmware f(handle, 0x0304);
+    EXPECT_EQ(f.sendThrough(pool), 0x4000u);
+    EXPECT_EQ(destroyResourcePool(&pool), 0u);
+    destroyErrorHandler(&logger);
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* line : {"_createResourcePool() ... ", "icl_createCommLine() ...", "_processWork()",
+                             "_sendIoctlRequest()... return 0x4000", "icl_assignCommLine(), _processWork() failed",
+                             "_destroyResourceArray(COMMLINE, fulltime)", "_destroyResourceArray(COMMLINE, parttime)"}) {
+        EXPECT_NE(text.str().find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(RequestPool, RefusesBadConfigurationsAndArguments) {
