@@ -340,6 +340,7 @@ uint32_t ib_discover(uint8_t type, uint8_t* table, uint32_t slots, uint32_t cont
     if (!table || !found || slots == 0 || controllers == 0) return I2_RC_INVALID_PARAMETER;
     auto t = current();
     if (!t) return I2_RC_NOT_INITIALIZED;
+    ib_waitForMonitors();  // plugs and wakes notified so far are in
     const uint32_t entrySize = deviceEntrySize(controllers);
     std::memset(table, 0, size_t(slots) * entrySize);
     auto devices = devicesOfKind(*t, type == kDeviceTypeHostAdapter ? dev::TargetKind::HostAdapter

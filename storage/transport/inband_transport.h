@@ -53,7 +53,8 @@ uint32_t ib_finalize();
 // given so far, so a discovery right after a plug or a wake sees its outcome.
 void ib_waitForMonitors();
 
-// Fills TABLE (SLOTS entries of deviceEntrySize(CONTROLLERS) bytes, zeroed
+// After the monitors have handled every notification so far, fills TABLE
+// (SLOTS entries of deviceEntrySize(CONTROLLERS) bytes, zeroed
 // first) with the devices of TYPE (kDeviceTypeSubsystem or
 // kDeviceTypeHostAdapter) and writes their number to FOUND. 0x100 when there
 // is none, 0x1001 when not started, 0x402 for null pointers or zero sizes.

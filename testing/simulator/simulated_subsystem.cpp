@@ -128,9 +128,9 @@ platform::devices::TargetInfo SimulatedSubsystem::target() const {
     return target_;
 }
 
-void SimulatedSubsystem::setHandler(uint16_t opcode, SimHandler handler) {
+void SimulatedSubsystem::setHandler(uint32_t key, SimHandler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[opcode] = std::move(handler);
+    handlers_[key] = std::move(handler);
 }
 
 void SimulatedSubsystem::script(Fault fault) {
@@ -215,12 +215,13 @@ std::optional<SimulatedSubsystem::Fault> SimulatedSubsystem::takeFault(const Sim
 }
 
 SimReply SimulatedSubsystem::dispatch(const SimCommand& command) {
-    if (!command.hasSignature() || command.cdbLength < 16) return SimReply::fail(kFwBadSignature);
+    const bool firmware = command.hasSignature();
+    if (!firmware && command.cdbLength == 0) return SimReply::fail(kFwBadSignature);
     SimHandler handler;
     {
         std::lock_guard lock(mutex_);
-        auto it = handlers_.find(command.opcode());
-        if (it == handlers_.end()) return SimReply::fail(kFwUnsupportedCommand);
+        auto it = handlers_.find(firmware ? command.opcode() : rawCommandKey(command.block[0]));
+        if (it == handlers_.end()) return SimReply::fail(firmware ? kFwUnsupportedCommand : kFwBadSignature);
         handler = it->second;
     }
     std::lock_guard one(handlerMutex_);

@@ -37,7 +37,7 @@ struct SimCommand {
     size_t dataCapacity = 0;           // room for data from the device
     uint16_t controller = 0;           // the controller behind the path
 
-    bool hasSignature() const { return cdbLength >= 2 && block[0] == 0xD8 && block[1] == 0xBA; }
+    bool hasSignature() const { return cdbLength >= 16 && block[0] == 0xD8 && block[1] == 0xBA; }
     uint16_t opcode() const { return static_cast<uint16_t>(block[2] << 8 | block[3]); }
     uint16_t be16(size_t at) const { return static_cast<uint16_t>(block[at] << 8 | block[at + 1]); }
     uint32_t be32(size_t at) const {
@@ -76,7 +76,10 @@ struct SimReply {
 };
 
 using SimHandler = std::function<SimReply(SimulatedSubsystem&, const SimCommand&)>;
-using SimHandlerTable = std::map<uint16_t, SimHandler>;
+// Handlers by key: a firmware opcode (0x0000-0xFFFF) for command blocks, or
+// rawCommandKey(operation code) for plain SCSI commands without the signature.
+using SimHandlerTable = std::map<uint32_t, SimHandler>;
+constexpr uint32_t rawCommandKey(uint8_t operationCode) { return 0x10000u | operationCode; }
 
 // Firmware completion codes the built-in handlers answer with.
 inline constexpr uint16_t kFwBadSignature = 0x0002;
@@ -123,8 +126,8 @@ public:
 
     const SimSubsystemModel& model() const { return model_; }
 
-    // Handlers: replace or add one opcode.
-    void setHandler(uint16_t opcode, SimHandler handler);
+    // Handlers: replace or add one (a key of SimHandlerTable).
+    void setHandler(uint32_t key, SimHandler handler);
 
     // Faults, consumed in the order scripted by the first command they match
     // (opcode, or any command when none is given).

@@ -123,6 +123,14 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
     EXPECT_EQ(send(block(0x0304), 0).result.transferred, 0u);  // no room: nothing copied
     std::array<uint8_t, 32> inquiry{0x12};
     EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
+    // Plain SCSI commands are answered by raw handlers when a family adds one.
+    sim->setHandler(rawCommandKey(0x12), [](SimulatedSubsystem& s, const SimCommand&) {
+        auto b = platform::devices::InquiryData{0x0C, s.model().vendor, s.model().product, s.model().revision}.bytes();
+        return SimReply{{b.begin(), b.end()}, std::nullopt};
+    });
+    auto answer = send(inquiry, 36);
+    ASSERT_EQ(answer.result.status, TaskStatus::Good);
+    EXPECT_EQ(std::string(answer.data.begin() + 8, answer.data.begin() + 15), "Corvane");
 }
 
 TEST_F(Simulator, ControllerAndSubsystemInformation) {
