@@ -134,7 +134,8 @@ uint32_t icl_assignCommLine(ResourceHandle handle, void* work) {
     w->request->status = rc;
     if (rc) logErrMsg(line.logger, rc, "icl_assignCommLine(), _processWork() failed");
     line.work = nullptr;
-    if (icl_freeCommLine(handle)) logErrMsg(line.logger, rc, "icl_assignCommLine(), _freeResource() failed");
+    if (uint32_t freed = icl_freeCommLine(handle))
+        logErrMsg(line.logger, freed, "icl_assignCommLine(), _freeResource() failed");
     return I2_RC_NO_ERROR;
 }
 

@@ -116,14 +116,14 @@ struct Transport {
                 if (!known && matches(work.target)) {
                     devices.push_back(work.target);
                     logInfoMsg(logger, "device monitor: arrival of %s %s", work.target.inquiry.vendor.c_str(),
-                                     work.target.inquiry.product.c_str());
+                               work.target.inquiry.product.c_str());
                 }
                 break;
             }
             case DeviceWork::Kind::Removed:
                 if (std::erase_if(devices, [&](const auto& d) { return d.targetId == work.target.targetId; }))
                     logInfoMsg(logger, "device monitor: removal of %s %s", work.target.inquiry.vendor.c_str(),
-                                     work.target.inquiry.product.c_str());
+                               work.target.inquiry.product.c_str());
                 break;
             case DeviceWork::Kind::Rescan:
                 devices.clear();

@@ -122,7 +122,7 @@ uint32_t destroyResourcePool(ResourcePool** pool) {
     }
     if (rc)
         logErrMsg(p->config.logger, rc, "resource pool %s destroyResourcePool(), _destroyAllResources failed",
-                          p->config.name);
+                  p->config.name);
     freePool(p);
     *pool = nullptr;
     return rc;
