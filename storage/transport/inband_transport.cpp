@@ -34,6 +34,7 @@ constexpr auto kFirstDiscoveryWait = std::chrono::seconds(60);
 // The wait for the first discovery looks at the transport clock this often.
 constexpr auto kFirstDiscoverySlice = std::chrono::milliseconds(100);
 constexpr uint32_t kMaxVersionText = 63;
+constexpr uint8_t kCheckCondition = 0x02;  // SCSI status
 
 // Path record fields (see the header).
 constexpr size_t kPathKind = 7;
@@ -219,8 +220,9 @@ UsbCommandLock& usbCommandLock() {
 uint32_t resultOf(const dev::PassThroughResult& r, const uint8_t* sense) {
     switch (r.status) {
         case dev::TaskStatus::Good: return I2_RC_NO_ERROR;
-        case dev::TaskStatus::CheckCondition:
-            return formCMICErrorCode(r.scsiStatus, sense, static_cast<uint32_t>(r.senseLength));
+        case dev::TaskStatus::CheckCondition:  // never read as success, whatever status the backend gave
+            return formCMICErrorCode(r.scsiStatus ? r.scsiStatus : kCheckCondition, sense,
+                                     static_cast<uint32_t>(r.senseLength));
         case dev::TaskStatus::Busy: return I2_RC_DEVICE_IS_BUSY;
         case dev::TaskStatus::TimedOut: return I2_RC_OPERATION_HAS_TIMED_OUT;
         case dev::TaskStatus::DeviceGone: return I2_RC_SUBSYSTEM_NOT_FOUND;
