@@ -155,6 +155,16 @@ void SimulatedSubsystem::releaseStalls() {
     {
         std::lock_guard lock(mutex_);
         ++stallEpoch_;
+        stallsExpired_ = false;
+    }
+    stallCv_.notify_all();
+}
+
+void SimulatedSubsystem::expireStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallEpoch_;
+        stallsExpired_ = true;
     }
     stallCv_.notify_all();
 }
@@ -265,9 +275,10 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
             uint64_t epoch = stallEpoch_;
             stallCv_.wait(lock, [&] { return stallEpoch_ != epoch; });
             --stalled_;
-            if (!registry_) {
-                noteOutcome(slot, TaskStatus::DeviceGone);
-                return {TaskStatus::DeviceGone, 0, 0, 0};
+            if (!registry_ || stallsExpired_) {
+                auto status = registry_ ? TaskStatus::TimedOut : TaskStatus::DeviceGone;
+                noteOutcome(slot, status);
+                return {status, 0, 0, 0};
             }
         }
     }

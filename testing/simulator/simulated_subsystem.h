@@ -133,9 +133,12 @@ public:
     // (opcode, or any command when none is given).
     void scriptBusy(unsigned times, std::optional<uint16_t> opcode = std::nullopt);
     void scriptSense(SimSense sense, unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
-    // The next TIMES matching commands hang until releaseStalls() or detach().
+    // The next TIMES matching commands hang until releaseStalls() (they are
+    // then answered), expireStalls() (they end as timed out: the device never
+    // answered within their time-out) or detach().
     void scriptStall(unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
     void releaseStalls();
+    void expireStalls();
     // Waits until COUNT commands hang in a stall; false after ten seconds.
     bool waitForStalled(size_t count);
     size_t stalledCount() const;
@@ -179,7 +182,8 @@ private:
     SimHandlerTable handlers_;
     std::deque<Fault> faults_;
     size_t stalled_ = 0;
-    uint64_t stallEpoch_ = 0;  // bumps on every release and detach
+    uint64_t stallEpoch_ = 0;  // bumps on every release, expiry and detach
+    bool stallsExpired_ = false;  // how the last epoch ended
     int64_t deviceTimeOffset_ = 0;
     std::vector<RecordedCommand> record_;
     size_t recordBase_ = 0;  // commands cleared from the record so far

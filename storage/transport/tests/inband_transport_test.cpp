@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "storage/transport/tests/transport_fixture.h"
 #include "tidecore/result_codes.h"
@@ -174,6 +175,18 @@ TEST_F(InbandTransport, SendIoctlResults) {
             EXPECT_EQ(sim->recorded()[0].cdb.size(), 16u);
         }
     }
+    // A device that never answers within the time-out.
+    sim->scriptStall(1);
+    uint32_t late = 0;
+    std::thread waiter([&] {
+        uint8_t data[576];
+        late = ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, nullptr, 0, 10);
+    });
+    ASSERT_TRUE(sim->waitForStalled(1));
+    sim->expireStalls();
+    waiter.join();
+    EXPECT_EQ(late, 0x102u);
+
     EXPECT_EQ(ib_sendIoctl(nullptr, firmwareBlock(0x0304).data(), 16, 1, nullptr, 0, nullptr, 0, 10), 0x402u);
     EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), 0x402u);
 }

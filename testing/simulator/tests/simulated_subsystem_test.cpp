@@ -224,6 +224,15 @@ TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
     EXPECT_EQ(results, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
 
     sim->scriptStall(1);
+    TaskStatus late = TaskStatus::Good;
+    std::thread e([&] { late = send(block(0x0304), 576).result.status; });
+    ASSERT_TRUE(sim->waitForStalled(1));
+    sim->expireStalls();
+    e.join();
+    EXPECT_EQ(late, TaskStatus::TimedOut);
+    EXPECT_EQ(sim->recorded().back().outcome, TaskStatus::TimedOut);
+
+    sim->scriptStall(1);
     TaskStatus gone = TaskStatus::Good;
     std::thread c([&] { gone = send(block(0x0304), 576).result.status; });
     ASSERT_TRUE(sim->waitForStalled(1));
