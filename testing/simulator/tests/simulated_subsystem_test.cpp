@@ -211,7 +211,7 @@ TEST_F(Simulator, ScriptedFaultsAreConsumedInOrderAndRecorded) {
     EXPECT_EQ(sim->recorded(0x0308).at(0).dataOut, out);
 }
 
-TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
+TEST_F(Simulator, StallsHoldCommandsUntilReleasedExpiredOrDetached) {
     sim->scriptStall(2);
     std::vector<TaskStatus> results(2);
     std::thread a([&] { results[0] = send(block(0x0304), 576).result.status; });
@@ -223,22 +223,19 @@ TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
     b.join();
     EXPECT_EQ(results, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
 
-    sim->scriptStall(1);
-    TaskStatus late = TaskStatus::Good;
-    std::thread e([&] { late = send(block(0x0304), 576).result.status; });
-    ASSERT_TRUE(sim->waitForStalled(1));
-    sim->expireStalls();
-    e.join();
-    EXPECT_EQ(late, TaskStatus::TimedOut);
+    // One stalled command, its stall ended by END: its outcome.
+    auto stalledUntil = [&](auto end) {
+        sim->scriptStall(1);
+        TaskStatus outcome = TaskStatus::Good;
+        std::thread t([&] { outcome = send(block(0x0304), 576).result.status; });
+        EXPECT_TRUE(sim->waitForStalled(1));
+        end();
+        t.join();
+        return outcome;
+    };
+    EXPECT_EQ(stalledUntil([&] { sim->expireStalls(); }), TaskStatus::TimedOut);
     EXPECT_EQ(sim->recorded().back().outcome, TaskStatus::TimedOut);
-
-    sim->scriptStall(1);
-    TaskStatus gone = TaskStatus::Good;
-    std::thread c([&] { gone = send(block(0x0304), 576).result.status; });
-    ASSERT_TRUE(sim->waitForStalled(1));
-    sim->detach();
-    c.join();
-    EXPECT_EQ(gone, TaskStatus::DeviceGone);
+    EXPECT_EQ(stalledUntil([&] { sim->detach(); }), TaskStatus::DeviceGone);
     EXPECT_TRUE(registry.targets().empty());
 }
 
