@@ -19,6 +19,9 @@ SimHandlerTable defaultHandlerTable();
 void addLockHandlers(SimHandlerTable& table);        // 0x0107-0x010B
 void addTimeHandlers(SimHandlerTable& table);        // 0x0307
 void addControllerHandlers(SimHandlerTable& table);  // 0x0301, 0x0304
+// The query and settings calls: drives, arrays, spares, background
+// activities, enclosures, statistics, settings, iSCSI sessions.
+void addStorageHandlers(SimHandlerTable& table);
 
 // Reply records are laid out in the device's (little-endian) order.
 inline void putLe(std::vector<uint8_t>& buf, size_t at, uint64_t value, size_t width) {
