@@ -20,6 +20,7 @@ namespace {
 constexpr uint16_t kOpcodeLdiStartWithPattern = 0x0606;
 constexpr size_t kLdiPatternLengthAt = 22;
 constexpr size_t kLdiPatternAt = 534;
+constexpr uint16_t kOpcodeIscsiInfo = 0x0E01;
 constexpr uint8_t kIscsiKindSessions = 11;
 constexpr uint32_t kSessionListLength = 520;
 constexpr uint32_t kSessionRecordLength = 456;
@@ -90,14 +91,19 @@ uint32_t i2_iscsiDelSession(uint64_t device, uint32_t session, const void* reque
     listRequest[2] = kIscsiKindSessions;
     const uint32_t one = 1;
     std::memcpy(listRequest + 4, &one, sizeof one);
+    const QueryCommand& c = queryCommand(Cmd::iscsiDelSession);
+    const CallArgs args{device, session, listRequest, 0, nullptr, 0};
+
+    // The session list of the port, as a plain read of its fixed length.
     uint8_t list[kSessionListLength] = {};
-    if (uint32_t rc = i2_getiSCSIInfo(device, session, listRequest, list, sizeof list)) return rc;
+    FirmwareCommandBlock read{};
+    fcb_setOpcode(&read, kOpcodeIscsiInfo);
+    fillBlock(read, c.layout, args, c.flags);
+    if (uint32_t rc = sendQueryBlock(c, args, read, DataDir::In, list, sizeof list)) return rc;
     ResultBufferHeader header;
     std::memcpy(&header, list, sizeof header);
     if (header.rbh_u32DataSize == 0) return I2_RC_INVALID_ISCSI_SESSION;
 
-    const QueryCommand& c = queryCommand(Cmd::iscsiDelSession);
-    const CallArgs args{device, session, listRequest, 0, nullptr, 0};
     FirmwareCommandBlock block{};
     fcb_setOpcode(&block, c.opcode);
     fillBlock(block, c.layout, args, c.flags);

@@ -18,7 +18,7 @@ SimStorageModel SimStorageModel::standard() {
     }
     s.arrays.push_back({0, "SimArray0"});
     s.logicalDrives.push_back({0, 0, 5, 2 * 1953525168ull, "SimLD0"});
-    s.spares.push_back({0, 3, kSimSpareGlobal, {}});
+    s.spares.push_back({100, 3, kSimSpareGlobal, {}});
     s.enclosures.push_back({});
     return s;
 }

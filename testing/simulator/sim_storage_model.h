@@ -90,7 +90,7 @@ struct SimStorageModel {
     SimActivityState& activity(SimActivity a) { return activities[static_cast<size_t>(a)]; }
 
     // Five SAS drives; disk array 0 of drives 0 to 2 with logical drive 0
-    // (RAID 5); drive 3 the global spare 0; drive 4 free; one enclosure.
+    // (RAID 5); drive 3 the global spare 100; drive 4 free; one enclosure.
     static SimStorageModel standard();
 };
 
