@@ -111,7 +111,7 @@ uint32_t SimulatedClientRoad::checkClient() {
     return current && current->clientPresent_ ? I2_RC_NO_ERROR : I2_RC_NOT_INITIALIZED;
 }
 
-ErrorHandler* SimulatedClientRoad::logger() { return nullptr; }
+ErrorHandler* SimulatedClientRoad::logger() { return current ? current->logger_ : nullptr; }
 
 uint32_t SimulatedClientRoad::getFbFc(uint64_t device, uint32_t, FeatureBits* fb, FirmwareCapabilities* fc) {
     const int i = current->index(device);

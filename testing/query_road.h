@@ -63,6 +63,8 @@ public:
 
     // Without a client every call gives 0x1001.
     void setClientPresent(bool present) { clientPresent_ = present; }
+    // The client's error handler (null, the default, turns logging off).
+    void setLogger(ErrorHandler* logger) { logger_ = logger; }
     // The result of every group request (they are recorded, not sent).
     void setGroupResult(uint32_t code) { groupResult_ = code; }
 
@@ -91,6 +93,7 @@ private:
     tidecore::ResourcePool* pool_ = nullptr;
     tidecore::ClientRoad road_;
     bool clientPresent_ = true;
+    ErrorHandler* logger_ = nullptr;
     uint32_t groupResult_ = 0;
     std::vector<RoadFirmwareSend> firmwareSends_;
     std::vector<RoadGroupSend> groupSends_;

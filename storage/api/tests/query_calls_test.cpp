@@ -2,7 +2,9 @@
 // road, pool, line, transport and the simulated subsystem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,6 +13,8 @@
 #include "storage/api/firmware_command_table.h"
 #include "storage/api/query_command.h"
 #include "testing/query_road.h"
+#include "testing/temp_dir.h"
+#include "tidecore/error_handler.h"
 #include "tidecore/i2_background.h"
 #include "tidecore/i2_drives.h"
 #include "tidecore/i2_enclosure.h"
@@ -465,6 +469,53 @@ TEST(DeviceInterface, TextByTransportAndProductId) {
         EXPECT_EQ(record.di_au8Reserved0[0], 0x5A);  // only the text is written
         EXPECT_EQ(road.subsystem().recorded().size(), c.commands) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::TempDir;
+
+std::vector<std::string> lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+bool hasLine(const std::vector<std::string>& all, const std::string& part) {
+    return std::any_of(all.begin(), all.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+TEST_F(QueryCalls, LogLinesThroughTheClientsErrorHandler) {
+    TempDir dir;
+    const std::string path = dir.file("i2.log");
+    ErrorHandlerConfig config{};
+    config.fileFlag = 1;
+    config.level = ERROR_HANDLER_LEVEL_INFO;
+    config.filePath = path.c_str();
+    ErrorHandler* handler = nullptr;
+    ASSERT_EQ(createErrorHandler(&handler, &config), 0u);
+    road->setLogger(handler);
+
+    std::vector<uint8_t> buffer(8192);
+    auto q = query(0, 1);
+    ASSERT_EQ(i2_getControllerInfo(dev(), 1, &q, buffer.data(), buffer.size()), 0u);
+    ASSERT_EQ(i2_getAllSpareInfo(dev(), 1, buffer.data(), buffer.size()), 0u);
+    ASSERT_EQ(i2_stopMediaPatrol(dev(), 1), I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING);
+    DeviceInterfaceRecord record{};
+    ASSERT_EQ(i2_getCurrentDeviceInterface(dev(), 1, &record), 0u);
+    road->setLogger(nullptr);
+    destroyErrorHandler(&handler);
+
+    const auto all = lines(path);
+    for (const char* expected : {"i2_getControllerInfo size 1112", "i2_getAllSpareInfo(), array id 100, pool count 8",
+                                 "ERR i2_stopMediaPatrol(), icc_sendFwIoctlRequest() failed",
+                                 "i2_getCurrentDeviceInterface start", "pPage0->ci_ProductID = 43d3",
+                                 "pdeviceInterface->u8DeviceInterfaceString = Thunderbolt 3",
+                                 "i2_getCurrentDeviceInterface end, u32Ret = 0"})
+        EXPECT_TRUE(hasLine(all, expected)) << expected;
 }
 
 }  // namespace
