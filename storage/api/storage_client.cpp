@@ -12,11 +12,11 @@ constexpr uint32_t kDefaultTimeout = 60;
 constexpr uint32_t kDefaultSlots = 16;
 constexpr uint32_t kDefaultControllers = 4;
 
-// The communicator of an existing client, or why there is none.
-uint32_t communicator(Communicator** out) {
+// CALL on the client's communicator, once the client is known to exist.
+template <typename... Params, typename... Args>
+uint32_t onCommunicator(uint32_t (*call)(Communicator*, Params...), Args... args) {
     if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    *out = ls_piicI2Client->communicator;
-    return I2_RC_NO_ERROR;
+    return call(ls_piicI2Client->communicator, args...);
 }
 
 }  // namespace
@@ -85,54 +85,30 @@ uint32_t i2_finalize(void) {
     return rc;
 }
 
-uint32_t i2_discover(uint8_t rescan) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_discover(comm, rescan);
-}
+uint32_t i2_discover(uint8_t rescan) { return onCommunicator(icc_discover, rescan); }
 
 uint32_t i2_discoverByProductAndCommPath(void) { return I2_RC_NOT_SUPPORTED; }
 
-uint32_t i2_getNumberOfSubsystem(uint32_t* count) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getNumOfSubsys(comm, count);
-}
+uint32_t i2_getNumberOfSubsystem(uint32_t* count) { return onCommunicator(icc_getNumOfSubsys, count); }
 
-uint32_t i2_getNumberOfHBA(uint32_t* count) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getNumOfHBA(comm, count);
-}
+uint32_t i2_getNumberOfHBA(uint32_t* count) { return onCommunicator(icc_getNumOfHBA, count); }
 
 uint32_t i2_getDiscoverPath(DeviceId id, void* buffer, uint32_t size) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getDiscoverPath(comm, id, buffer, size);
+    return onCommunicator(icc_getDiscoverPath, id, buffer, size);
 }
 
-uint32_t i2_changeSubsysPath(DeviceId id, uint16_t path) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_changeSubsysPath(comm, id, path);
-}
+uint32_t i2_changeSubsysPath(DeviceId id, uint16_t path) { return onCommunicator(icc_changeSubsysPath, id, path); }
 
 uint32_t i2_getFeatureBits(DeviceId id, uint32_t, FeatureBits* out) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getFeatureBits(comm, id, out);
+    return onCommunicator(icc_getFeatureBits, id, out);
 }
 
 uint32_t i2_getFirmwareCapabilities(DeviceId id, uint32_t, FirmwareCapabilities* out) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getFirmwareCapabilities(comm, id, out);
+    return onCommunicator(icc_getFirmwareCapabilities, id, out);
 }
 
 uint32_t i2_getCurrentCtrlInfo(DeviceId id, uint32_t, uint64_t* out) {
-    Communicator* comm = nullptr;
-    if (uint32_t rc = communicator(&comm)) return rc;
-    return icc_getCurrentCtrlInfo(comm, id, out);
+    return onCommunicator(icc_getCurrentCtrlInfo, id, out);
 }
 
 }  // extern "C"

@@ -26,6 +26,21 @@ void emptyTable(DeviceTable& table) {
     table.count = 0;
 }
 
+I2Request makeRequest(uint32_t session, uint8_t group, uint8_t variant, uint8_t direction, uint32_t timeout,
+                      void* command, uint32_t commandLength, void* data, uint32_t dataLength) {
+    I2Request request;
+    request.timeout = timeout;
+    request.session = session;
+    request.direction = direction;
+    request.group = group;
+    request.variant = variant;
+    request.commandLength = commandLength;
+    request.command = command;
+    request.data = data;
+    request.dataLength = dataLength;
+    return request;
+}
+
 // Group and variant decide the road; BYPASS sends group 0 variant 0 without
 // the command table.
 uint32_t route(Communicator* comm, DeviceId id, I2Request* request, bool bypass) {
@@ -55,6 +70,13 @@ uint32_t route(Communicator* comm, DeviceId id, I2Request* request, bool bypass)
     return rc;
 }
 
+uint32_t sendI2(Communicator* comm, DeviceId id, uint32_t session, uint8_t group, uint8_t variant, uint8_t direction,
+                uint32_t timeout, void* command, void* data, uint32_t commandLength, uint32_t dataLength, bool bypass) {
+    I2Request request = makeRequest(session, group, variant, direction, timeout, command, commandLength, data,
+                                    dataLength);
+    return route(comm, id, &request, bypass);
+}
+
 // The three firmware command calls differ only in their road and log texts.
 struct FwIoctlRoad {
     const char* name;
@@ -74,34 +96,11 @@ uint32_t sendFwIoctl(const FwIoctlRoad& road, Communicator* comm, DeviceId id, u
                road.name, deviceIdSubsystem(id), deviceIdController(id), session, direction, timeout,
                block[2] << 8 | block[3], static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), dataLength,
                dataLength);
-    I2Request request;
-    request.timeout = timeout;
-    request.session = session;
-    request.direction = direction;
-    request.group = kRequestGroupFirmware;
-    request.variant = road.variant;
-    request.commandLength = road.variant == kVariantDirect ? sizeof(DirectPassThroughRecord) : FCB_LENGTH;
-    request.command = command;
-    request.data = data;
-    request.dataLength = dataLength;
-    uint32_t rc = road.bypass ? icc_sendBypassRequest(comm, id, &request) : icc_sendRequest(comm, id, &request);
+    const uint32_t commandLength = road.variant == kVariantDirect ? sizeof(DirectPassThroughRecord) : FCB_LENGTH;
+    uint32_t rc = sendI2(comm, id, session, kRequestGroupFirmware, road.variant, direction, timeout, command, data,
+                         commandLength, dataLength, road.bypass);
     logInfoMsg(comm->logger, "%s() returns 0x%x", road.name, rc);
     return rc;
-}
-
-uint32_t sendI2(Communicator* comm, DeviceId id, uint32_t session, uint8_t group, uint8_t variant, uint8_t direction,
-                uint32_t timeout, void* command, void* data, uint32_t commandLength, uint32_t dataLength, bool bypass) {
-    I2Request request;
-    request.timeout = timeout;
-    request.session = session;
-    request.direction = direction;
-    request.group = group;
-    request.variant = variant;
-    request.commandLength = commandLength;
-    request.command = command;
-    request.data = data;
-    request.dataLength = dataLength;
-    return route(comm, id, &request, bypass);
 }
 
 template <typename Copy>
@@ -137,14 +136,8 @@ uint32_t sendFirmwareBlock(Communicator& comm, const Channel& channel, uint32_t 
                            uint8_t direction, void* data, uint32_t dataLength, uint32_t timeout, uint32_t* returned) {
     block.signature[0] = FCB_SIGNATURE_0;
     block.signature[1] = FCB_SIGNATURE_1;
-    I2Request request;
-    request.timeout = std::min(timeout, comm.maxTimeout);
-    request.session = session;
-    request.direction = direction;
-    request.commandLength = FCB_LENGTH;
-    request.command = &block;
-    request.data = data;
-    request.dataLength = dataLength;
+    I2Request request = makeRequest(session, kRequestGroupFirmware, 0, direction, std::min(timeout, comm.maxTimeout),
+                                    &block, FCB_LENGTH, data, dataLength);
     uint32_t rc = sendOnChannel(comm, channel, request);
     if (returned) *returned = request.returnedLength;
     return rc;

@@ -18,15 +18,11 @@ constexpr uint16_t kOpcodeControllerInfo = 0x0301;
 constexpr uint32_t kControllerInfoBuffer = 32768;
 constexpr uint32_t kControllerInfoTimeout = 10;  // seconds
 constexpr auto kScanInterval = std::chrono::seconds(30);
-constexpr uint64_t kSlotMask = DEVICE_ID_SUBSYSTEM_MASK;
 
 // The 1-based slot number an entry keeps in bits 32-47 of its id; 0 marks an
 // entry that no device has claimed in the running discovery.
 uint16_t slotOf(const uint8_t* record) { return deviceIdSubsystem(loadField<uint64_t>(record)); }
-void setSlot(uint8_t* record, uint32_t slot) {
-    uint64_t id = loadField<uint64_t>(record) & ~kSlotMask;
-    storeField<uint64_t>(record, id | uint64_t(slot) << 32);
-}
+void setSlot(uint8_t* record, uint32_t slot) { storeField<uint64_t>(record, uint64_t(slot) << 32); }
 
 // The id callers use for entry N.
 uint64_t externalId(const DeviceTable& table, uint32_t n) {
@@ -41,13 +37,17 @@ void openCurrentPath(Communicator& comm, DeviceTable& table, uint32_t n) {
         logErrMsg(comm.logger, rc, "cannot open the path of device record %u", n);
 }
 
-// The index of the new entry's path that equals the entry's current one, or 0.
-uint16_t keptPath(DeviceTable& table, uint32_t n, const uint8_t* fresh) {
+// The index of the new entry's path that equals the entry's current one
+// (logged), or 0.
+uint16_t keptPath(Communicator& comm, DeviceTable& table, uint32_t n, const uint8_t* fresh) {
     if (table.pathCount(n) == 0) return 0;
     const uint8_t* current = table.path(n, table.currentPath(n));
     uint16_t paths = loadField<uint16_t>(fresh + kRecordPathCount);
     for (uint16_t j = 0; j < paths; ++j) {
-        if (isDiscoverPathEqual(current, fresh + kDeviceEntryHeader + j * kPathRecordSize)) return j;
+        if (isDiscoverPathEqual(current, fresh + kDeviceEntryHeader + j * kPathRecordSize)) {
+            logInfoMsg(comm.logger, "\t found path at %d", j);
+            return j;
+        }
     }
     return 0;
 }
@@ -72,8 +72,7 @@ uint32_t mergeFound(Communicator& comm, DeviceTable& table, const uint8_t* scrat
         }
         if (n) {
             logInfoMsg(comm.logger, "\t found record at SubsysId %d", n);
-            path = keptPath(table, n, fresh);
-            if (path) logInfoMsg(comm.logger, "\t found path at %d", path);
+            path = keptPath(comm, table, n, fresh);
         } else {
             if (used < table.slots) {
                 logInfoMsg(comm.logger, "add a new device record of type %d", table.type);

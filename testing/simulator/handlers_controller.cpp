@@ -30,10 +30,10 @@ void putTraits(std::vector<uint8_t>& record, const SimControllerModel& ctrl, siz
     size_t count = 0;
     const tidecore::CacheFieldRow* rows = tidecore::cacheFieldRows(&count);
     for (size_t i = 0; i < count; ++i) {
-        const auto* from = rows[i].to == CacheRecord::FeatureBits ? reinterpret_cast<const uint8_t*>(&ctrl.traits.features)
-                                                                 : reinterpret_cast<const uint8_t*>(&caps);
+        const void* from = rows[i].to == CacheRecord::FeatureBits ? static_cast<const void*>(&ctrl.traits.features)
+                                                                 : static_cast<const void*>(&caps);
         uint64_t value = 0;
-        std::memcpy(&value, from + rows[i].at, rows[i].from.width);
+        std::memcpy(&value, static_cast<const uint8_t*>(from) + rows[i].at, rows[i].from.width);
         put(rows[i].from, value);
     }
 }

@@ -222,8 +222,8 @@ TEST_F(StorageClient, FromInitializeToFinalize) {
     destroyErrorHandler(&logger);
 
     const std::string log = slurp(logPath);
-    for (const char* line : {"_createCommunicator() ...", "icc_discover(bRescan = 0)", "lock accquired, lock key = 0x01",
-                             "Lock Key = 0x01", "to auto unlock, lock key = 0x01", "i2_finalize()...",
+    for (const char* line : {"_createCommunicator() ...", "icc_discover(bRescan = 0)",
+                             "lock accquired, lock key = 0x01", "Lock Key = 0x01", "to auto unlock, lock key = 0x01", "i2_finalize()...",
                              "_setFeatureBits returns 0x0", "\t new subsys id: (DATA length 64)"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
