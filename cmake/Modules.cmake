@@ -29,7 +29,9 @@ endfunction()
 # One test program per tests/ folder, named after the folder that holds it
 # (storage/transport/tests -> storage_transport_tests).
 function(corvane_register_test_folders)
-  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/tests/*.cpp)
+  # (A pattern of "*/tests/*.cpp" would find only the tests/ folders one level down.)
+  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*.cpp)
+  list(FILTER test_files INCLUDE REGEX "/tests/[^/]*\\.cpp$")
   list(FILTER test_files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/build")
   set(folders "")
   foreach(f IN LISTS test_files)
