@@ -29,9 +29,9 @@ endfunction()
 # One test program per tests/ folder, named after the folder that holds it
 # (storage/transport/tests -> storage_transport_tests).
 function(corvane_register_test_folders)
-  # (A pattern of "*/tests/*.cpp" would find only the tests/ folders one level down.)
+  # Every tests/ folder at any depth (storage/api/tests as well as platform/tests).
   file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*.cpp)
-  list(FILTER test_files INCLUDE REGEX "/tests/[^/]*\\.cpp$")
+  list(FILTER test_files INCLUDE REGEX "/tests/[^/]+\\.cpp$")
   list(FILTER test_files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/build")
   set(folders "")
   foreach(f IN LISTS test_files)

@@ -13,12 +13,14 @@ namespace {
 // Defaults are the paths the system was designed around, except where Debian
 // keeps a tool elsewhere (lsof, mount, ping and friends live in /usr/bin).
 const std::vector<FixedPathRow> kTable = {
+    {"applications", "/Applications"},
     {"curl", "/usr/bin/curl"},
     {"diskutil", "/usr/sbin/diskutil"},
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},
     {"killall", "/usr/bin/killall"},
     {"lsof", "/usr/bin/lsof"},
+    {"machine_id", "/etc/machine-id"},
     {"mount", "/usr/bin/mount"},
     {"nginx", "/usr/sbin/nginx"},
     {"pidof", "/usr/bin/pidof"},

@@ -1,0 +1,180 @@
+#include "appliance/access/registry_merge.h"
+
+#include <set>
+
+namespace fernlink {
+namespace {
+
+const json& defaultsTemplate() {
+    static const json t = {
+        {"wwn", ""},           {"ip", ""},          {"model", ""},        {"event_timestamp", "-1"},
+        {"nas_user", ""},      {"nas_password", ""}, {"alias", ""},       {"mount_volume", json::array()},
+        {"cloudspaces", json::array()}, {"das_volume", json::array()}, {"portals", json::array()},
+        {"link_status", ""},   {"nas_token", ""},    {"nas_uid", ""},      {"nas_domain", ""},
+        {"nas_bind", "0"},     {"auto_login", "no"}, {"account_login", "no"}, {"show_device", "yes"},
+        {"target_device_sn", ""}, {"from_unicast", "no"},
+    };
+    return t;
+}
+
+bool hasWwn(const json& entry, const std::string& wwn) {
+    auto w = entryWwn(entry);
+    return w && *w == wwn;
+}
+
+// Copies every key of FROM over INTO; true when FROM lacks a default key.
+bool overlayStored(json& into, const json& from) {
+    bool lacksDefault = false;
+    for (const auto& [key, value] : defaultsTemplate().items())
+        if (!from.contains(key)) lacksDefault = true;
+    for (const auto& [key, value] : from.items()) into[key] = value;
+    return lacksDefault;
+}
+
+// Copies KEY from FROM when present and different; true when it did.
+bool takeIfDifferent(json& into, const std::string& key, const json& from) {
+    auto it = from.find(key);
+    if (it == from.end() || it->is_null()) return false;
+    auto mine = into.find(key);
+    if (mine != into.end() && *mine == *it) return false;
+    into[key] = *it;
+    return true;
+}
+
+json portal(const json& ip, const json* speed) {
+    return {{"ip_addr", ip},
+            {"linkspeed", speed && !speed->is_null() ? *speed : json("None")},
+            {"link_status", "up"}};
+}
+
+const json* field(const json& record, const char* key) {
+    auto it = record.find(key);
+    return it == record.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::optional<std::string> entryWwn(const json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    auto it = entry.find("wwn");
+    if (it == entry.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+json defaultSubsysEntry(const std::string& wwn) {
+    json entry = defaultsTemplate();
+    entry["wwn"] = wwn;
+    return entry;
+}
+
+std::optional<json> storeWholeEntry(const json& stored, const json& entry) {
+    const auto wwn = entryWwn(entry);
+    if (!wwn) return std::nullopt;
+    json out = json::array();
+    bool replaced = false;
+    for (const json& s : stored) {
+        if (s == entry) return std::nullopt;
+        if (hasWwn(s, *wwn)) {
+            out.push_back(entry);
+            replaced = true;
+        } else {
+            out.push_back(s);
+        }
+    }
+    if (!replaced) out.push_back(entry);
+    return out;
+}
+
+std::optional<json> mergeSingleEntry(const json& stored, const json& entry) {
+    const auto wwn = entryWwn(entry);
+    if (!wwn) return std::nullopt;
+    json merged = defaultSubsysEntry(*wwn);
+    bool changed = true;  // until a stored entry is found
+    bool found = false;
+    for (const json& s : stored) {
+        if (!hasWwn(s, *wwn)) continue;
+        if (!found) changed = false;
+        found = true;
+        changed = overlayStored(merged, s) || changed;
+    }
+    for (const auto& [key, value] : entry.items()) changed = takeIfDifferent(merged, key, entry) || changed;
+    if (!changed) return std::nullopt;
+    return merged;
+}
+
+json collectPortals(const json& records) {
+    json out = json::array();
+    for (const json& record : records) {
+        const auto wwn = entryWwn(record);
+        if (!wwn) continue;
+        const json* ip = field(record, "ip");
+        const json ipValue = ip ? *ip : json("");
+        json* earlier = nullptr;
+        for (json& r : out)
+            if (hasWwn(r, *wwn)) earlier = &r;
+        if (earlier) {
+            bool known = false;
+            for (const json& p : earlier->value("portals", json::array()))
+                if (p.is_object() && p.value("ip_addr", json()) == ipValue) known = true;
+            if (known) continue;
+        }
+        json copy = earlier ? *earlier : record;
+        json portals = earlier ? earlier->value("portals", json::array()) : json::array();
+        const json* own = field(record, "portals");
+        if (!own || own->is_null()) {
+            portals.push_back(portal(ipValue, field(record, "linkspeed")));
+            if (const json* nics = field(record, "nic_info"); nics && nics->is_array()) {
+                for (const json& nic : *nics) {
+                    if (!nic.is_object()) continue;
+                    const json* nicIp = field(nic, "ip");
+                    if (!nicIp || *nicIp == ipValue) continue;
+                    portals.push_back(portal(*nicIp, field(nic, "speed")));
+                }
+            }
+            copy["portals"] = portals;
+        }
+        if (earlier)
+            *earlier = std::move(copy);
+        else
+            out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+std::optional<json> mergeDiscovery(const json& stored, const json& records) {
+    json out = json::array();
+    bool changed = false;
+    std::set<std::string> seen;
+    for (const json& record : records) {
+        const auto wwn = entryWwn(record);
+        if (!wwn) continue;
+        seen.insert(*wwn);
+        json merged = defaultSubsysEntry(*wwn);
+        const json* storedEntry = nullptr;
+        for (const json& s : stored)
+            if (!storedEntry && hasWwn(s, *wwn)) storedEntry = &s;
+        if (storedEntry)
+            changed = overlayStored(merged, *storedEntry) || changed;
+        else
+            changed = true;
+        for (const auto& [key, value] : defaultsTemplate().items())
+            changed = takeIfDifferent(merged, key, record) || changed;
+        out.push_back(std::move(merged));
+    }
+    for (const json& s : stored) {
+        const auto wwn = entryWwn(s);
+        if (!wwn || !seen.count(*wwn)) out.push_back(s);
+    }
+    if (!changed && out.size() == stored.size()) return std::nullopt;
+    return out;
+}
+
+std::optional<json> withoutEntry(const json& stored, const std::string& wwn) {
+    json out = json::array();
+    for (const json& s : stored)
+        if (!hasWwn(s, wwn)) out.push_back(s);
+    if (out.size() == stored.size()) return std::nullopt;
+    return out;
+}
+
+}  // namespace fernlink

@@ -1,0 +1,335 @@
+#include "appliance/access/subsys_setting.h"
+
+#include "appliance/access/registry_files.h"
+#include "appliance/access/registry_merge.h"
+#include "platform/crypto/aes256_cbc.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kRemovedNothing = 256;
+
+// The text that stands for the host identity in log lines: it is key material.
+const char* withheld(const std::optional<std::string>& value) { return value ? "(withheld)" : "(null)"; }
+
+}  // namespace
+
+struct SubsysSetting::Loaded {
+    fernlink::FileState state;
+    json plain;   // the cache after the reload
+    json stored;  // the same entries as the file holds them
+};
+
+SubsysSetting::SubsysSetting() = default;
+
+SubsysSetting::SubsysSetting(const std::string& groupPath) { initWithGroupPath(groupPath); }
+
+void SubsysSetting::initWithGroupPath(const std::string& groupPath) {
+    setFilePath(groupPath);
+    cipher_.hostUUID();
+    std::lock_guard<std::mutex> lock(mutex_);
+    subsysList_ = json::array();
+    storedList_ = json::array();
+}
+
+void SubsysSetting::setFilePath(const std::string& groupPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settingFilePath_ = groupPath + "utility/config/VeltrixSList.json";
+    projectSettingFilePath_ = groupPath + "utility/config/setting.json";
+    onlineUpdateSWDataFilePath_ = groupPath + "utility/config/onlineUpdateSWData.json";
+    onlineUpdateFWDataFilePath_ = groupPath + "utility/config/onlineUpdateFWData.json";
+}
+
+std::string SubsysSetting::settingFilePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settingFilePath_;
+}
+std::string SubsysSetting::projectSettingFilePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return projectSettingFilePath_;
+}
+std::string SubsysSetting::onlineUpdateSWDataFilePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return onlineUpdateSWDataFilePath_;
+}
+std::string SubsysSetting::onlineUpdateFWDataFilePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return onlineUpdateFWDataFilePath_;
+}
+std::string SubsysSetting::hostUUID() const { return cipher_.hostUUID().value_or(""); }
+
+// --- the registry -----------------------------------------------------------
+
+SubsysSetting::Loaded SubsysSetting::reloadLocked() {
+    fernlink::FileRead read{fernlink::FileState::Missing, json()};
+    if (!settingFilePath_.empty()) read = fernlink::readRegistryFile(settingFilePath_);
+    if (read.state == fernlink::FileState::Parsed) {
+        json plain = DescryptPwdInSubsyArray(read.value);
+        replaceCacheLocked(std::move(plain), std::move(read.value));
+    } else if (read.state == fernlink::FileState::Damaged) {
+        replaceCacheLocked(json::array(), json::array());
+    }
+    return {read.state, subsysList_, storedList_};
+}
+
+void SubsysSetting::replaceCacheLocked(json plain, json stored) {
+    subsysList_ = std::move(plain);
+    storedList_ = std::move(stored);
+}
+
+std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const json& basePlain,
+                                                   const json& baseStored, std::string& failedWwn) {
+    json out = json::array();
+    for (json entry : plainList) {
+        const auto wwn = fernlink::entryWwn(entry);
+        if (!wwn) {
+            out.push_back(std::move(entry));
+            continue;
+        }
+        // The entry of the same wwn as it was read, to keep the stored text of
+        // every password the caller did not change (also one that did not decipher).
+        const json* wasPlain = nullptr;
+        const json* wasStored = nullptr;
+        for (std::size_t i = 0; i < basePlain.size() && i < baseStored.size(); ++i) {
+            if (fernlink::entryWwn(basePlain[i]) == wwn) {
+                wasPlain = &basePlain[i];
+                wasStored = &baseStored[i];
+                break;
+            }
+        }
+        for (std::string_view keyView : fernlink::kPasswordKeys) {
+            const std::string key(keyView);
+            auto it = entry.find(key);
+            if (it == entry.end() || !it->is_string()) continue;
+            if (wasPlain && wasPlain->contains(key) && (*wasPlain)[key] == *it && wasStored->contains(key) &&
+                (*wasStored)[key].is_string()) {
+                *it = (*wasStored)[key];
+                continue;
+            }
+            if (it->get_ref<const std::string&>().empty()) continue;
+            auto cipherText = cipher_.encrypt(it->get_ref<const std::string&>());
+            if (!cipherText) {
+                failedWwn = *wwn;
+                return std::nullopt;
+            }
+            *it = *cipherText;
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool SubsysSetting::writeRegistryLocked(const Loaded& base, const json& plainList) {
+    std::string failedWwn;
+    auto stored = encipherForFile(plainList, base.plain, base.stored, failedWwn);
+    if (!stored) {
+        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__,
+                              "cannot encipher the passwords of wwn " + failedWwn +
+                                  " (no host identity); registry not written");
+        return false;
+    }
+    if (base.state == fernlink::FileState::Damaged || base.state == fernlink::FileState::Unreadable) {
+        if (!fernlink::keepDamagedFile(settingFilePath_)) return false;
+    }
+    if (!fernlink::writeSettingsFile(settingFilePath_, *stored)) return false;
+    replaceCacheLocked(plainList, std::move(*stored));
+    return true;
+}
+
+template <class Merge>
+void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (settingFilePath_.empty()) return;
+    fernlink::RegistryLock fileLock(settingFilePath_);
+    if (!fileLock.held()) {
+        fernlink::registryLog(fernlink::kLogError, __LINE__, what, "cannot lock " + settingFilePath_);
+        return;
+    }
+    const Loaded base = reloadLocked();
+    if (std::optional<json> next = merge(base.plain)) writeRegistryLocked(base, *next);
+}
+
+json SubsysSetting::getAllSubsysData() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reloadLocked().plain;
+}
+
+json SubsysSetting::getAllSubsysDataFromCache() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (subsysList_.empty()) reloadLocked();
+    return subsysList_;
+}
+
+std::optional<json> SubsysSetting::getSubsysInfoFromWWN(const std::string& wwn) {
+    for (json& entry : getAllSubsysDataFromCache())
+        if (fernlink::entryWwn(entry) == wwn) return std::move(entry);
+    return std::nullopt;
+}
+
+json SubsysSetting::setDefaultSubsysData(const std::string& wwn) { return fernlink::defaultSubsysEntry(wwn); }
+
+void SubsysSetting::setSubsysData(const json& entry) {
+    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
+}
+
+void SubsysSetting::updateSingleSubsysData(const json& entry) {
+    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) -> std::optional<json> {
+        auto merged = fernlink::mergeSingleEntry(stored, entry);
+        if (!merged) return std::nullopt;
+        return fernlink::storeWholeEntry(stored, *merged);
+    });
+}
+
+json SubsysSetting::updateIPInSubsyArray(const json& records) {
+    return records.is_array() ? fernlink::collectPortals(records) : json::array();
+}
+
+void SubsysSetting::updateAllSubsysData(const json& records) {
+    if (!records.is_array()) return;
+    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
+}
+
+int SubsysSetting::removeSubsysData(const json& entry) {
+    const auto wwn = fernlink::entryWwn(entry);
+    if (!wwn) return kRemovedNothing;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (settingFilePath_.empty()) return kRemovedNothing;
+    fernlink::RegistryLock fileLock(settingFilePath_);
+    if (!fileLock.held()) {
+        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot lock " + settingFilePath_);
+        return kRemovedNothing;
+    }
+    // Entries as stored: the kept ones are written back with their texts untouched.
+    fernlink::FileRead read = fernlink::readRegistryFile(settingFilePath_);
+    if (read.state != fernlink::FileState::Parsed) return kRemovedNothing;
+    auto kept = fernlink::withoutEntry(read.value, *wwn);
+    if (!kept) return kRemovedNothing;
+    if (!fernlink::writeSettingsFile(settingFilePath_, *kept))
+        return kRemovedNothing;
+    json plain = DescryptPwdInSubsyArray(*kept);
+    replaceCacheLocked(std::move(plain), std::move(*kept));
+    fernlink::registryLog(fernlink::kLogInfo, __LINE__, __PRETTY_FUNCTION__, "removed wwn " + *wwn);
+    return 0;
+}
+
+void SubsysSetting::cleanSubsysCache() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replaceCacheLocked(json::array(), json::array());
+    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
+                          "_subsysList = " + fernlink::printedForLog(subsysList_));
+}
+
+// --- settings and online-update files --------------------------------------
+
+json SubsysSetting::getProjectSettingData() {
+    const std::string path = projectSettingFilePath();
+    if (path.empty()) return json::object();
+    fernlink::FileRead read = fernlink::readSettingsFile(path);
+    if (read.state == fernlink::FileState::Missing)
+        read = fernlink::readSettingsFile((fs::path(path).parent_path() / "Setting.json").string());
+    if (read.state != fernlink::FileState::Parsed || !read.value.is_object()) return json::object();
+    return read.value;
+}
+
+void SubsysSetting::setOnlineUpdateData(const json& object) {
+    const std::string path = onlineUpdateSWDataFilePath();
+    if (!path.empty()) fernlink::writeSettingsFile(path, object);
+}
+
+json SubsysSetting::setDefaultOnlineUpdateData() {
+    return {{"SWVersionData", json::object()}, {"SWDonwloadRecord", json::object()}};
+}
+
+void SubsysSetting::updateOnlineUpdateSWData(const json& object) {
+    json data = setDefaultOnlineUpdateData();
+    if (object.is_object()) {
+        for (const char* key : {"SWVersionData", "SWDonwloadRecord"})
+            if (auto it = object.find(key); it != object.end() && !it->is_null()) data[key] = *it;
+    }
+    setOnlineUpdateData(data);
+}
+
+json SubsysSetting::getSWOnlineUpdateData() {
+    const std::string path = onlineUpdateSWDataFilePath();
+    if (path.empty()) return json::object();
+    fernlink::FileRead read = fernlink::readSettingsFile(path);
+    return read.state == fernlink::FileState::Parsed && read.value.is_object() ? read.value : json::object();
+}
+
+void SubsysSetting::updateOnlineUpdateFWData(const json& object) {
+    const std::string path = onlineUpdateFWDataFilePath();
+    if (!path.empty()) fernlink::writeSettingsFile(path, object);
+}
+
+json SubsysSetting::getFWOnlineUpdateData() {
+    const std::string path = onlineUpdateFWDataFilePath();
+    if (path.empty()) return json::object();
+    fernlink::FileRead read = fernlink::readSettingsFile(path);
+    return read.state == fernlink::FileState::Parsed && read.value.is_object() ? read.value : json::object();
+}
+
+// --- stored passwords -------------------------------------------------------
+
+std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
+    std::string failedWwn;
+    return encipherForFile(list, json::array(), json::array(), failedWwn);
+}
+
+json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
+    json out = json::array();
+    if (!list.is_array()) return out;
+    for (json entry : list) {
+        if (entry.is_object()) {
+            for (std::string_view keyView : fernlink::kPasswordKeys) {
+                auto it = entry.find(std::string(keyView));
+                if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) continue;
+                *it = cipher_.decrypt(it->get_ref<const std::string&>()).value_or("");
+            }
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+std::optional<std::string> SubsysSetting::getSystemUUID() {
+    auto uuid = cipher_.hostUUID();
+    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
+                          std::string("platfromUUID = ") + withheld(uuid));
+    return uuid;
+}
+
+std::optional<std::string> SubsysSetting::AESEncryptKey() { return cipher_.keyText(); }
+
+namespace {
+
+bool onePass(bool encrypt, std::span<const std::uint8_t> bytes, const std::string& key,
+             std::vector<std::uint8_t>& dest, std::size_t& destLen) {
+    destLen = 0;
+    const auto keyBytes = platform::crypto::passwordKeyBytes(key);
+    auto out = encrypt ? platform::crypto::aes256CbcEncrypt(keyBytes, bytes)
+                       : platform::crypto::aes256CbcDecrypt(keyBytes, bytes);
+    if (!out) return false;
+    dest = std::move(*out);
+    destLen = dest.size();
+    return true;
+}
+
+}  // namespace
+
+bool SubsysSetting::AES256EncryptWithKey(std::span<const std::uint8_t> bytes, const std::string& key,
+                                         std::vector<std::uint8_t>& dest, std::size_t& destLen) {
+    return onePass(true, bytes, key, dest, destLen);
+}
+
+bool SubsysSetting::AES256DecryptWithKey(std::span<const std::uint8_t> bytes, const std::string& key,
+                                         std::vector<std::uint8_t>& dest, std::size_t& destLen) {
+    return onePass(false, bytes, key, dest, destLen);
+}
+
+std::optional<std::string> SubsysSetting::encryptPwd(const std::string& plain) { return cipher_.encrypt(plain); }
+
+std::string SubsysSetting::descryptPwd(const std::string& stored) { return cipher_.decrypt(stored).value_or(""); }

@@ -1,0 +1,131 @@
+// The host's registry of known appliances ("VeltrixSList.json" below the
+// group folder), its cache, the read-only project settings and the two
+// online-update files.
+//
+// Entries are SubsysEntry dictionaries keyed by "wwn". Passwords are plain in
+// memory and enciphered in the file (platform/crypto/password_cipher.h). The
+// file is shared by every object and process; each object keeps its own
+// cache. Every change is a read-modify-write of the file under the object's
+// cache lock and an advisory lock on the file, so concurrent writers never
+// lose each other's changes. All methods are thread-safe.
+#pragma once
+
+#include "appliance/fernlink_export.h"
+#include "platform/crypto/password_cipher.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class FERNLINK_API SubsysSetting {
+public:
+    // An empty store without file paths: reads give the (empty) cache, writes go nowhere.
+    SubsysSetting();
+    // A store on the files below GROUPPATH (a folder path ending in "/").
+    explicit SubsysSetting(const std::string& groupPath);
+
+    // Points the store at GROUPPATH, reads the host identity and empties the cache.
+    void initWithGroupPath(const std::string& groupPath);
+    // Sets the four file paths below GROUPPATH.
+    void setFilePath(const std::string& groupPath);
+
+    std::string settingFilePath() const;             // "%@utility/config/VeltrixSList.json"
+    std::string projectSettingFilePath() const;      // "%@utility/config/setting.json"
+    std::string onlineUpdateSWDataFilePath() const;  // "%@utility/config/onlineUpdateSWData.json"
+    std::string onlineUpdateFWDataFilePath() const;  // "%@utility/config/onlineUpdateFWData.json"
+    // The host identity the password key is made from; empty when it cannot be read.
+    std::string hostUUID() const;
+
+    // --- the registry -------------------------------------------------------
+
+    // The entries after a reload from the file (a missing or unreadable file
+    // leaves the cache as it is; a damaged one empties it).
+    nlohmann::json getAllSubsysData();
+    // The cache; reloaded only when it is empty.
+    nlohmann::json getAllSubsysDataFromCache();
+    // A copy of the cached entry of WWN, or nothing.
+    std::optional<nlohmann::json> getSubsysInfoFromWWN(const std::string& wwn);
+    // A new entry of WWN with every default key.
+    nlohmann::json setDefaultSubsysData(const std::string& wwn);
+    // Stores ENTRY whole, replacing the entries of its "wwn"; nothing is
+    // written when an equal entry is stored.
+    void setSubsysData(const nlohmann::json& entry);
+    // Merges ENTRY into the stored entry of its "wwn" (given values win,
+    // missing keys take the defaults); nothing is written when nothing changes.
+    void updateSingleSubsysData(const nlohmann::json& entry);
+    // One record per "wwn" with its "portals" built from the discovery records.
+    nlohmann::json updateIPInSubsyArray(const nlohmann::json& records);
+    // Merges a discovery result: addresses and model data refresh, logins,
+    // mounts, task records and appliances not found stay.
+    void updateAllSubsysData(const nlohmann::json& records);
+    // Removes the entries of ENTRY's "wwn": 0 when one was removed, 256 otherwise
+    // (nothing is written then).
+    int removeSubsysData(const nlohmann::json& entry);
+    // Empties the cache so the next cache read reloads.
+    void cleanSubsysCache();
+
+    // --- settings and online-update files -----------------------------------
+
+    // The object of "setting.json" ("Setting.json" when that is missing), or an empty object.
+    nlohmann::json getProjectSettingData();
+    // Writes OBJECT to the software online-update file.
+    void setOnlineUpdateData(const nlohmann::json& object);
+    // {"SWVersionData": {}, "SWDonwloadRecord": {}}
+    nlohmann::json setDefaultOnlineUpdateData();
+    // Writes the default object with its two keys taken from OBJECT where present.
+    void updateOnlineUpdateSWData(const nlohmann::json& object);
+    // The software online-update object, or an empty object.
+    nlohmann::json getSWOnlineUpdateData();
+    // Writes OBJECT to the firmware online-update file.
+    void updateOnlineUpdateFWData(const nlohmann::json& object);
+    // The firmware online-update object, or an empty object.
+    nlohmann::json getFWOnlineUpdateData();
+
+    // --- stored passwords ---------------------------------------------------
+
+    // Copies of the entries with their non-empty password values enciphered;
+    // nothing when a value cannot be enciphered (no host identity).
+    std::optional<nlohmann::json> EncryptPwdInSubsyArray(const nlohmann::json& list);
+    // Copies of the entries with their non-empty password values deciphered;
+    // a value that does not decipher becomes the empty text.
+    nlohmann::json DescryptPwdInSubsyArray(const nlohmann::json& list);
+
+    // The host identity, or nothing.
+    std::optional<std::string> getSystemUUID();
+    // The 32-character key text, or nothing without a host identity.
+    std::optional<std::string> AESEncryptKey();
+    // One AES-256-CBC pass with KEY's first 32 bytes. On success DEST holds
+    // the output and DESTLEN its length; on failure DESTLEN is 0.
+    bool AES256EncryptWithKey(std::span<const std::uint8_t> bytes, const std::string& key,
+                              std::vector<std::uint8_t>& dest, std::size_t& destLen);
+    bool AES256DecryptWithKey(std::span<const std::uint8_t> bytes, const std::string& key,
+                              std::vector<std::uint8_t>& dest, std::size_t& destLen);
+    // The stored text of PLAIN, or nothing without a host identity.
+    std::optional<std::string> encryptPwd(const std::string& plain);
+    // The plain text of STORED, or the empty text when it does not decipher.
+    std::string descryptPwd(const std::string& stored);
+
+private:
+    struct Loaded;
+    Loaded reloadLocked();
+    void replaceCacheLocked(nlohmann::json plain, nlohmann::json stored);
+    bool writeRegistryLocked(const Loaded& base, const nlohmann::json& plainList);
+    template <class Merge>
+    void modifyRegistry(const char* what, Merge merge);
+    std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const nlohmann::json& basePlain,
+                                                  const nlohmann::json& baseStored, std::string& failedWwn);
+
+    mutable std::mutex mutex_;  // the cache lock: guards the cache and the paths
+    nlohmann::json subsysList_ = nlohmann::json::array();  // the cache, passwords plain
+    nlohmann::json storedList_ = nlohmann::json::array();  // the same entries as the file holds them
+    std::string settingFilePath_;
+    std::string projectSettingFilePath_;
+    std::string onlineUpdateSWDataFilePath_;
+    std::string onlineUpdateFWDataFilePath_;
+    platform::crypto::PasswordCipher cipher_;
+};

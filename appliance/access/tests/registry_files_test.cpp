@@ -1,0 +1,173 @@
+#include "appliance/access/registry_files.h"
+#include "platform/crypto/password_cipher.h"
+#include "registry_fixture.h"
+
+namespace registry_test {
+namespace {
+
+TEST_F(RegistryTest, PathsAreBuiltBelowTheGroupFolder) {
+    SubsysSetting setting(group_);
+    EXPECT_EQ(setting.settingFilePath(), group_ + "utility/config/VeltrixSList.json");
+    EXPECT_EQ(setting.projectSettingFilePath(), group_ + "utility/config/setting.json");
+    EXPECT_EQ(setting.onlineUpdateSWDataFilePath(), group_ + "utility/config/onlineUpdateSWData.json");
+    EXPECT_EQ(setting.onlineUpdateFWDataFilePath(), group_ + "utility/config/onlineUpdateFWData.json");
+    EXPECT_EQ(setting.hostUUID(), kIdentity);
+}
+
+TEST_F(RegistryTest, PasswordsAreEncipheredOnDiskAndPlainInMemory) {
+    const std::string longPassword(1023, 'x');
+    SubsysSetting setting(group_);
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_user", "admin"}, {"nas_password", "pässwörd"},
+                                    {"admin_password", longPassword}, {"view_password", ""}});
+    EXPECT_EQ(modeOf(registryPath()), 0600u);
+    const json file = registryFile();
+    const platform::crypto::PasswordCipher host(kIdentity);
+    EXPECT_EQ(file[0]["nas_password"], host.encrypt("pässwörd").value());
+    EXPECT_EQ(file[0]["admin_password"], host.encrypt(longPassword).value());
+    EXPECT_EQ(file[0]["view_password"], "");
+    EXPECT_EQ(readBytes(registryPath()).find("pässwörd"), std::string::npos);
+
+    const json entry = SubsysSetting(group_).getSubsysInfoFromWWN("W1").value();
+    EXPECT_EQ(entry["nas_password"], "pässwörd");
+    EXPECT_EQ(entry["admin_password"], longPassword);
+    EXPECT_EQ(setting.descryptPwd(file[0]["nas_password"]), "pässwörd");
+}
+
+TEST_F(RegistryTest, PasswordsThatDoNotDecipherKeepTheirStoredText) {
+    const std::string foreign = platform::crypto::PasswordCipher("FEDCBA98-7654-3210-FEDC-BA9876543210")
+                                    .encrypt("from another host")
+                                    .value();
+    const std::string damaged = "bm90IGEgY2lwaGVyIHRleHQ=";
+    writeRegistry({{{"wwn", "W1"}, {"nas_password", foreign}, {"admin_password", damaged}, {"alias", "a"}}});
+
+    SubsysSetting setting(group_);
+    const json entry = setting.getSubsysInfoFromWWN("W1").value();
+    EXPECT_EQ(entry["nas_password"], "");
+    EXPECT_EQ(entry["admin_password"], "");
+
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"alias", "b"}});
+    json file = registryFile();
+    EXPECT_EQ(file[0]["alias"], "b");
+    EXPECT_EQ(file[0]["nas_password"], foreign);
+    EXPECT_EQ(file[0]["admin_password"], damaged);
+
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_password", "new"}});
+    file = registryFile();
+    EXPECT_EQ(setting.descryptPwd(file[0]["nas_password"]), "new");
+    EXPECT_EQ(file[0]["admin_password"], damaged);
+}
+
+TEST_F(RegistryTest, WithoutAHostIdentityNothingIsEnciphered) {
+    SubsysSetting before(group_);
+    before.updateSingleSubsysData({{"wwn", "W1"}, {"nas_password", "kept"}});
+    const std::string stored = registryFile()[0]["nas_password"];
+
+    setMachineId("");
+    SubsysSetting setting(group_);
+    EXPECT_EQ(setting.hostUUID(), "");
+    EXPECT_FALSE(setting.AESEncryptKey());
+    EXPECT_FALSE(setting.encryptPwd("pw"));
+    EXPECT_EQ(setting.descryptPwd(stored), "");
+
+    const std::string bytes = readBytes(registryPath());
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_password", "new"}});
+    EXPECT_EQ(readBytes(registryPath()), bytes) << "a password that cannot be enciphered is not written";
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"alias", "still works"}});
+    EXPECT_EQ(registryFile()[0]["alias"], "still works");
+    EXPECT_EQ(registryFile()[0]["nas_password"], stored);
+}
+
+TEST_F(RegistryTest, OneCipherPassMatchesTheStoredText) {
+    SubsysSetting setting(group_);
+    const std::string key = setting.AESEncryptKey().value();
+    EXPECT_EQ(key, "01234567-89AB-CDEcorvane-pwd-key");
+    const std::string plain = "Secret#2026";
+    std::vector<std::uint8_t> cipher, back;
+    std::size_t cipherLen = 99, backLen = 99;
+    ASSERT_TRUE(setting.AES256EncryptWithKey({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()},
+                                             key, cipher, cipherLen));
+    EXPECT_EQ(cipherLen, 16u);
+    ASSERT_TRUE(setting.AES256DecryptWithKey(cipher, key, back, backLen));
+    EXPECT_EQ(std::string(back.begin(), back.end()), plain);
+    EXPECT_FALSE(setting.AES256DecryptWithKey(std::span(cipher).first(15), key, back, backLen));
+    EXPECT_EQ(backLen, 0u);
+    EXPECT_EQ(setting.encryptPwd(plain), "MWJhU1RwRllMUFZ0VDk1ODlnRVkzUT09");
+}
+
+TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
+    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", ""};
+    for (const std::string& bytes : table) {
+        SCOPED_TRACE(bytes);
+        for (const auto& f : fs::directory_iterator(root_ / "group/utility/config")) fs::remove_all(f.path());
+        writeBytes(registryPath(), bytes);
+        SubsysSetting setting(group_);
+        EXPECT_EQ(setting.getAllSubsysData(), json::array());
+        EXPECT_EQ(readBytes(registryPath()), bytes) << "reading leaves the file alone";
+
+        setting.updateSingleSubsysData({{"wwn", "W2"}});
+        EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
+        EXPECT_EQ(registryFile(), json::array({setting.setDefaultSubsysData("W2")}));
+
+        writeBytes(registryPath(), bytes);
+        setting.updateSingleSubsysData({{"wwn", "W3"}});
+        EXPECT_EQ(readBytes(registryPath() + ".damaged-2"), bytes) << "an earlier kept file is not replaced";
+        EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
+    }
+}
+
+TEST_F(RegistryTest, UnreadableRegistryIsKeptAside) {
+    fs::create_directories(registryPath());  // a folder where the file should be
+    SubsysSetting setting(group_);
+    setting.updateSingleSubsysData({{"wwn", "W1"}});
+    EXPECT_TRUE(fs::is_directory(registryPath() + ".damaged-1"));
+    EXPECT_EQ(registryFile()[0]["wwn"], "W1");
+}
+
+TEST_F(RegistryTest, OnlineUpdateFiles) {
+    SubsysSetting setting(group_);
+    EXPECT_EQ(setting.getSWOnlineUpdateData(), json::object());
+    EXPECT_EQ(setting.getFWOnlineUpdateData(), json::object());
+    EXPECT_EQ(setting.setDefaultOnlineUpdateData(),
+              (json{{"SWVersionData", json::object()}, {"SWDonwloadRecord", json::object()}}));
+
+    setting.updateOnlineUpdateSWData({{"SWDonwloadRecord", {{"file", "pkg"}}}, {"other", 1}});
+    EXPECT_EQ(setting.getSWOnlineUpdateData(),
+              (json{{"SWVersionData", json::object()}, {"SWDonwloadRecord", {{"file", "pkg"}}}}));
+    EXPECT_EQ(modeOf(setting.onlineUpdateSWDataFilePath()), 0600u);
+
+    setting.setOnlineUpdateData({{"anything", "as given"}});
+    EXPECT_EQ(setting.getSWOnlineUpdateData(), (json{{"anything", "as given"}}));
+
+    const json fw = {{"FWVersionData", {{"VX-8", "2.1"}}}};
+    setting.updateOnlineUpdateFWData(fw);
+    EXPECT_EQ(setting.getFWOnlineUpdateData(), fw);
+    EXPECT_EQ(modeOf(setting.onlineUpdateFWDataFilePath()), 0600u);
+}
+
+TEST_F(RegistryTest, ProjectSettingData) {
+    struct Row {
+        const char* name;
+        const char* lower;  // setting.json (nullptr: none)
+        const char* upper;  // Setting.json (nullptr: none)
+        json expected;
+    };
+    const Row table[] = {
+        {"no file", nullptr, nullptr, json::object()},
+        {"setting.json", R"({"AppPath": "/a"})", R"({"AppPath": "/b"})", {{"AppPath", "/a"}}},
+        {"Setting.json when setting.json is missing", nullptr, R"({"AppPath": "/b"})", {{"AppPath", "/b"}}},
+        {"not an object", "[1, 2]", nullptr, json::object()},
+        {"damaged", "{\"AppPath\": ", nullptr, json::object()},
+    };
+    for (const Row& row : table) {
+        fs::remove(configPath("setting.json"));
+        fs::remove(configPath("Setting.json"));
+        if (row.lower) writeBytes(configPath("setting.json"), row.lower);
+        if (row.upper) writeBytes(configPath("Setting.json"), row.upper);
+        if (row.lower && row.upper && !fs::exists(configPath("Setting.json")))
+            continue;  // a folder that ignores case holds one of the two
+        EXPECT_EQ(SubsysSetting(group_).getProjectSettingData(), row.expected) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace registry_test

@@ -1,0 +1,169 @@
+#include "apps/bgpmain/ipc_server.h"
+
+#include "apps/bgpmain/bgp_log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <system_error>
+
+using nlohmann::json;
+
+namespace {
+
+std::mutex gInstanceMutex;
+IPCServer* gInstance = nullptr;
+
+std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A number of the request as decimal text; "none" when missing or not a number.
+std::string decimalText(const json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) return "none";
+    if (it->is_number_unsigned()) return std::to_string(it->get<unsigned long long>());
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    if (it->is_number_float()) {
+        double d = it->get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e18)
+            return std::to_string(static_cast<long long>(d));
+        return compact(*it);
+    }
+    return "none";
+}
+
+}  // namespace
+
+IPCServer::IPCServer() {
+    std::lock_guard<std::mutex> lock(gInstanceMutex);
+    gInstance = this;
+}
+
+IPCServer::~IPCServer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port_) port_->stop();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(gInstanceMutex);
+    if (gInstance == this) gInstance = nullptr;
+}
+
+IPCServer& IPCServer::sharedManager() {
+    {
+        std::lock_guard<std::mutex> lock(gInstanceMutex);
+        if (gInstance) return *gInstance;
+    }
+    // Lives as long as the program, like the service of the start-up.
+    return *new IPCServer();
+}
+
+std::string IPCServer::LockFlag() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lockFlag_;
+}
+
+void IPCServer::setLockFlag(const std::string& flag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lockFlag_ = flag;
+    holder_ = 0;
+}
+
+bool IPCServer::isServing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_ != nullptr;
+}
+
+void IPCServer::registerIPCMessagePort() {
+    BGP_LOG(BGP_DEBUG, "registerIPCMessagePort start");
+    int result = 0;
+    if (!thread_.joinable()) {
+        std::promise<bool> started;
+        auto ready = started.get_future();
+        try {
+            thread_ = std::thread([this, p = std::move(started)]() mutable { ipcServerThread(p); });
+        } catch (const std::system_error&) {
+            BGP_LOG(BGP_DEBUG, "pthread create fail");
+            return;
+        }
+        ready.wait();
+    }
+    BGP_LOG(BGP_DEBUG, "registerIPCMessagePort end, s32Ret = %d", result);
+}
+
+void IPCServer::ipcServerThread(std::promise<bool>& started) {
+    std::string error;
+    auto port = platform::MessagePortServer::create(
+        platform::usbLockPortName(),
+        [this](const std::string& request, const platform::PeerCredentials& peer) { return ipcCallBack(request, peer); },
+        &error);
+    if (!port) {
+        BGP_LOG(BGP_ERROR, "the lock service does not run: %s", error.c_str());
+        started.set_value(false);
+        return;
+    }
+    platform::MessagePortServer* serving = port.get();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        port_ = std::move(port);
+    }
+    started.set_value(true);
+    serving->run();
+}
+
+std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, const platform::PeerCredentials& peer) {
+    if (peer.uid != ::geteuid() && peer.uid != 0) {
+        BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
+                static_cast<unsigned>(peer.uid));
+        return std::nullopt;
+    }
+    const json input = json::parse(request, nullptr, false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %s\n[[IPCServer sharedManager] LockFlag] = %s\n",
+            input.is_discarded() ? "(null)" : compact(input).c_str(), lockFlag_.c_str());
+
+    json reply;
+    if (!input.is_object() || !input.contains("method")) {
+        reply = {{"method", "none"}, {"lock_status", "none"}};
+    } else {
+        const json& methodValue = input["method"];
+        const std::string method = methodValue.is_string() ? methodValue.get<std::string>() : std::string();
+        reply = {{"pid", decimalText(input, "pid")},
+                 {"command", input.contains("command") ? input["command"] : json("none")},
+                 {"retry", decimalText(input, "retry")}};
+        if (method == "acquireLock") {
+            if (lockFlag_ == "lock" && !platform::processIsRunning(holder_)) {
+                BGP_LOG(BGP_DEBUG, "lock holder %d has ended; the lock is free again", static_cast<int>(holder_));
+                lockFlag_ = "unlock";
+                holder_ = 0;
+            }
+            if (lockFlag_ == "unlock") {
+                reply["lock"] = "approve";
+                lockFlag_ = "lock";
+                holder_ = peer.pid;
+            } else {
+                reply["lock"] = "reject";
+            }
+            reply["method"] = method;
+        } else if (method == "releaseLock") {
+            if (lockFlag_ == "unlock") {
+                reply["lock"] = "eject";
+            } else if (peer.pid == holder_) {
+                reply["lock"] = "approve";
+                lockFlag_ = "unlock";
+                holder_ = 0;
+            } else {
+                // Only the holder gives the lock back.
+                reply["lock"] = "reject";
+            }
+            reply["method"] = method;
+        } else {
+            reply["method"] = "none";
+            reply["lock_status"] = "none";
+        }
+    }
+    std::string data = compact(reply);
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %s", data.c_str());
+    return data;
+}

@@ -1,0 +1,146 @@
+#include "apps/quillon/nginx_conf.h"
+
+#include <cctype>
+#include <functional>
+#include <vector>
+
+namespace quillon::nginxconf {
+namespace {
+
+constexpr std::string_view kListen = "listen";
+constexpr std::string_view kProxy = "proxy_pass";
+constexpr std::string_view kOrigin = "add_header Access-Control-Allow-Origin";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        auto nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+bool isActive(const std::string& line) { return line.find('#') == std::string::npos; }
+
+bool holds(const std::string& line, std::string_view word) {
+    return isActive(line) && line.find(word) != std::string::npos;
+}
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::optional<std::string> digitsOf(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (isDigit(c)) digits += c;
+    if (digits.empty()) return std::nullopt;
+    return digits;
+}
+
+const std::string* firstLineWith(const std::vector<std::string>& lines, std::string_view word) {
+    for (const auto& line : lines)
+        if (holds(line, word)) return &line;
+    return nullptr;
+}
+
+// Applies EDIT to every active line that holds WORD.
+std::string editLines(const std::string& conf, std::string_view word,
+                      const std::function<std::string(const std::string&)>& edit) {
+    auto lines = splitLines(conf);
+    for (auto& line : lines)
+        if (holds(line, word)) line = edit(line);
+    return joinLines(lines);
+}
+
+// LINE with the run of digits that starts at FROM replaced by PORT; the line
+// unchanged when no digit stands there.
+std::string replaceDigitsAt(const std::string& line, std::size_t from, const std::string& port) {
+    std::size_t end = from;
+    while (end < line.size() && isDigit(line[end])) ++end;
+    if (end == from) return line;
+    return line.substr(0, from) + port + line.substr(end);
+}
+
+std::string portAfterLastColon(const std::string& line, const std::string& port) {
+    auto colon = line.rfind(':');
+    if (colon == std::string::npos) return line;
+    return replaceDigitsAt(line, colon + 1, port);
+}
+
+std::string listenLineWithPort(const std::string& line, const std::string& port) {
+    if (auto colon = line.find(':'); colon != std::string::npos)
+        return line.substr(0, colon) + ":" + port + ";";
+    std::size_t at = line.find(kListen) + kListen.size();
+    while (at < line.size() && !isDigit(line[at])) ++at;
+    if (at == line.size()) return line;  // no port to replace
+    return line.substr(0, at) + port + ";";
+}
+
+}  // namespace
+
+std::optional<std::string> listenPort(const std::string& conf) {
+    auto lines = splitLines(conf);
+    const std::string* line = firstLineWith(lines, kListen);
+    if (!line) return std::nullopt;
+    auto colon = line->find(':');
+    if (colon == std::string::npos) return digitsOf(line->substr(line->find(kListen) + kListen.size()));
+    auto next = line->find(':', colon + 1);
+    return digitsOf(line->substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
+}
+
+std::optional<std::string> proxyPort(const std::string& conf) {
+    auto lines = splitLines(conf);
+    const std::string* line = firstLineWith(lines, kProxy);
+    if (!line) return std::nullopt;
+    std::string url = line->substr(line->find(kProxy) + kProxy.size());
+    auto colon = url.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return digitsOf(url.substr(colon + 1));
+}
+
+std::string withListenPort(const std::string& conf, const std::string& port) {
+    return editLines(conf, kListen, [&](const std::string& l) { return listenLineWithPort(l, port); });
+}
+
+std::string withProxyPort(const std::string& conf, const std::string& port) {
+    auto edit = [&](const std::string& l) { return portAfterLastColon(l, port); };
+    return editLines(editLines(conf, kProxy, edit), kOrigin, edit);
+}
+
+std::optional<std::string> withListenAddress(const std::string& conf, const std::string& address) {
+    auto lines = splitLines(conf);
+    for (auto& line : lines) {
+        if (!holds(line, kListen)) continue;
+        // The first space-separated word that holds a ":" is the address:port word.
+        std::size_t start = 0;
+        while (start < line.size()) {
+            auto end = line.find(' ', start);
+            if (end == std::string::npos) end = line.size();
+            auto colon = line.find(':', start);
+            if (colon != std::string::npos && colon < end) {
+                if (line.compare(start, colon - start, address) == 0) return std::nullopt;
+                auto next = line.find(':', colon + 1);
+                std::string portField =
+                    line.substr(colon + 1, (next == std::string::npos || next > end ? end : next) - colon - 1);
+                line = line.substr(0, start) + address + ":" + portField;
+                return joinLines(lines);
+            }
+            start = end + 1;
+        }
+        return std::nullopt;  // only the first active listen line counts
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillon::nginxconf

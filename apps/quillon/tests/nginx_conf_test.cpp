@@ -1,0 +1,98 @@
+#include "apps/quillon/nginx_conf.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Edit = std::function<std::optional<std::string>(const std::string& conf)>;
+namespace nc = quillon::nginxconf;
+
+Edit listenPort() { return [](const std::string& c) { return nc::listenPort(c); }; }
+Edit proxyPort() { return [](const std::string& c) { return nc::proxyPort(c); }; }
+Edit withListenPort(std::string p) {
+    return [p](const std::string& c) { return std::optional(nc::withListenPort(c, p)); };
+}
+Edit withProxyPort(std::string p) {
+    return [p](const std::string& c) { return std::optional(nc::withProxyPort(c, p)); };
+}
+Edit withListenAddress(std::string a) {
+    return [a](const std::string& c) { return nc::withListenAddress(c, a); };
+}
+
+struct Case {
+    const char* name;
+    std::string conf;
+    Edit edit;
+    std::optional<std::string> expected;
+};
+
+const std::string kTwoListens =
+    "server {\n    listen       127.0.0.1:9300;\n}\nserver {\n    listen 127.0.0.1:9310;\n}\n";
+const std::string kComments =
+    "#listen 10.0.0.1:80;\n    listen 127.0.0.1:9300; # main\n    listen 127.0.0.1:9301;\n"
+    "    # proxy_pass http://127.0.0.1:1;\n    proxy_pass http://127.0.0.1:9350;\n";
+const std::string kProxy =
+    "        location / {\n"
+    "            proxy_pass http://127.0.0.1:9350;\n"
+    "            add_header Access-Control-Allow-Origin \"http://127.0.0.1:9350\";\n"
+    "        }\n";
+
+const Case kCases[] = {
+    {"first listen line is read", kTwoListens, listenPort(), "9300"},
+    {"both listen lines move", kTwoListens, withListenPort("9301"),
+     "server {\n    listen       127.0.0.1:9301;\n}\nserver {\n    listen 127.0.0.1:9301;\n}\n"},
+    {"address goes into the first listen line only, spacing kept", kTwoListens,
+     withListenAddress("192.168.7.9"),
+     "server {\n    listen       192.168.7.9:9300;\n}\nserver {\n    listen 127.0.0.1:9310;\n}\n"},
+    {"address already there: nothing to write", kTwoListens, withListenAddress("127.0.0.1"), std::nullopt},
+    {"a longer address is not the same address", "listen 127.0.0.10:9300;\n",
+     withListenAddress("127.0.0.1"), "listen 127.0.0.1:9300;\n"},
+    {"words behind the address go with a new address", "  listen  127.0.0.1:9300 default_server;",
+     withListenAddress("10.1.1.1"), "  listen  10.1.1.1:9300"},
+    {"words behind the port go with a new port", "    listen 127.0.0.1:9300 default_server;\n",
+     withListenPort("9301"), "    listen 127.0.0.1:9301;\n"},
+    {"bare port", "  listen 9300;\n", withListenPort("9340"), "  listen 9340;\n"},
+    {"bare port with a further word", "listen 9300 default_server;", withListenPort("9340"), "listen 9340;"},
+    {"bare port is read", "  listen   9300 ;\n", listenPort(), "9300"},
+    {"listen without a port stays", "listen localhost;\n", withListenPort("9340"), "listen localhost;\n"},
+    {"listen without a port reads none", "listen localhost;\n", listenPort(), std::nullopt},
+    {"commented listen lines are skipped when read", kComments, listenPort(), "9301"},
+    {"commented lines never change", kComments, withListenPort("9333"),
+     "#listen 10.0.0.1:80;\n    listen 127.0.0.1:9300; # main\n    listen 127.0.0.1:9333;\n"
+     "    # proxy_pass http://127.0.0.1:1;\n    proxy_pass http://127.0.0.1:9350;\n"},
+    {"commented proxy line is skipped", kComments, proxyPort(), "9350"},
+    {"proxy and origin lines follow the application server", kProxy, withProxyPort("9351"),
+     "        location / {\n"
+     "            proxy_pass http://127.0.0.1:9351;\n"
+     "            add_header Access-Control-Allow-Origin \"http://127.0.0.1:9351\";\n"
+     "        }\n"},
+    {"proxy port is read", kProxy, proxyPort(), "9350"},
+    {"proxy path is kept", "proxy_pass http://127.0.0.1:9350/api/;", withProxyPort("9400"),
+     "proxy_pass http://127.0.0.1:9400/api/;"},
+    {"origin without a port stays", "add_header Access-Control-Allow-Origin \"*\";", withProxyPort("9400"),
+     "add_header Access-Control-Allow-Origin \"*\";"},
+    {"no listen line", "http {\n}\n", listenPort(), std::nullopt},
+    {"no proxy line", "", proxyPort(), std::nullopt},
+    {"no text ending in a newline gains one", "listen 127.0.0.1:9300;", withListenPort("9301"),
+     "listen 127.0.0.1:9301;"},
+};
+
+TEST(NginxConf, EditTable) {
+    for (const auto& c : kCases) EXPECT_EQ(c.edit(c.conf), c.expected) << c.name;
+}
+
+TEST(NginxConf, FinalNewlineSurvivesManyRewrites) {
+    std::string conf = "listen 127.0.0.1:9300;\n" + kProxy;
+    for (int port = 9301; port < 9310; ++port) {
+        conf = nc::withListenPort(conf, std::to_string(port));
+        conf = nc::withProxyPort(conf, std::to_string(port + 50));
+        conf = nc::withListenAddress(conf, port % 2 ? "127.0.0.2" : "127.0.0.1").value();
+    }
+    EXPECT_EQ(conf, "listen 127.0.0.2:9309;\n" + nc::withProxyPort(kProxy, "9359"));
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "platform/files/json_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool readAll(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> parse(const std::string& text, const std::string& path, std::string* error) {
+    if (text.empty()) {
+        setError(error, path + ": empty file");
+        return std::nullopt;
+    }
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        setError(error, path + ": not JSON");
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The advisory lock of one settings file. Since writes replace the file, the
+// lock is taken on the file the path names at that moment, and taken again
+// when the path has moved on to a newer file meanwhile.
+class FileLock {
+public:
+    bool acquire(const std::string& path, std::string* error) {
+        for (;;) {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created_ = fd_ >= 0;
+            if (!created_ && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
+                setError(error, errnoText(path, errno));
+                return false;
+            }
+            while (::flock(fd_, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    setError(error, errnoText("lock " + path, errno));
+                    release();
+                    return false;
+                }
+            }
+            struct stat held {}, named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev) {
+                path_ = path;
+                return true;
+            }
+            release();  // replaced or removed meanwhile: lock the current one
+        }
+    }
+    ~FileLock() { release(); }
+    int fd() const { return fd_; }
+    // Called when nothing was written: a file that only exists because the
+    // lock made it goes again.
+    void dropIfMadeForLock() {
+        struct stat st {};
+        if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0) ::unlink(path_.c_str());
+    }
+
+private:
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    bool created_ = false;
+    std::string path_;
+};
+
+bool replaceFile(const std::string& path, const std::string& text, std::string* error) {
+    std::filesystem::path target(path);
+    std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+    std::string temp = folder + "/." + target.filename().string() + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errnoText(temp, errno));
+        return false;
+    }
+    mode_t mode;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = writeAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok) err = errno;
+    ::unlink(temp.c_str());
+    setError(error, errnoText(path, err));
+    return false;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errnoText(path, errno));
+        return std::nullopt;
+    }
+    std::string text;
+    bool ok = readAll(fd, text);
+    int err = errno;
+    ::close(fd);
+    if (!ok) {
+        setError(error, errnoText(path, err));
+        return std::nullopt;
+    }
+    return parse(text, path, error);
+}
+
+std::string jsonFileText(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error) {
+    return updateJsonFile(
+        path,
+        [&value](nlohmann::json& content) {
+            content = value;
+            return true;
+        },
+        error);
+}
+
+bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
+                    std::string* error) {
+    FileLock lock;
+    if (!lock.acquire(path, error)) return false;
+    std::string text;
+    nlohmann::json content;
+    if (readAll(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
+    if (!change(content)) {
+        lock.dropIfMadeForLock();
+        return true;
+    }
+    return replaceFile(path, jsonFileText(content), error);
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Settings files: JSON read whole, written whole and replaced atomically.
+//
+// A write goes to a temporary file in the same folder, is flushed to disk and
+// renamed over the old file, so readers see the old or the new content and
+// never a part. Writers and read-modify-write updates hold an advisory lock
+// (flock) on the file, so two processes that update one file never lose each
+// other's changes.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Reads PATH whole and parses it. Nothing when the file is missing, empty,
+// unreadable or not JSON; *ERROR then says which.
+std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error = nullptr);
+
+// VALUE as the files hold it: pretty-printed with two-space indents and a
+// final newline; text that is not valid UTF-8 is replaced, never thrown on.
+std::string jsonFileText(const nlohmann::json& value);
+
+// Replaces PATH with VALUE (jsonFileText), holding the file's lock. The file
+// keeps its permission bits; a new one gets 0666 less the umask. The folder
+// must exist. False with *ERROR set on failure; the old file then stays.
+bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error = nullptr);
+
+// Read-modify-write under the file's lock: CHANGE gets the current content
+// (null when the file is missing, empty or not JSON) and returns true to have
+// it written back, false to leave the file as it is. False with *ERROR set
+// when the file cannot be locked or written; true otherwise.
+bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
+                    std::string* error = nullptr);
+
+}  // namespace platform

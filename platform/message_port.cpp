@@ -1,0 +1,226 @@
+#include "platform/message_port.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The abstract-namespace address of NAME (a leading NUL, then the name, no
+// terminator) and its length.
+socklen_t portAddress(const std::string& name, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// Sets a send or receive time-out of at least one millisecond (zero would
+// mean "wait for ever").
+void setSocketTimeout(int fd, int option, milliseconds timeout) {
+    if (timeout < milliseconds(1)) timeout = milliseconds(1);
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+milliseconds remaining(Clock::time_point deadline) {
+    return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+}
+
+// Writes all of DATA before DEADLINE. Empty on success, else the reason.
+std::string writeAll(int fd, const std::string& data, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        if (remaining(deadline) <= milliseconds(0)) return "timed out while sending";
+        setSocketTimeout(fd, SO_SNDTIMEO, remaining(deadline));
+        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return "timed out while sending";
+            return errnoText("send");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Reads until the other side shuts its sending side, before DEADLINE and
+// within kMaxPortMessageSize. Empty on success, else the reason.
+std::string readToEnd(int fd, std::string& out, Clock::time_point deadline) {
+    char buf[4096];
+    for (;;) {
+        if (remaining(deadline) <= milliseconds(0)) return "timed out while receiving";
+        setSocketTimeout(fd, SO_RCVTIMEO, remaining(deadline));
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) return {};
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return "timed out while receiving";
+            return errnoText("recv");
+        }
+        if (out.size() + static_cast<std::size_t>(n) > kMaxPortMessageSize) return "message too large";
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+}  // namespace
+
+bool processIsRunning(pid_t pid) {
+    if (pid <= 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!stat || !std::getline(stat, line)) return false;
+    // "pid (command) S ...": the state follows the last ')', since the
+    // command itself may hold parentheses and blanks.
+    auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    char state = line[close + 2];
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
+std::string lockPortIdentifier() {
+    const char* id = std::getenv("CORVANE_LOCK_PORT_ID");
+    return id && *id ? std::string(id) : std::string("com.corvane.corvaneutility");
+}
+
+std::string usbLockPortName() { return lockPortIdentifier() + ".USBFilterPort"; }
+
+std::unique_ptr<MessagePortServer> MessagePortServer::create(const std::string& name, Handler handler,
+                                                             std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<MessagePortServer> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (name.empty() || name.size() > kMaxPortNameLength)
+        return fail("port name must be 1 to " + std::to_string(kMaxPortNameLength) + " bytes long");
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(errnoText("socket"));
+    sockaddr_un addr;
+    socklen_t len = portAddress(name, addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        std::string why = errno == EADDRINUSE ? "port " + name + " is already served by another process"
+                                              : errnoText("bind");
+        ::close(fd);
+        return fail(why);
+    }
+    if (::listen(fd, 64) != 0) {
+        std::string why = errnoText("listen");
+        ::close(fd);
+        return fail(why);
+    }
+    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        std::string why = errnoText("eventfd");
+        ::close(fd);
+        return fail(why);
+    }
+    return std::unique_ptr<MessagePortServer>(new MessagePortServer(name, std::move(handler), fd, wake));
+}
+
+MessagePortServer::MessagePortServer(std::string name, Handler handler, int listenFd, int wakeFd)
+    : name_(std::move(name)), handler_(std::move(handler)), listenFd_(listenFd), wakeFd_(wakeFd) {}
+
+MessagePortServer::~MessagePortServer() {
+    ::close(listenFd_);
+    ::close(wakeFd_);
+}
+
+void MessagePortServer::stop() {
+    std::uint64_t one = 1;
+    ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+    (void)ignored;
+}
+
+void MessagePortServer::run() {
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents & POLLIN) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        Fd conn(fd);
+        serveOne(fd);
+    }
+}
+
+void MessagePortServer::serveOne(int fd) {
+    ucred cred{};
+    socklen_t credLen = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return;
+    const PeerCredentials peer{cred.pid, cred.uid, cred.gid};
+
+    const auto deadline = Clock::now() + requestTimeout_;
+    std::string request;
+    if (!readToEnd(fd, request, deadline).empty()) return;
+    std::optional<std::string> reply = handler_(request, peer);
+    if (!reply) return;
+    writeAll(fd, *reply, Clock::now() + requestTimeout_);
+}
+
+PortReply sendPortRequest(const std::string& name, const std::string& data, milliseconds sendTimeout,
+                          milliseconds receiveTimeout) {
+    PortReply out;
+    auto fail = [&](PortReply::Status status, std::string why) {
+        out.status = status;
+        out.error = std::move(why);
+        return out;
+    };
+    if (name.empty() || name.size() > kMaxPortNameLength)
+        return fail(PortReply::Status::NoPort, "no port can have the name " + name);
+    if (data.size() > kMaxPortMessageSize) return fail(PortReply::Status::SendFailed, "message too large");
+
+    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (sock.fd < 0) return fail(PortReply::Status::SendFailed, errnoText("socket"));
+    const auto sendDeadline = Clock::now() + sendTimeout;
+    setSocketTimeout(sock.fd, SO_SNDTIMEO, sendTimeout);
+    sockaddr_un addr;
+    socklen_t len = portAddress(name, addr);
+    while (::connect(sock.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == ECONNREFUSED || errno == ENOENT)
+            return fail(PortReply::Status::NoPort, "no process serves port " + name);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return fail(PortReply::Status::SendFailed, "timed out while connecting");
+        return fail(PortReply::Status::SendFailed, errnoText("connect"));
+    }
+    if (auto why = writeAll(sock.fd, data, sendDeadline); !why.empty())
+        return fail(PortReply::Status::SendFailed, why);
+    ::shutdown(sock.fd, SHUT_WR);
+
+    if (auto why = readToEnd(sock.fd, out.data, Clock::now() + receiveTimeout); !why.empty())
+        return fail(PortReply::Status::NoReply, why);
+    if (out.data.empty()) return fail(PortReply::Status::NoReply, "the port closed without a reply");
+    out.status = PortReply::Status::Reply;
+    return out;
+}
+
+}  // namespace platform

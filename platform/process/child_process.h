@@ -1,0 +1,63 @@
+// Child processes, started from argument lists and never through a shell.
+//
+// Every child starts with posix_spawn; its standard descriptors are the pipes
+// or /dev/null set up here, and every other descriptor of the parent is closed
+// in it. The signal mask and dispositions are reset to their defaults.
+//
+//   platform::ChildSpec spec;
+//   spec.program = platform::fixedPath("zip");
+//   spec.arguments = {"-j", archive, file};
+//   platform::ChildResult r = platform::runChild(spec);
+//   if (!r.succeeded()) log(r.describe());
+#pragma once
+
+#include "platform/time/clock.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ChildSpec {
+    std::string program;                 // path of the executable (argv[0] is this path)
+    std::vector<std::string> arguments;  // argv[1...]
+    std::string standardInput;           // bytes written to the child's standard input, then closed
+    bool mergeStandardError = false;     // standard error goes into standardOutput
+    // After this long the child and everything in its process group are killed
+    // (SIGKILL) and the result says timedOut. Unset: no limit.
+    std::optional<std::chrono::milliseconds> timeLimit;
+    std::string workingDirectory;        // empty: the caller's
+};
+
+struct ChildResult {
+    bool started = false;           // false: the program could not be started (see error)
+    int exitStatus = -1;            // the exit code when the child exited normally
+    int terminatingSignal = 0;      // the signal that ended the child, 0 if none
+    bool timedOut = false;          // killed because the time limit passed
+    std::string standardOutput;     // everything the child wrote, read to its end
+    std::string standardError;      // (empty when mergeStandardError)
+    std::string error;              // why it did not start, or what went wrong while running
+
+    // Started, exited on its own with status 0.
+    bool succeeded() const { return started && !timedOut && terminatingSignal == 0 && exitStatus == 0; }
+    // One line for logs: "exit status 2", "killed by signal 9", "timed out", "cannot start ...".
+    std::string describe() const;
+};
+
+// Runs the child to its end: writes standardInput, reads standard output and
+// standard error to their ends (poll, no deadlock however much either side
+// writes), then waits for it. The child runs in a process group of its own, so
+// a time-out also ends what it started. The time limit is measured on CLOCK.
+ChildResult runChild(const ChildSpec& spec, Clock& clock = systemClock());
+
+// Starts the child and does not wait for it: its standard descriptors are
+// /dev/null (standardInput and timeLimit are ignored). It is reaped in the
+// background when it ends, so it never stays a zombie; do not wait for it
+// yourself. Returns its process id, or nothing with *error set.
+std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The running processes with the executable path each was started with.
+//
+// Reads /proc: for every process whose command line can be read, the first
+// argument (argv[0]) as the process was started, up to its first zero byte.
+// Kernel threads, zombies and processes whose command line is hidden have no
+// readable arguments and are left out.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessInfo {
+    pid_t pid;
+    std::string executable;  // argv[0] as started
+};
+
+// All processes with readable arguments, in pid order; none when /proc
+// cannot be listed.
+std::optional<std::vector<ProcessInfo>> runningProcesses();
+
+// True when the process PID has ended or is a zombie (left to be reaped).
+bool processGone(pid_t pid);
+
+}  // namespace platform

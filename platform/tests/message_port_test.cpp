@@ -1,0 +1,138 @@
+#include "platform/message_port.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+using Status = platform::PortReply::Status;
+
+const milliseconds kSend{10000};
+const milliseconds kReceive{60000};
+
+std::string uniqueName(const char* what) {
+    return "corvane.test." + std::to_string(::getpid()) + "." + what;
+}
+
+// A server on its own thread, stopped and joined at the end of the test.
+struct RunningPort {
+    std::unique_ptr<platform::MessagePortServer> port;
+    std::thread thread;
+    RunningPort(const std::string& name, platform::MessagePortServer::Handler handler) {
+        std::string error;
+        port = platform::MessagePortServer::create(name, std::move(handler), &error);
+        EXPECT_TRUE(port) << error;
+        if (port) thread = std::thread([this] { port->run(); });
+    }
+    ~RunningPort() {
+        if (port) port->stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TEST(MessagePort, RoundTripCarriesTheCallersCredentials) {
+    platform::PeerCredentials seen;
+    RunningPort server(uniqueName("echo"), [&](const std::string& req, const platform::PeerCredentials& peer) {
+        seen = peer;
+        return std::optional<std::string>("reply to " + req);
+    });
+    // Empty, ordinary and larger-than-one-buffer messages all arrive whole.
+    for (const std::string& msg : {std::string("{}"), std::string("{\"a\":1}"), std::string(100000, 'x')}) {
+        auto reply = platform::sendPortRequest(server.port->name(), msg, kSend, kReceive);
+        ASSERT_EQ(reply.status, Status::Reply) << reply.error;
+        EXPECT_EQ(reply.data, "reply to " + msg);
+    }
+    EXPECT_EQ(seen.pid, ::getpid());
+    EXPECT_EQ(seen.uid, ::geteuid());
+    EXPECT_EQ(seen.gid, ::getegid());
+}
+
+TEST(MessagePort, ASecondServerOfOneNameFailsToBind) {
+    const std::string name = uniqueName("twice");
+    RunningPort first(name, [](const std::string&, const platform::PeerCredentials&) {
+        return std::optional<std::string>("first");
+    });
+    std::string error;
+    auto second = platform::MessagePortServer::create(
+        name, [](const std::string&, const platform::PeerCredentials&) { return std::optional<std::string>("2"); },
+        &error);
+    EXPECT_FALSE(second);
+    EXPECT_NE(error.find("already served"), std::string::npos) << error;
+    EXPECT_EQ(platform::sendPortRequest(name, "x", kSend, kReceive).data, "first");
+}
+
+TEST(MessagePort, ClientOutcomesWithoutAnAnswer) {
+    // Nobody serves the name.
+    auto none = platform::sendPortRequest(uniqueName("nobody"), "x", kSend, kReceive);
+    EXPECT_EQ(none.status, Status::NoPort);
+    EXPECT_FALSE(none.error.empty());
+
+    // A name no socket address can hold.
+    EXPECT_EQ(platform::sendPortRequest(std::string(200, 'n'), "x", kSend, kReceive).status, Status::NoPort);
+    std::string error;
+    EXPECT_FALSE(platform::MessagePortServer::create(
+        std::string(200, 'n'), [](const std::string&, const platform::PeerCredentials&) { return std::nullopt; },
+        &error));
+    EXPECT_FALSE(error.empty());
+
+    // The server refuses to answer.
+    RunningPort silent(uniqueName("silent"), [](const std::string&, const platform::PeerCredentials&) {
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(platform::sendPortRequest(silent.port->name(), "x", kSend, kReceive).status, Status::NoReply);
+}
+
+TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {
+    bool called = false;
+    RunningPort server(uniqueName("big"), [&](const std::string&, const platform::PeerCredentials&) {
+        called = true;
+        return std::optional<std::string>("ok");
+    });
+    // The client refuses to send it at all...
+    EXPECT_EQ(platform::sendPortRequest(server.port->name(), std::string(platform::kMaxPortMessageSize + 1, 'x'),
+                                        kSend, kReceive)
+                  .status,
+              Status::SendFailed);
+    // ...and the largest allowed one goes through.
+    EXPECT_EQ(platform::sendPortRequest(server.port->name(), std::string(platform::kMaxPortMessageSize, 'x'),
+                                        kSend, kReceive)
+                  .status,
+              Status::Reply);
+    EXPECT_TRUE(called);
+}
+
+TEST(MessagePort, ProcessIsRunningTellsEndedAndZombieProcesses) {
+    EXPECT_TRUE(platform::processIsRunning(::getpid()));
+    EXPECT_FALSE(platform::processIsRunning(0));
+    EXPECT_FALSE(platform::processIsRunning(-1));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    // Until it is reaped the child is a zombie, which no longer runs.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(platform::processIsRunning(child));
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(platform::processIsRunning(child));
+}
+
+TEST(MessagePort, LockPortNameComesFromOneIdentifier) {
+    ::unsetenv("CORVANE_LOCK_PORT_ID");
+    EXPECT_EQ(platform::lockPortIdentifier(), "com.corvane.corvaneutility");
+    EXPECT_EQ(platform::usbLockPortName(), "com.corvane.corvaneutility.USBFilterPort");
+    ::setenv("CORVANE_LOCK_PORT_ID", "org.example.other", 1);
+    EXPECT_EQ(platform::usbLockPortName(), "org.example.other.USBFilterPort");
+    ::setenv("CORVANE_LOCK_PORT_ID", "", 1);
+    EXPECT_EQ(platform::usbLockPortName(), "com.corvane.corvaneutility.USBFilterPort");
+    ::unsetenv("CORVANE_LOCK_PORT_ID");
+}
+
+}  // namespace

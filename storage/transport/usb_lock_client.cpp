@@ -1,0 +1,77 @@
+#include "storage/transport/usb_lock_client.h"
+
+#include "platform/message_port.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+namespace tidecore {
+namespace {
+
+using nlohmann::json;
+
+// The command text lives in a 512-byte buffer, terminator included.
+constexpr std::size_t kMaxCommandText = 511;
+
+json lockRequest(const char* method, const std::string& command, int retry) {
+    return json{{"method", method}, {"pid", static_cast<long long>(::getpid())}, {"command", command},
+                {"retry", retry}};
+}
+
+}  // namespace
+
+UsbLockClient::UsbLockClient(std::string portName, Sleeper sleep)
+    : portName_(portName.empty() ? platform::usbLockPortName() : std::move(portName)),
+      sleep_(sleep ? std::move(sleep) : Sleeper([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); })) {}
+
+std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t count) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; bytes && i < count && text.size() + 3 <= kMaxCommandText; ++i) {
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0x0f];
+        text += ' ';
+    }
+    return text;
+}
+
+std::optional<json> UsbLockClient::sendDict(const json& request) {
+    auto reply = platform::sendPortRequest(portName_, request.dump(-1, ' ', false, json::error_handler_t::replace),
+                                           kSendTimeout, kReceiveTimeout);
+    switch (reply.status) {
+        case platform::PortReply::Status::NoPort:
+            return json{{"method", "none"}, {"lock", "none"}};
+        case platform::PortReply::Status::Reply: {
+            json parsed = json::parse(reply.data, nullptr, false);
+            if (parsed.is_discarded()) return std::nullopt;
+            return parsed;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+UsbLockOutcome UsbLockClient::acquireUSBLock(const std::uint8_t* bytes, std::size_t count) {
+    const std::string command = commandText(bytes, count);
+    for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+        if (attempt > 0) sleep_(kPauseBetweenTries);
+        auto reply = sendDict(lockRequest("acquireLock", command, attempt));
+        if (!reply || !reply->is_object() || !reply->contains("method")) return UsbLockOutcome::NoReply;
+        const json& lock = reply->value("lock", json());
+        if (lock == "approve") return UsbLockOutcome::Approved;
+        if (lock == "none") return UsbLockOutcome::NoService;
+    }
+    return UsbLockOutcome::GaveUp;
+}
+
+void UsbLockClient::releaseUSBLock(const std::uint8_t* bytes, std::size_t count) {
+    sendDict(lockRequest("releaseLock", commandText(bytes, count), 0));
+}
+
+UsbLockClient& usbLockClient() {
+    static UsbLockClient client;
+    return client;
+}
+
+}  // namespace tidecore

@@ -1,0 +1,68 @@
+// The client side of the USB command lock. The USB bridge transport takes the
+// lock before each pass-through command and gives it back afterwards, so the
+// commands of different processes never interleave on one bridge. The lock
+// service runs in the background job host; when it does not run, commands go
+// on without the lock.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tidecore {
+
+// How an acquireUSBLock() call ended.
+enum class UsbLockOutcome {
+    Approved,   // the service gave this process the lock
+    NoService,  // no lock service runs: go on without the lock
+    NoReply,    // the request could not be sent or got no usable reply
+    GaveUp,     // every try was turned down: go on without the lock
+};
+
+class UsbLockClient {
+public:
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+    static constexpr int kMaxTries = 2000;
+    static constexpr std::chrono::milliseconds kPauseBetweenTries{5};
+    static constexpr std::chrono::milliseconds kSendTimeout{10000};
+    static constexpr std::chrono::milliseconds kReceiveTimeout{60000};
+
+    // Talks to PORT_NAME (by default the shared USB lock port name) and
+    // pauses between tries with SLEEP (by default a real sleep).
+    explicit UsbLockClient(std::string portName = {}, Sleeper sleep = {});
+
+    // Asks for the lock for the command block BYTES (COUNT bytes) up to
+    // kMaxTries times, kPauseBetweenTries apart. Stops at the first reply
+    // "approve" or "none", at a missing reply, or at a reply without "method".
+    UsbLockOutcome acquireUSBLock(const std::uint8_t* bytes, std::size_t count);
+
+    // Gives the lock back after the command block BYTES; the reply is not read.
+    void releaseUSBLock(const std::uint8_t* bytes, std::size_t count);
+
+    // Sends one request and gives the parsed reply, or nothing when it could
+    // not be sent or no JSON reply came. With no service it gives
+    // {"method": "none", "lock": "none"} without sending.
+    std::optional<nlohmann::json> sendDict(const nlohmann::json& request);
+
+    const std::string& portName() const { return portName_; }
+
+    // The command text of a lock request: each byte as two lower-case hex
+    // digits and a blank, cut to the 511 characters a request carries.
+    static std::string commandText(const std::uint8_t* bytes, std::size_t count);
+
+private:
+    std::string portName_;
+    Sleeper sleep_;
+};
+
+// The process-wide client the USB bridge transport uses, on the shared port
+// name with real pauses.
+UsbLockClient& usbLockClient();
+
+}  // namespace tidecore

@@ -1,0 +1,79 @@
+// The configuration lock family and the device time.
+#include "testing/simulator/sim_handlers.h"
+
+namespace testing_support {
+namespace {
+
+// 80 bytes: header, key at 64, expiration (device clock) at 72.
+SimReply lockReply(const SimLockState& lock) {
+    std::vector<uint8_t> payload(16, 0);
+    payload[0] = lock.key;
+    putLe(payload, 8, static_cast<uint64_t>(lock.expires), 8);
+    return SimReply::withHeader(std::move(payload));
+}
+
+bool liveLock(SimulatedSubsystem& sub) {
+    auto& lock = sub.lockState();
+    if (lock.held && lock.expires <= sub.deviceTime()) lock = {false, 0, 0, lock.nextKey};
+    return lock.held;
+}
+
+bool ownsLock(SimulatedSubsystem& sub, const SimCommand& c) {
+    return liveLock(sub) && sub.lockState().key == c.block[4];
+}
+
+SimReply acquire(SimulatedSubsystem& sub, const SimCommand& c) {
+    if (liveLock(sub)) return SimReply::fail(kFwLockHeld);
+    auto& lock = sub.lockState();
+    lock.held = true;
+    lock.key = lock.nextKey;
+    lock.nextKey = static_cast<uint8_t>(lock.nextKey == 0xFF ? 1 : lock.nextKey + 1);
+    lock.expires = sub.deviceTime() + c.be32(6);
+    return lockReply(lock);
+}
+
+SimReply release(SimulatedSubsystem& sub, const SimCommand& c) {
+    if (!ownsLock(sub, c)) return SimReply::fail(kFwInvalidLock);
+    auto& lock = sub.lockState();
+    lock = {false, 0, 0, lock.nextKey};
+    return {};
+}
+
+SimReply renew(SimulatedSubsystem& sub, const SimCommand& c) {
+    if (!ownsLock(sub, c)) return SimReply::fail(kFwInvalidLock);
+    sub.lockState().expires = sub.deviceTime() + c.be32(6);
+    return lockReply(sub.lockState());
+}
+
+SimReply forceRelease(SimulatedSubsystem& sub, const SimCommand&) {
+    auto& lock = sub.lockState();
+    lock = {false, 0, 0, lock.nextKey};
+    return {};
+}
+
+SimReply check(SimulatedSubsystem& sub, const SimCommand& c) {
+    if (!ownsLock(sub, c)) return SimReply::fail(kFwInvalidLock);
+    return lockReply(sub.lockState());
+}
+
+// 80 bytes: header, device time (seconds since 1970) at 64.
+SimReply deviceTime(SimulatedSubsystem& sub, const SimCommand& c) {
+    if (c.block[14] != 1) return SimReply::fail(kFwInvalidParameter);
+    std::vector<uint8_t> payload(16, 0);
+    putLe(payload, 0, static_cast<uint64_t>(sub.deviceTime()), 8);
+    return SimReply::withHeader(std::move(payload));
+}
+
+}  // namespace
+
+void addLockHandlers(SimHandlerTable& table) {
+    table[0x0107] = acquire;
+    table[0x0108] = release;
+    table[0x0109] = renew;
+    table[0x010A] = forceRelease;
+    table[0x010B] = check;
+}
+
+void addTimeHandlers(SimHandlerTable& table) { table[0x0307] = deviceTime; }
+
+}  // namespace testing_support

@@ -1,0 +1,288 @@
+#include "testing/simulator/simulated_subsystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "testing/simulator/sim_handlers.h"
+
+namespace testing_support {
+
+using platform::devices::DataDirection;
+using platform::devices::PassThroughRequest;
+using platform::devices::PassThroughResult;
+using platform::devices::TaskStatus;
+
+namespace {
+constexpr uint8_t kFirmwareAsc = 0x80;  // the firmware's own additional sense code
+constexpr uint8_t kScsiBusy = 0x08;
+}  // namespace
+
+SimSense SimSense::firmware(uint16_t code, uint8_t key) {
+    SimSense s;
+    s.key = key;
+    if ((code & 0xFF) >= 0x50) {
+        s.asc = static_cast<uint8_t>(code >> 8);
+        s.ascq = static_cast<uint8_t>(code);
+    } else {
+        s.asc = kFirmwareAsc;
+        s.ascq = static_cast<uint8_t>(code);
+    }
+    return s;
+}
+
+std::array<uint8_t, 18> SimSense::bytes() const {
+    std::array<uint8_t, 18> out{};
+    out[0] = 0x70;  // current error, fixed format
+    out[2] = key & 0x0F;
+    out[7] = 10;    // additional length
+    out[12] = asc;
+    out[13] = ascq;
+    return out;
+}
+
+SimReply SimReply::withHeader(std::vector<uint8_t> payload) {
+    std::vector<uint8_t> data(64, 0);
+    putLe(data, 32, payload.size(), 4);
+    putLe(data, 36, payload.size(), 4);
+    data.insert(data.end(), payload.begin(), payload.end());
+    return {std::move(data), std::nullopt};
+}
+
+std::shared_ptr<SimulatedSubsystem> SimulatedSubsystem::create(SimSubsystemModel model) {
+    return std::shared_ptr<SimulatedSubsystem>(new SimulatedSubsystem(std::move(model)));
+}
+
+SimulatedSubsystem::SimulatedSubsystem(SimSubsystemModel model)
+    : model_(std::move(model)), handlers_(defaultHandlerTable()) {}
+
+SimulatedSubsystem::~SimulatedSubsystem() = default;
+
+void SimulatedSubsystem::attach(platform::devices::DeviceRegistry& registry) {
+    platform::devices::TargetInfo info;
+    info.kind = model_.kind;
+    info.inquiry.vendor = model_.vendor;
+    info.inquiry.product = model_.product;
+    info.inquiry.revision = model_.revision;
+    info.worldWideName = model_.wwn;
+    info.serial = model_.serial;
+    info.chain = model_.chain;
+    info.units.push_back({0, 0x0C, {}});
+    for (const auto& ctrl : model_.controllers) {
+        for (unsigned p = 0; p < model_.pathsPerController; ++p) {
+            platform::devices::TargetPath path;
+            path.name = "sim/" + model_.serial + "/c" + std::to_string(ctrl.id) + "p" + std::to_string(p);
+            path.controller = ctrl.id;
+            path.usbBridge = model_.usbBridge;
+            info.paths.push_back(std::move(path));
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (registry_) return;
+        registry_ = &registry;
+    }
+    auto published = registry.publish(std::move(info), shared_from_this());
+    std::lock_guard lock(mutex_);
+    target_ = std::move(published);
+}
+
+void SimulatedSubsystem::detach() {
+    platform::devices::DeviceRegistry* registry;
+    uint64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        registry = registry_;
+        id = target_.targetId;
+        registry_ = nullptr;
+        ++stallEpoch_;
+    }
+    stallCv_.notify_all();
+    if (registry) registry->withdraw(id);
+}
+
+bool SimulatedSubsystem::attached() const {
+    std::lock_guard lock(mutex_);
+    return registry_ != nullptr;
+}
+
+uint64_t SimulatedSubsystem::targetId() const {
+    std::lock_guard lock(mutex_);
+    return target_.targetId;
+}
+
+platform::devices::TargetInfo SimulatedSubsystem::target() const {
+    std::lock_guard lock(mutex_);
+    return target_;
+}
+
+void SimulatedSubsystem::setHandler(uint16_t opcode, SimHandler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[opcode] = std::move(handler);
+}
+
+void SimulatedSubsystem::script(Fault fault) {
+    if (fault.remaining == 0) return;
+    std::lock_guard lock(mutex_);
+    faults_.push_back(fault);
+}
+
+void SimulatedSubsystem::scriptBusy(unsigned times, std::optional<uint16_t> opcode) {
+    script({Fault::Kind::Busy, opcode, times, {}});
+}
+
+void SimulatedSubsystem::scriptSense(SimSense sense, unsigned times, std::optional<uint16_t> opcode) {
+    script({Fault::Kind::Sense, opcode, times, sense});
+}
+
+void SimulatedSubsystem::scriptStall(unsigned times, std::optional<uint16_t> opcode) {
+    script({Fault::Kind::Stall, opcode, times, {}});
+}
+
+void SimulatedSubsystem::releaseStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallEpoch_;
+    }
+    stallCv_.notify_all();
+}
+
+bool SimulatedSubsystem::waitForStalled(size_t count) {
+    std::unique_lock lock(mutex_);
+    // A bound on a test's mistake, not a pause: it returns as soon as the
+    // commands hang.
+    return stallCv_.wait_for(lock, std::chrono::seconds(10), [&] { return stalled_ >= count; });
+}
+
+size_t SimulatedSubsystem::stalledCount() const {
+    std::lock_guard lock(mutex_);
+    return stalled_;
+}
+
+int64_t SimulatedSubsystem::deviceTime() const {
+    std::lock_guard lock(mutex_);
+    return model_.deviceTime + deviceTimeOffset_;
+}
+
+void SimulatedSubsystem::advanceDeviceTime(int64_t seconds) {
+    std::lock_guard lock(mutex_);
+    deviceTimeOffset_ += seconds;
+}
+
+std::vector<RecordedCommand> SimulatedSubsystem::recorded() const {
+    std::lock_guard lock(mutex_);
+    return record_;
+}
+
+std::vector<RecordedCommand> SimulatedSubsystem::recorded(uint16_t opcode) const {
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedCommand> out;
+    std::copy_if(record_.begin(), record_.end(), std::back_inserter(out),
+                 [&](const RecordedCommand& r) { return r.opcode() == opcode; });
+    return out;
+}
+
+void SimulatedSubsystem::clearRecord() {
+    std::lock_guard lock(mutex_);
+    recordBase_ += record_.size();
+    record_.clear();
+}
+
+void SimulatedSubsystem::noteOutcome(size_t slot, TaskStatus status) {
+    if (slot >= recordBase_ && slot - recordBase_ < record_.size()) record_[slot - recordBase_].outcome = status;
+}
+
+std::optional<SimulatedSubsystem::Fault> SimulatedSubsystem::takeFault(const SimCommand& command) {
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->opcode && (!command.hasSignature() || *it->opcode != command.opcode())) continue;
+        Fault taken = *it;
+        if (--it->remaining == 0) faults_.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+SimReply SimulatedSubsystem::dispatch(const SimCommand& command) {
+    if (!command.hasSignature() || command.cdbLength < 16) return SimReply::fail(kFwBadSignature);
+    SimHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = handlers_.find(command.opcode());
+        if (it == handlers_.end()) return SimReply::fail(kFwUnsupportedCommand);
+        handler = it->second;
+    }
+    std::lock_guard one(handlerMutex_);
+    return handler(*this, command);
+}
+
+PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pathId,
+                                                  const PassThroughRequest& request) {
+    SimCommand command;
+    command.cdbLength = std::min(request.cdb.size(), command.block.size());
+    std::copy_n(request.cdb.begin(), command.cdbLength, command.block.begin());
+    command.direction = request.direction;
+    if (request.direction == DataDirection::ToDevice) command.dataOut = request.data;
+    if (request.direction == DataDirection::FromDevice) command.dataCapacity = request.data.size();
+
+    size_t slot;
+    std::optional<Fault> fault;
+    {
+        std::unique_lock lock(mutex_);
+        if (!registry_ || targetId != target_.targetId) return {TaskStatus::DeviceGone, 0, 0, 0};
+        auto path = std::find_if(target_.paths.begin(), target_.paths.end(),
+                                 [&](const auto& p) { return p.pathId == pathId; });
+        if (path == target_.paths.end()) return {TaskStatus::DeviceGone, 0, 0, 0};
+        command.controller = path->controller;
+
+        RecordedCommand rec;
+        rec.pathId = pathId;
+        rec.controller = command.controller;
+        rec.cdb.assign(request.cdb.begin(), request.cdb.end());
+        rec.direction = request.direction;
+        rec.dataLength = request.data.size();
+        rec.dataOut.assign(command.dataOut.begin(), command.dataOut.end());
+        rec.timeoutSeconds = request.timeoutSeconds;
+        slot = recordBase_ + record_.size();
+        record_.push_back(std::move(rec));
+
+        fault = takeFault(command);
+        if (fault && fault->kind == Fault::Kind::Stall) {
+            ++stalled_;
+            stallCv_.notify_all();
+            uint64_t epoch = stallEpoch_;
+            stallCv_.wait(lock, [&] { return stallEpoch_ != epoch; });
+            --stalled_;
+            if (!registry_) {
+                noteOutcome(slot, TaskStatus::DeviceGone);
+                return {TaskStatus::DeviceGone, 0, 0, 0};
+            }
+        }
+    }
+
+    PassThroughResult result{TaskStatus::Good, 0, 0, 0};
+    std::optional<SimSense> sense;
+    if (fault && fault->kind == Fault::Kind::Busy) {
+        result = {TaskStatus::Busy, 0, 0, kScsiBusy};
+    } else if (fault && fault->kind == Fault::Kind::Sense) {
+        sense = fault->sense;
+    } else {
+        SimReply reply = dispatch(command);
+        sense = reply.sense;
+        if (!sense && request.direction == DataDirection::FromDevice) {
+            result.transferred = std::min(reply.data.size(), request.data.size());
+            std::memcpy(request.data.data(), reply.data.data(), result.transferred);
+        }
+    }
+    if (sense) {
+        auto bytes = sense->bytes();
+        result.status = TaskStatus::CheckCondition;
+        result.scsiStatus = sense->status;
+        result.senseLength = std::min(bytes.size(), request.sense.size());
+        std::copy_n(bytes.begin(), result.senseLength, request.sense.begin());
+    }
+    std::lock_guard lock(mutex_);
+    noteOutcome(slot, result.status);
+    return result;
+}
+
+}  // namespace testing_support

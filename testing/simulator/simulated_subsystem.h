@@ -1,0 +1,184 @@
+// A simulated storage subsystem behind the device registry.
+//
+// It publishes itself as a SCSI target (one path per controller port) and
+// answers 32-byte firmware command blocks, of which only the first 16 bytes
+// arrive as the CDB, from a table of opcode handlers (sim_handlers.h). Tests
+// script faults (busy answers, sense data, stalls) and read back a record of
+// every command with its data.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/devices/device_registry.h"
+#include "testing/simulator/sim_model.h"
+
+namespace testing_support {
+
+class SimulatedSubsystem;
+
+// One command as the device saw it.
+struct SimCommand {
+    std::array<uint8_t, 32> block{};  // the CDB; bytes past cdbLength are zero
+    size_t cdbLength = 0;
+    platform::devices::DataDirection direction = platform::devices::DataDirection::None;
+    std::span<const uint8_t> dataOut;  // the data sent to the device
+    size_t dataCapacity = 0;           // room for data from the device
+    uint16_t controller = 0;           // the controller behind the path
+
+    bool hasSignature() const { return cdbLength >= 2 && block[0] == 0xD8 && block[1] == 0xBA; }
+    uint16_t opcode() const { return static_cast<uint16_t>(block[2] << 8 | block[3]); }
+    uint16_t be16(size_t at) const { return static_cast<uint16_t>(block[at] << 8 | block[at + 1]); }
+    uint32_t be32(size_t at) const {
+        return uint32_t(block[at]) << 24 | uint32_t(block[at + 1]) << 16 | uint32_t(block[at + 2]) << 8 | block[at + 3];
+    }
+};
+
+// A failed completion: SCSI status and the sense bytes that say why.
+struct SimSense {
+    uint8_t status = 0x02;  // CHECK CONDITION
+    uint8_t key = 0x05;     // ILLEGAL REQUEST
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+
+    // The sense of a firmware completion code (the key of the firmware's
+    // error table): codes of 0x50 and above in the low byte travel as
+    // ASC:ASCQ, smaller ones as the ASCQ under the firmware's own ASC.
+    static SimSense firmware(uint16_t code, uint8_t key = 0x05);
+    // Fixed-format sense data.
+    std::array<uint8_t, 18> bytes() const;
+};
+
+struct SimReply {
+    std::vector<uint8_t> data;    // from the device (cut to the caller's room)
+    std::optional<SimSense> sense;
+
+    static SimReply fail(uint16_t firmwareCode) { return {{}, SimSense::firmware(firmwareCode)}; }
+    // A 64-byte result header (total and data size at bytes 32 and 36)
+    // followed by PAYLOAD.
+    static SimReply withHeader(std::vector<uint8_t> payload);
+};
+
+using SimHandler = std::function<SimReply(SimulatedSubsystem&, const SimCommand&)>;
+using SimHandlerTable = std::map<uint16_t, SimHandler>;
+
+// Firmware completion codes the built-in handlers answer with.
+inline constexpr uint16_t kFwBadSignature = 0x0002;
+inline constexpr uint16_t kFwUnsupportedCommand = 0x0003;
+inline constexpr uint16_t kFwInvalidLock = 0x0004;
+inline constexpr uint16_t kFwInvalidParameter = 0x0005;
+inline constexpr uint16_t kFwLockHeld = 0x0006;
+
+// The configuration lock as the device keeps it (on the device clock).
+struct SimLockState {
+    bool held = false;
+    uint8_t key = 0;
+    int64_t expires = 0;
+    uint8_t nextKey = 1;
+};
+
+struct RecordedCommand {
+    uint64_t pathId = 0;
+    uint16_t controller = 0;
+    std::vector<uint8_t> cdb;  // exactly the bytes that arrived
+    platform::devices::DataDirection direction = platform::devices::DataDirection::None;
+    size_t dataLength = 0;
+    std::vector<uint8_t> dataOut;
+    uint32_t timeoutSeconds = 0;
+    platform::devices::TaskStatus outcome = platform::devices::TaskStatus::Good;
+
+    uint16_t opcode() const { return cdb.size() >= 4 ? static_cast<uint16_t>(cdb[2] << 8 | cdb[3]) : 0; }
+};
+
+class SimulatedSubsystem : public platform::devices::DeviceBackend,
+                           public std::enable_shared_from_this<SimulatedSubsystem> {
+public:
+    // A subsystem with the default handler table (not yet attached).
+    static std::shared_ptr<SimulatedSubsystem> create(SimSubsystemModel model);
+    ~SimulatedSubsystem() override;
+
+    // Publishes the subsystem in the registry (an arrival) / withdraws it (a
+    // removal; stalled commands then end with DeviceGone).
+    void attach(platform::devices::DeviceRegistry& registry = platform::devices::DeviceRegistry::instance());
+    void detach();
+    bool attached() const;
+    uint64_t targetId() const;
+    platform::devices::TargetInfo target() const;
+
+    const SimSubsystemModel& model() const { return model_; }
+
+    // Handlers: replace or add one opcode.
+    void setHandler(uint16_t opcode, SimHandler handler);
+
+    // Faults, consumed in the order scripted by the first command they match
+    // (opcode, or any command when none is given).
+    void scriptBusy(unsigned times, std::optional<uint16_t> opcode = std::nullopt);
+    void scriptSense(SimSense sense, unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
+    // The next TIMES matching commands hang until releaseStalls() or detach().
+    void scriptStall(unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
+    void releaseStalls();
+    // Waits until COUNT commands hang in a stall; false after ten seconds.
+    bool waitForStalled(size_t count);
+    size_t stalledCount() const;
+
+    // The device clock (seconds since 1970); it moves only when told.
+    int64_t deviceTime() const;
+    void advanceDeviceTime(int64_t seconds);
+
+    // The record of every command, faulted ones included.
+    std::vector<RecordedCommand> recorded() const;
+    std::vector<RecordedCommand> recorded(uint16_t opcode) const;
+    void clearRecord();
+
+    // For handlers (they run one at a time per subsystem).
+    SimLockState& lockState() { return lock_; }
+    nlohmann::json& state() { return state_; }  // free for handler families
+
+    platform::devices::PassThroughResult passThrough(uint64_t targetId, uint64_t pathId,
+                                                     const platform::devices::PassThroughRequest& request) override;
+
+private:
+    explicit SimulatedSubsystem(SimSubsystemModel model);
+
+    struct Fault {
+        enum class Kind { Busy, Sense, Stall } kind;
+        std::optional<uint16_t> opcode;
+        unsigned remaining;
+        SimSense sense;
+    };
+    std::optional<Fault> takeFault(const SimCommand& command);
+    void script(Fault fault);
+    SimReply dispatch(const SimCommand& command);
+    void noteOutcome(size_t slot, platform::devices::TaskStatus status);  // mutex_ held
+
+    SimSubsystemModel model_;
+
+    mutable std::mutex mutex_;  // everything below
+    std::condition_variable stallCv_;
+    platform::devices::DeviceRegistry* registry_ = nullptr;
+    platform::devices::TargetInfo target_;
+    SimHandlerTable handlers_;
+    std::deque<Fault> faults_;
+    size_t stalled_ = 0;
+    uint64_t stallEpoch_ = 0;  // bumps on every release and detach
+    int64_t deviceTimeOffset_ = 0;
+    std::vector<RecordedCommand> record_;
+    size_t recordBase_ = 0;  // commands cleared from the record so far
+
+    std::mutex handlerMutex_;  // one handler at a time
+    SimLockState lock_;
+    nlohmann::json state_ = nlohmann::json::object();
+};
+
+}  // namespace testing_support

@@ -1,0 +1,271 @@
+#include "testing/simulator/simulated_subsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "testing/simulator/sim_environment.h"
+#include "testing/simulator/sim_model.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::devices::DataDirection;
+using platform::devices::DeviceRegistry;
+using platform::devices::PassThroughRequest;
+using platform::devices::PassThroughResult;
+using platform::devices::TaskStatus;
+
+// A 32-byte firmware command block for OPCODE.
+std::array<uint8_t, 32> block(uint16_t opcode) {
+    std::array<uint8_t, 32> b{};
+    b[0] = 0xD8;
+    b[1] = 0xBA;
+    b[2] = static_cast<uint8_t>(opcode >> 8);
+    b[3] = static_cast<uint8_t>(opcode);
+    return b;
+}
+void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
+    return v;
+}
+
+struct Sent {
+    PassThroughResult result;
+    std::vector<uint8_t> data;
+    std::array<uint8_t, 32> sense{};
+};
+
+class Simulator : public ::testing::Test {
+protected:
+    void SetUp() override { attach({}); }
+
+    void attach(SimSubsystemModel model) {
+        if (sim) sim->detach();
+        sim = SimulatedSubsystem::create(std::move(model));
+        sim->attach(registry);
+    }
+
+    // Sends the first 16 bytes of B, as the transport does.
+    Sent send(const std::array<uint8_t, 32>& b, size_t room = 80, DataDirection dir = DataDirection::FromDevice,
+              size_t path = 0) {
+        Sent s;
+        s.data.assign(room, 0xEE);
+        PassThroughRequest r{std::span(b.data(), 16), dir, s.data, s.sense, 10};
+        auto t = sim->target();
+        s.result = registry.passThrough(t.targetId, t.paths.at(path).pathId, r);
+        s.data.resize(s.result.transferred);
+        return s;
+    }
+
+    DeviceRegistry registry;
+    std::shared_ptr<SimulatedSubsystem> sim;
+};
+
+TEST_F(Simulator, ConfigurationLockFollowsKeysAndDeviceClock) {
+    // acquire for 120 s
+    auto acquire = block(0x0107);
+    putBe32(acquire, 6, 120);
+    auto got = send(acquire);
+    ASSERT_EQ(got.result.status, TaskStatus::Good);
+    ASSERT_EQ(got.data.size(), 80u);
+    EXPECT_EQ(le(got.data, 36, 4), 16u);
+    uint8_t key = got.data[64];
+    EXPECT_NE(key, 0);
+    EXPECT_EQ(static_cast<int64_t>(le(got.data, 72, 8)), sim->deviceTime() + 120);
+
+    struct Step {
+        const char* what;
+        uint16_t opcode;
+        int keyDelta;  // key sent = key + delta
+        int64_t advance;
+        bool ok;
+    };
+    const Step steps[] = {
+        {"second acquire while held", 0x0107, 0, 0, false},
+        {"check with the wrong key", 0x010B, 1, 0, false},
+        {"check with the key", 0x010B, 0, 0, true},
+        {"renew with the key", 0x0109, 0, 100, true},   // now expires at +220
+        {"check after 219 s", 0x010B, 0, 119, true},
+        {"check after expiry", 0x010B, 0, 1, false},
+        {"release of an expired lock", 0x0108, 0, 0, false},
+        {"acquire again", 0x0107, 0, 0, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        sim->advanceDeviceTime(s.advance);
+        auto b = block(s.opcode);
+        b[4] = static_cast<uint8_t>(key + s.keyDelta);
+        putBe32(b, 6, 120);
+        auto r = send(b);
+        EXPECT_EQ(r.result.status == TaskStatus::Good, s.ok);
+        if (!s.ok) {
+            EXPECT_EQ(r.result.scsiStatus, 0x02);
+            EXPECT_EQ(r.sense[0], 0x70);
+            EXPECT_EQ(r.sense[13], s.opcode == 0x0107 ? kFwLockHeld : kFwInvalidLock);
+        }
+    }
+    // A new acquire hands out a new key; release needs it, force release does not.
+    auto b = block(0x0108);
+    b[4] = key;
+    EXPECT_EQ(send(b, 0, DataDirection::None).result.status, TaskStatus::CheckCondition);
+    EXPECT_EQ(send(block(0x010A), 0, DataDirection::None).result.status, TaskStatus::Good);
+    EXPECT_EQ(send(acquire).result.status, TaskStatus::Good);
+}
+
+TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
+    auto time = block(0x0307);
+    time[14] = 1;
+    sim->advanceDeviceTime(5);
+    auto got = send(time);
+    ASSERT_EQ(got.result.status, TaskStatus::Good);
+    EXPECT_EQ(static_cast<int64_t>(le(got.data, 64, 8)), SimSubsystemModel{}.deviceTime + 5);
+
+    time[14] = 0;
+    EXPECT_EQ(send(time).sense[13], kFwInvalidParameter);
+    EXPECT_EQ(send(block(0x2308)).sense[13], kFwUnsupportedCommand);
+    std::array<uint8_t, 32> inquiry{0x12};
+    EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
+}
+
+TEST_F(Simulator, ControllerAndSubsystemInformation) {
+    SimSubsystemModel model;
+    model.modelText = "Veltrix R16";
+    model.controllers = {{0, 0x45DB, {{1, 10, {0xAB, 0xCD}}}}, {1, 0x45DB, {}}};
+    attach(model);
+
+    struct Case {
+        uint8_t page;
+        uint16_t start;
+        uint8_t count;
+        size_t room;
+        std::vector<std::pair<uint16_t, uint16_t>> records;  // {page, controller}
+    };
+    const Case cases[] = {
+        {0, 0, 2, 4096, {{0, 0}, {0, 1}}},
+        {0, 1, 1, 4096, {{0, 1}}},
+        {1, 0, 1, 4096, {{1, 0}}},
+        {0xFF, 0, 2, 32768, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+        {0xFF, 0, 2, 64 + 1592 + 10, {{0, 0}, {1, 0}, {2, 0}}},  // whole controllers only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " start " << c.start);
+        auto b = block(0x0301);
+        b[6] = static_cast<uint8_t>(c.start >> 8);
+        b[7] = static_cast<uint8_t>(c.start);
+        b[8] = c.page;
+        b[14] = c.count;
+        auto got = send(b, c.room);
+        ASSERT_EQ(got.result.status, TaskStatus::Good);
+        std::vector<std::pair<uint16_t, uint16_t>> records;
+        size_t at = 64;
+        while (at < 64 + le(got.data, 36, 4)) {
+            uint16_t page = le(got.data, at, 2);
+            records.emplace_back(page, le(got.data, at + 4, 2));
+            if (page == 0) {
+                EXPECT_EQ(le(got.data, at + 304, 2), 0x45DB);
+            }
+            if (page == 1 && le(got.data, at + 4, 2) == 0) {
+                EXPECT_EQ(le(got.data, at + 10, 2), 0xCDAB);
+            }
+            at += 4 + le(got.data, at + 2, 2);
+        }
+        EXPECT_EQ(records, c.records);
+    }
+    auto bad = block(0x0301);
+    bad[8] = 6;
+    EXPECT_EQ(send(bad, 4096).sense[13], kFwInvalidParameter);
+
+    auto info = send(block(0x0304), 576);
+    ASSERT_EQ(info.data.size(), 576u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.data[64 + 24]), "Veltrix R16");
+    EXPECT_EQ(0, std::memcmp(&info.data[64 + 120], model.wwn.data(), 8));
+}
+
+TEST_F(Simulator, ScriptedFaultsAreConsumedInOrderAndRecorded) {
+    auto info = block(0x0304);
+    sim->scriptBusy(2, 0x0304);
+    sim->scriptSense({0x02, 0x06, 0x29, 0x00}, 1);
+    std::vector<TaskStatus> outcomes;
+    for (int i = 0; i < 4; ++i) outcomes.push_back(send(info, 576).result.status);
+    EXPECT_EQ(outcomes, (std::vector<TaskStatus>{TaskStatus::Busy, TaskStatus::Busy, TaskStatus::CheckCondition,
+                                                 TaskStatus::Good}));
+
+    auto rec = sim->recorded();
+    ASSERT_EQ(rec.size(), 4u);
+    EXPECT_EQ(rec[0].cdb.size(), 16u);
+    EXPECT_EQ(rec[0].opcode(), 0x0304);
+    EXPECT_EQ(rec[2].outcome, TaskStatus::CheckCondition);
+    EXPECT_EQ(rec[3].dataLength, 576u);
+
+    // Data sent to the device is kept.
+    std::array<uint8_t, 32> write = block(0x0308);
+    Sent s;
+    std::vector<uint8_t> out = {1, 2, 3};
+    PassThroughRequest r{std::span(write.data(), 16), DataDirection::ToDevice, out, s.sense, 60};
+    registry.passThrough(sim->targetId(), sim->target().paths[0].pathId, r);
+    EXPECT_EQ(sim->recorded(0x0308).at(0).dataOut, out);
+}
+
+TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
+    sim->scriptStall(2);
+    std::vector<TaskStatus> results(2);
+    std::thread a([&] { results[0] = send(block(0x0304), 576).result.status; });
+    std::thread b([&] { results[1] = send(block(0x0304), 576).result.status; });
+    ASSERT_TRUE(sim->waitForStalled(2));
+    EXPECT_EQ(send(block(0x0304), 576).result.status, TaskStatus::Good);  // others still pass
+    sim->releaseStalls();
+    a.join();
+    b.join();
+    EXPECT_EQ(results, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
+
+    sim->scriptStall(1);
+    TaskStatus gone = TaskStatus::Good;
+    std::thread c([&] { gone = send(block(0x0304), 576).result.status; });
+    ASSERT_TRUE(sim->waitForStalled(1));
+    sim->detach();
+    c.join();
+    EXPECT_EQ(gone, TaskStatus::DeviceGone);
+    EXPECT_TRUE(registry.targets().empty());
+}
+
+TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
+    auto models = loadModelFile(CORVANE_SOURCE_DIR "/testing/simulator/models/two_subsystems.json");
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[1].controllers.size(), 2u);
+    EXPECT_EQ(models[1].controllers[1].productId, 0x45DB);
+    EXPECT_EQ(models[1].wwn[7], 0x02);
+    EXPECT_EQ(models[1].chain, 1u);
+
+    const char* bad[] = {
+        R"({"wwn": "12"})",
+        R"({"wwn": "zz00000000000000"})",
+        R"({"controllers": []})",
+        R"({"kind": "tape"})",
+        R"({"pathsPerController": 0})",
+        R"({"serial": 5})",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseModelFile(nlohmann::json::parse(text)), std::invalid_argument);
+    }
+    EXPECT_THROW(loadModelFile("/nonexistent/model.json"), std::invalid_argument);
+}
+
+TEST(SimulatorModel, EnvironmentModelAttachesToTheRegistry) {
+    setenv(kSimModelVariable, CORVANE_SOURCE_DIR "/testing/simulator/models/two_subsystems.json", 1);
+    auto subs = attachModelFromEnvironment();
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(DeviceRegistry::instance().targets().size(), 2u);
+    EXPECT_EQ(DeviceRegistry::instance().targets()[1].paths.size(), 2u);
+    EXPECT_EQ(attachModelFromEnvironment().size(), 2u);  // once per process
+    for (auto& s : subs) s->detach();
+}
+
+}  // namespace
