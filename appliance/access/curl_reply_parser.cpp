@@ -1,13 +1,15 @@
-// SendCurlCommand's reading of curl's "-i" output.
+// Reading curl's "-i" output: SendCurlCommand's CurlReply and the helpers of curl_output.h.
+#include "appliance/access/curl_output.h"
 #include "appliance/access/send_curl_command.h"
-
 #include "appliance/access/utf8_text.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+namespace fernlink {
 namespace {
 
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
@@ -26,30 +28,73 @@ bool isStatusLine(std::string_view line) {
 }
 
 // The value of LINE when it is the header NAME (names compare without case).
-bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
-    if (line.size() <= name.size() || line[name.size()] != ':') return false;
+std::optional<std::string_view> headerValue(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
-    value = line.substr(name.size() + 1);
+            return std::nullopt;
+    std::string_view value = line.substr(name.size() + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    return true;
+    return value;
+}
+
+struct Response {
+    std::vector<std::string_view> statusWords;
+    std::vector<std::string_view> headers;
+};
+
+// curl's output: one or more responses (an interim "100 Continue", redirects),
+// each a status line and headers up to an empty line, then the last one's body.
+struct Output {
+    std::vector<Response> responses;
+    std::vector<std::string_view> bodyLines;
+};
+
+Output read(std::string_view text) {
+    Output out;
+    const std::vector<std::string_view> lines = split(text, "\r\n");
+    std::size_t i = 0;
+    while (i < lines.size() && isStatusLine(lines[i])) {
+        Response response{split(lines[i], " "), {}};
+        for (++i; i < lines.size() && !lines[i].empty(); ++i) response.headers.push_back(lines[i]);
+        if (i < lines.size()) ++i;  // the empty line that ends the headers
+        out.responses.push_back(std::move(response));
+    }
+    out.bodyLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+    return out;
 }
 
 }  // namespace
 
+int lastResponseStatus(const std::string& output) {
+    Output out = read(output);
+    int status = 0;
+    if (!out.responses.empty() && out.responses.back().statusWords.size() > 1) {
+        std::string_view code = out.responses.back().statusWords[1];
+        std::from_chars(code.data(), code.data() + code.size(), status);
+    }
+    return status;
+}
+
+std::string lastResponseHeader(const std::string& output, std::string_view name) {
+    Output out = read(output);
+    if (out.responses.empty()) return {};
+    for (std::string_view line : out.responses.back().headers)
+        if (auto value = headerValue(line, name)) return std::string(*value);
+    return {};
+}
+
+}  // namespace fernlink
+
 nlohmann::json SendCurlCommand::parseRetDict(const std::string& output) {
     nlohmann::json reply = nlohmann::json::object();
     const std::string text = fernlink::utf8Text(output);
-    const std::vector<std::string_view> lines = split(text, "\r\n");
+    const fernlink::Output out = fernlink::read(text);
     std::string code = "0";
     std::string desc;
-    // One or more responses (an interim "100 Continue", redirects), each a
-    // status line and headers up to an empty line; then the last one's body.
-    std::size_t i = 0;
-    while (i < lines.size() && isStatusLine(lines[i])) {
-        const std::vector<std::string_view> words = split(lines[i], " ");
+    for (const fernlink::Response& response : out.responses) {
+        const auto& words = response.statusWords;
         if (words.size() > 1) {
             code = std::string(words[1]);
             reply["httpCode"] = code;
@@ -58,21 +103,17 @@ nlohmann::json SendCurlCommand::parseRetDict(const std::string& output) {
             desc += words[w];
             desc += w + 1 == words.size() ? ". " : " ";
         }
-        for (++i; i < lines.size() && !lines[i].empty(); ++i) {
-            std::string_view token;
-            if (headerValue(lines[i], "Nasinfo", token)) reply["retToken"] = std::string(token);
-        }
-        if (i < lines.size()) ++i;  // the empty line that ends the headers
+        for (std::string_view line : response.headers)
+            if (auto token = fernlink::headerValue(line, "Nasinfo")) reply["retToken"] = std::string(*token);
     }
     // The body's last line; a body that ends in line breaks has its last line before them.
-    std::size_t end = lines.size();
-    while (end > i && lines[end - 1].empty()) --end;
-    if (end > i) {
-        std::string_view last = lines[end - 1];
-        if (last.front() == '[' || last.front() == '{')
-            reply["retData"] = std::string(last);
+    auto last = out.bodyLines.rbegin();
+    while (last != out.bodyLines.rend() && last->empty()) ++last;
+    if (last != out.bodyLines.rend()) {
+        if (last->front() == '[' || last->front() == '{')
+            reply["retData"] = std::string(*last);
         else
-            desc += last;
+            desc += *last;
     }
     int codeValue = 0;
     std::from_chars(code.data(), code.data() + code.size(), codeValue);
