@@ -90,6 +90,8 @@ private:
         curl_easy_setopt(easy_, CURLOPT_URL, currentUrl_.c_str());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https,http");
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        // Each request is a session of its own: no connection outlives it.
+        curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);

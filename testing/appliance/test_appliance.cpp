@@ -194,7 +194,7 @@ struct TestAppliance::Impl {
     Impl(std::string a, unsigned short p) : address(std::move(a)), port(p) {}
 
     void acceptLoop();
-    void serve(tcp::socket socket, ApplianceFault connectionFault);
+    void serve(tcp::socket socket, bool untrustedCertificate);
     CannedReply dispatch(const RecordedRequest& rec);
     bool takeToken(const RecordedRequest& rec);
     CannedReply login(const RecordedRequest& rec);
@@ -209,14 +209,15 @@ void TestAppliance::Impl::acceptLoop() {
         if (stopping) return;
         if (ec) continue;
         openSockets.insert(socket.native_handle());
-        connections.emplace_back([this, s = std::move(socket), f = fault]() mutable { serve(std::move(s), f); });
+        connections.emplace_back([this, s = std::move(socket), u = fault == ApplianceFault::UntrustedCertificate]() mutable {
+            serve(std::move(s), u);
+        });
     }
 }
 
-void TestAppliance::Impl::serve(tcp::socket socket, ApplianceFault connectionFault) {
+void TestAppliance::Impl::serve(tcp::socket socket, bool untrustedCertificate) {
     const int fd = socket.native_handle();
-    ssl::stream<tcp::socket> stream(std::move(socket),
-                                    connectionFault == ApplianceFault::UntrustedCertificate ? untrusted : trusted);
+    ssl::stream<tcp::socket> stream(std::move(socket), untrustedCertificate ? untrusted : trusted);
     boost::system::error_code ec;
     stream.handshake(ssl::stream_base::server, ec);
     boost::beast::flat_buffer buffer;
@@ -238,8 +239,13 @@ void TestAppliance::Impl::serve(tcp::socket socket, ApplianceFault connectionFau
             requests.push_back(rec);
         }
         changed.notify_all();
-        if (connectionFault == ApplianceFault::Close) break;
-        if (connectionFault == ApplianceFault::Stall) {
+        ApplianceFault requestFault;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            requestFault = fault;
+        }
+        if (requestFault == ApplianceFault::Close) break;
+        if (requestFault == ApplianceFault::Stall) {
             std::unique_lock<std::mutex> lock(m);
             ++stalled;
             changed.notify_all();

@@ -86,12 +86,12 @@ struct UploadedPart {
     std::string content;
 };
 
-// Faults for the connections accepted from now on.
+// Faults for the requests that arrive from now on.
 enum class ApplianceFault {
     None,
     Close,                 // read the request, then close without a reply
     Stall,                 // read the request, then answer nothing until releaseStalls() or stop()
-    UntrustedCertificate,  // present a certificate of a CA nobody trusts
+    UntrustedCertificate,  // connections accepted from now on present a certificate of a CA nobody trusts
 };
 
 class TestAppliance {
