@@ -6,9 +6,9 @@
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"
 #include "testing/private_network.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,17 +37,12 @@ class SendCurlCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
-        char pattern[] = "/tmp/curl-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = std::make_unique<testing_support::TempDir>("curl-test");
+        dir = scratch->path();
         fernlink::setCaFile(testing_support::testCaFile());
         appliance.addAccount("admin", "pw");
         ASSERT_EQ(appliance.start(), "");
     }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
-
     std::string login() {
         json r = SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/service/dsuser/login", "POST", kJsonHeader,
                                                   R"({"id":"admin","passwd":"pw"})");
@@ -69,6 +64,7 @@ protected:
     }
 
     TestAppliance appliance{"127.0.0.2"};
+    std::unique_ptr<testing_support::TempDir> scratch;
     fs::path dir;
 };
 
