@@ -10,7 +10,13 @@
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace fernlink {
 namespace {
@@ -59,6 +65,53 @@ std::string curlConfig(const std::vector<std::string>& header, const std::string
     if (std::string ca = caFile(); !ca.empty()) config += "cacert = " + configQuoted(ca) + "\n";
     for (const auto& line : header) config += "header = " + configQuoted(headerLine(line)) + "\n";
     return config + extra;
+}
+
+// curl reads config lines of up to 100 KiB; a body that does not fit one goes
+// in a private file that the config names.
+constexpr std::size_t kLongestConfigValue = 96 * 1024;
+
+// A file only this user can read, removed with the object.
+class PrivateFile {
+public:
+    explicit PrivateFile(const std::string& bytes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-curl-body-XXXXXX").string();
+        int fd = ::mkstemp(pattern.data());  // mode 0600
+        if (fd < 0) return;
+        path_ = pattern;
+        bool written = true;
+        for (std::size_t done = 0; written && done < bytes.size();) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 || !written) {
+            ::unlink(path_.c_str());
+            path_.clear();
+        }
+    }
+    ~PrivateFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    PrivateFile(const PrivateFile&) = delete;
+    PrivateFile& operator=(const PrivateFile&) = delete;
+    const std::string& path() const { return path_; }  // empty when it could not be written
+
+private:
+    std::string path_;
+};
+
+// The config line that sends DATA as it is: in the config itself, or from
+// BODYFILE when it is too long for a config line.
+std::string bodyConfig(const std::string& data, std::optional<PrivateFile>& bodyFile) {
+    std::string quoted = configQuoted(data);
+    if (quoted.size() <= kLongestConfigValue) return "data-raw = " + quoted + "\n";
+    if (bodyFile.emplace(data); !bodyFile->path().empty())
+        return "data-binary = " + configQuoted("@" + bodyFile->path()) + "\n";
+    FERNLINK_TRANSPORT_LOG(kTransportError, "cannot keep a request body of " + std::to_string(data.size()) +
+                                                " bytes for curl");
+    return {};
 }
 
 // Runs curl for METHOD on URL within LIMITS, with CONFIG on its standard input.
@@ -124,7 +177,8 @@ nlohmann::json SendCurlCommand::sendCurlCommand(const std::string& url, const st
     FERNLINK_TRANSPORT_LOG(kTransportDebug, "header = " + headersForLog(header));
     FERNLINK_TRANSPORT_LOG(kTransportDebug, "jsonData = " + bodyForLog(data));
 
-    const std::string extra = data.empty() ? "" : "data-raw = " + configQuoted(data) + "\n";
+    std::optional<PrivateFile> bodyFile;
+    const std::string extra = data.empty() ? "" : bodyConfig(data, bodyFile);
     platform::ChildResult run = runCurl(method, url, kCommandLimits, curlConfig(header, extra));
     nlohmann::json reply;
     if (!run.standardOutput.empty()) {

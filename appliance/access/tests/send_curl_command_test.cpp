@@ -92,6 +92,12 @@ TEST_F(SendCurlCommandTest, LoginAndServiceCallThroughTheRealTool) {
     json denied = SendCurlCommand::sendCurlCommand(serviceUrl("perm_list"), "POST", kJsonHeader, "{}");
     EXPECT_EQ(denied, (json{{"httpCode", "401"}, {"httpDesc", "Unauthorized. Not authorized"}}));
 
+    // A body longer than a config line (curl also asks with "Expect: 100-continue" first) arrives whole.
+    const std::string large = json{{"blob", std::string(2 << 20, '"')}}.dump();
+    json big = SendCurlCommand::sendCurlCommand(serviceUrl("perm_list"), "POST", {"Nasinfo: " + token}, large);
+    EXPECT_EQ(big["httpCode"], "200");
+    EXPECT_TRUE(appliance.requests().back().body == large) << appliance.requests().back().body.size();
+
     json get = SendCurlCommand::sendCurlCommand(serviceUrl("perm_list"), "GET", {"Nasinfo: " + token}, "");
     EXPECT_EQ(get["httpCode"], "200");
     EXPECT_EQ(appliance.requests().back().method, "GET");
