@@ -13,7 +13,8 @@
 //
 // Header lines and the body reach curl on its standard input as a config,
 // never on its argument list, so no password or token shows in the process
-// list. The peer's certificate is verified against the host's trust store and
+// list (a body too long for a config line, past 96 KiB, goes through a file
+// that only this user can read, removed when curl is done). The peer's certificate is verified against the host's trust store and
 // the CA file of the trust setting. Every run has an overall time limit.
 // All methods are class methods without shared state: any thread may call
 // them, several at once; each blocks until curl has ended.
