@@ -3,9 +3,10 @@
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/curl_output.h"
-#include "appliance/access/transport_log.h"
 #include "appliance/access/trust_setting.h"
 #include "appliance/access/url_origin.h"
+#include "appliance/access/utf8_text.h"
+#include "appliance/logging/ilog.h"
 #include "platform/dictionary/description.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
@@ -22,6 +23,12 @@ namespace fernlink {
 namespace {
 
 using std::chrono::seconds;
+
+// The names the log lines carry.
+constexpr const char* kCommandFunction = "+[SendCurlCommand sendCurlCommand:withMethod:withHeader:withData:]";
+constexpr const char* kUploadFunction = "+[SendCurlCommand sendCurlUpload:withHeader:withfilePath:]";
+constexpr int kDebug = 0;
+constexpr int kError = 3;
 
 struct Limits {
     const char* connectTimeout;  // curl's --connect-timeout
@@ -109,14 +116,14 @@ std::string bodyConfig(const std::string& data, std::optional<PrivateFile>& body
     if (quoted.size() <= kLongestConfigValue) return "data-raw = " + quoted + "\n";
     if (bodyFile.emplace(data); !bodyFile->path().empty())
         return "data-binary = " + configQuoted("@" + bodyFile->path()) + "\n";
-    FERNLINK_TRANSPORT_LOG(kTransportError, "cannot keep a request body of " + std::to_string(data.size()) +
-                                                " bytes for curl");
+    iLog_tell(kError, __FILE__, __LINE__, kCommandFunction, "cannot keep a request body of %zu bytes for curl",
+              data.size());
     return {};
 }
 
 // Runs curl for METHOD on URL within LIMITS, with CONFIG on its standard input.
-platform::ChildResult runCurl(const std::string& method, const std::string& url, const Limits& limits,
-                              const std::string& config) {
+platform::ChildResult runCurl(const char* function, const std::string& method, const std::string& url,
+                              const Limits& limits, const std::string& config) {
     platform::ChildSpec spec;
     spec.program = platform::fixedPath("curl");
     // -q first: no ~/.curlrc. -sS -v: no progress meter, but the reasons of a
@@ -129,7 +136,7 @@ platform::ChildResult runCurl(const std::string& method, const std::string& url,
     spec.timeLimit = limits.overall + kRunnerMargin;
     platform::ChildResult result = platform::runChild(spec);
     if (!result.started || result.timedOut)
-        FERNLINK_TRANSPORT_LOG(kTransportError, "curl: " + result.describe());
+        iLog_tell(kError, __FILE__, __LINE__, function, "curl: %@", result.describe());
     return result;
 }
 
@@ -144,10 +151,11 @@ std::string headersForLog(const std::vector<std::string>& header) {
     return platform::describe(lines);
 }
 
-// The body for the log: a JSON body with its secret members masked.
-std::string bodyForLog(const std::string& data) {
+// The body for the log: a JSON body as a dictionary, which the log writer
+// prints with its secret members masked; any other body as text.
+nlohmann::json bodyForLog(const std::string& data) {
     nlohmann::json parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-    return parsed.is_discarded() ? data : platform::describeMasked(parsed);
+    return parsed.is_discarded() ? nlohmann::json(utf8Text(data)) : parsed;
 }
 
 // The first line of TEXT that holds WHAT (curl's verbose output also holds
@@ -171,37 +179,38 @@ using namespace fernlink;
 
 nlohmann::json SendCurlCommand::sendCurlCommand(const std::string& url, const std::string& method,
                                                 const std::vector<std::string>& header, const std::string& data) {
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "========== sendCurlCommand start ==========");
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "url = " + url);
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "method = " + method);
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "header = " + headersForLog(header));
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "jsonData = " + bodyForLog(data));
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "========== sendCurlCommand start ==========");
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "url = %@", url);
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "method = %@", method);
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "header = %@", headersForLog(header));
+    const nlohmann::json loggedBody = bodyForLog(data);
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "jsonData = %@", loggedBody);
 
     std::optional<PrivateFile> bodyFile;
     const std::string extra = data.empty() ? "" : bodyConfig(data, bodyFile);
-    platform::ChildResult run = runCurl(method, url, kCommandLimits, curlConfig(header, extra));
+    platform::ChildResult run = runCurl(kCommandFunction, method, url, kCommandLimits, curlConfig(header, extra));
     nlohmann::json reply;
     if (!run.standardOutput.empty()) {
         reply = parseRetDict(run.standardOutput);
     } else if (std::string reason = lineHolding(run.standardError, "Network is unreachable"); !reason.empty()) {
-        FERNLINK_TRANSPORT_LOG(kTransportError, "Network Error: " + reason + ", Cmd: " + url);
+        iLog_tell(kError, __FILE__, __LINE__, kCommandFunction, "Network Error: %@, Cmd: %@", reason, url);
         reply = failureReply(kNetworkUnreachable);
     } else {
         reply = failureReply(kNothingReturned);
     }
 
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "retDict = " + platform::describeMasked(reply));
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "========== sendCurlCommand end ==========");
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "retDict = %@", reply);
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "========== sendCurlCommand end ==========");
     return reply;
 }
 
 nlohmann::json SendCurlCommand::sendCurlUpload(const std::string& url, const std::vector<std::string>& header,
                                                const std::string& filePath) {
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "========== sendCurlUpload start ==========");
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "url = " + url);
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "method = POST");
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "header = " + headersForLog(header));
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "filePath = " + filePath);
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "========== sendCurlUpload start ==========");
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "url = %@", url);
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "method = POST");
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "header = %@", headersForLog(header));
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "filePath = %@", filePath);
 
     std::string extra;
     if (!filePath.empty()) {
@@ -218,7 +227,7 @@ nlohmann::json SendCurlCommand::sendCurlUpload(const std::string& url, const std
     std::string target = url;
     std::string output;
     for (int hop = 0;; ++hop) {
-        output = runCurl("POST", target, kUploadLimits, config).standardOutput;
+        output = runCurl(kUploadFunction, "POST", target, kUploadLimits, config).standardOutput;
         const int status = lastResponseStatus(output);
         if (hop == kMaxRedirects || status < 300 || status > 399) break;
         std::string next = resolveUrl(target, lastResponseHeader(output, "Location"));
@@ -227,7 +236,7 @@ nlohmann::json SendCurlCommand::sendCurlUpload(const std::string& url, const std
     }
     nlohmann::json reply = output.empty() ? failureReply(kNothingReturned) : parseRetDict(output);
 
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "retDict = " + platform::describeMasked(reply));
-    FERNLINK_TRANSPORT_LOG(kTransportDebug, "========== sendCurlUpload end ==========");
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "retDict = %@", reply);
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "========== sendCurlUpload end ==========");
     return reply;
 }

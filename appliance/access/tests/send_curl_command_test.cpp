@@ -1,6 +1,7 @@
 #include "appliance/access/send_curl_command.h"
 
 #include "appliance/access/trust_setting.h"
+#include "appliance/logging/ilog.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
 #include "testing/appliance/test_appliance.h"
@@ -133,6 +134,30 @@ TEST_F(SendCurlCommandTest, SecretsArriveByteExactAndStayOffTheArgumentList) {
     SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/echo", "POST", {"Nasinfo: a\r\nX-Evil: 1"}, "{}");
     EXPECT_FALSE(appliance.requests().back().hasHeader("X-Evil"));
     EXPECT_EQ(appliance.requests().back().header("Nasinfo"), "aX-Evil: 1");
+}
+
+TEST_F(SendCurlCommandTest, LogLinesWithholdPasswordsAndTokens) {
+    const std::string logFile = (dir / "fernlink.log").string();
+    setLogPath(logFile.c_str());
+    const std::string secret = "Very$ecret1";
+    appliance.addAccount("operator", secret);
+    json reply = SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/service/dsuser/login", "POST", kJsonHeader,
+                                                  json{{"id", "operator"}, {"passwd", secret}}.dump());
+    const std::string token = reply.value("retToken", "");
+    ASSERT_FALSE(token.empty());
+    SendCurlCommand::sendCurlCommand(serviceUrl("x"), "POST", {"Nasinfo: " + token}, "{}");
+    SendCurlCommand::sendCurlUpload(appliance.baseUrl() + "/service/nasupload", {"Nasinfo: " + token}, "");
+    setLogPath("");
+    const std::string log = readFile(logFile);
+    for (const char* line : {"========== sendCurlCommand start ==========", "url = https://127.0.0.2/service/dsuser/login",
+                             "method = POST", "header = ", "jsonData = ", "retDict = ",
+                             "========== sendCurlCommand end ==========", "[sendCurlCommand][debug]",
+                             "========== sendCurlUpload start ==========", "filePath = ",
+                             "========== sendCurlUpload end =========="})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_EQ(log.find(token), std::string::npos) << log;
+    EXPECT_NE(log.find("Nasinfo: ******"), std::string::npos) << log;
 }
 
 TEST_F(SendCurlCommandTest, RawRepliesThroughTheRealTool) {
