@@ -5,7 +5,6 @@
 #include "appliance/access/curl_output.h"
 #include "appliance/access/trust_setting.h"
 #include "appliance/access/url_origin.h"
-#include "appliance/access/utf8_text.h"
 #include "appliance/logging/ilog.h"
 #include "platform/dictionary/description.h"
 #include "platform/fixed_paths.h"
@@ -152,10 +151,11 @@ std::string headersForLog(const std::vector<std::string>& header) {
 }
 
 // The body for the log: a JSON body as a dictionary, which the log writer
-// prints with its secret members masked; any other body as text.
+// prints with its secret members masked; of any other body, whose secrets
+// cannot be told apart, only its length.
 nlohmann::json bodyForLog(const std::string& data) {
     nlohmann::json parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-    return parsed.is_discarded() ? nlohmann::json(utf8Text(data)) : parsed;
+    return parsed.is_discarded() ? nlohmann::json("<" + std::to_string(data.size()) + " bytes>") : parsed;
 }
 
 // The first line of TEXT that holds WHAT (curl's verbose output also holds

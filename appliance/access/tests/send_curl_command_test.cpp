@@ -146,6 +146,7 @@ TEST_F(SendCurlCommandTest, LogLinesWithholdPasswordsAndTokens) {
     const std::string token = reply.value("retToken", "");
     ASSERT_FALSE(token.empty());
     SendCurlCommand::sendCurlCommand(serviceUrl("x"), "POST", {"Nasinfo: " + token}, "{}");
+    SendCurlCommand::sendCurlCommand(serviceUrl("x"), "POST", {"Nasinfo: " + token}, "passwd=" + secret);
     SendCurlCommand::sendCurlUpload(appliance.baseUrl() + "/service/nasupload", {"Nasinfo: " + token}, "");
     setLogPath("");
     const std::string log = readFile(logFile);
@@ -153,7 +154,7 @@ TEST_F(SendCurlCommandTest, LogLinesWithholdPasswordsAndTokens) {
                              "method = POST", "header = ", "jsonData = ", "retDict = ",
                              "========== sendCurlCommand end ==========", "[sendCurlCommand][debug]",
                              "========== sendCurlUpload start ==========", "filePath = ",
-                             "========== sendCurlUpload end =========="})
+                             "========== sendCurlUpload end ==========", "jsonData = <18 bytes>"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(log.find(token), std::string::npos) << log;
