@@ -140,6 +140,23 @@ TEST_F(UrlSessionTest, CallbacksArriveOnTheMainQueueThread) {
     for (auto id : callbackThreads) EXPECT_EQ(id, mainThread);
 }
 
+TEST_F(UrlSessionTest, ManyRequestsAtOnceEachGetTheirOwnReply) {
+    appliance.onService("echo", [](const RecordedRequest& r) { return CannedReply::json(r.json()); });
+    constexpr int kRequests = 24;
+    std::vector<json> replies(kRequests);
+    int arrived = 0;
+    for (int i = 0; i < kRequests; ++i)
+        UrlSession::sendHTTPRequest("POST", serviceUrl("echo"), token, json{{"n", i}}.dump(),
+                                    [&, i](json reply) {
+                                        replies[i] = std::move(reply);
+                                        ++arrived;
+                                    },
+                                    {});
+    mainQueue().runUntil([&] { return arrived == kRequests; });
+    for (int i = 0; i < kRequests; ++i) EXPECT_EQ(replies[i]["data"], (json{{"n", i}})) << i;
+    EXPECT_EQ(appliance.requestCount("/service/nasuserapi", "echo"), static_cast<std::size_t>(kRequests));
+}
+
 TEST_F(UrlSessionTest, CutShortOkReplyEndsTheWaitAsAFailure) {
     appliance.onService("cut", [](const RecordedRequest&) {
         return CannedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":");
