@@ -64,6 +64,14 @@ std::string systemVersion() {
 
 bool isExecutable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
+// The group folder; without one, "" and a log line that WHAT is left alone,
+// since every path would be relative to wherever the program runs.
+std::string groupFolderOr(const std::string& what) {
+    std::string group = ConfigSetting::GroupContainerPath();
+    if (group.empty()) QUILLON_DEBUG("SWManager", "no group folder: " + what + " is left alone");
+    return group;
+}
+
 bool copyFolder(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
@@ -110,11 +118,8 @@ bool SWManager::needToSyncNginxFolder() const {
 }
 
 bool SWManager::SyncNginxFolder() {
-    std::string group = ConfigSetting::GroupContainerPath();
-    if (group.empty()) {
-        QUILLON_DEBUG("SWManager", "no group folder: the nginx folder is not synchronised");
-        return false;
-    }
+    std::string group = groupFolderOr("the nginx folder");
+    if (group.empty()) return false;
     if (!needToSyncNginxFolder()) return false;
     std::string bundled = quillon::bundleResource("nginx");
     std::error_code ec;
@@ -125,11 +130,8 @@ bool SWManager::SyncNginxFolder() {
 }
 
 bool SWManager::SyncConfigFolder() {
-    std::string group = ConfigSetting::GroupContainerPath();
-    if (group.empty()) {
-        QUILLON_DEBUG("SWManager", "no group folder: the Config folder is not synchronised");
-        return false;
-    }
+    std::string group = groupFolderOr("the Config folder");
+    if (group.empty()) return false;
     std::string bundled = quillon::bundleResource("Config");
     std::error_code ec;
     if (!fs::exists(group + "Config", ec) && !bundled.empty() && fs::is_directory(bundled, ec))
@@ -138,11 +140,8 @@ bool SWManager::SyncConfigFolder() {
 }
 
 bool SWManager::SyncSettingData() {
-    std::string group = ConfigSetting::GroupContainerPath();
-    if (group.empty()) {
-        QUILLON_DEBUG("SWManager", "no group folder: the settings are not synchronised");
-        return false;
-    }
+    std::string group = groupFolderOr("the settings are not synchronised");
+    if (group.empty()) return false;
     std::string bundleSettings = quillon::bundleResource("Config/setting.json");
     std::string gui = quillon::guiSettingsPath(group);
     std::error_code ec;
@@ -429,10 +428,7 @@ std::optional<bool> SWManager::startOnFreePort(const std::string& word) {
 }
 
 bool SWManager::startWebService(const std::vector<std::string>& services) {
-    if (ConfigSetting::GroupContainerPath().empty()) {
-        QUILLON_DEBUG("SWManager", "no group folder: the web stack is not started");
-        return false;
-    }
+    if (groupFolderOr("the web stack").empty()) return false;
     bool result = true;
     for (const char* word : kServiceOrder)
         if (std::find(services.begin(), services.end(), word) != services.end())
