@@ -1,5 +1,6 @@
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
+#include "testing/temp_dir.h"
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -23,15 +24,6 @@ std::string readAll(const fs::path& p) {
     return s.str();
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "corvane-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Blocks until PID has ended, without sleeping.
 void waitForExit(pid_t pid) {
     int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -42,8 +34,9 @@ void waitForExit(pid_t pid) {
 }
 
 TEST(StartChild, OutputAndErrorGoToTheOutputFileInOrder) {
-    TempDir dir;
-    fs::path log = dir.path / "server.log";
+    testing_support::TempDir scratch;
+    fs::path dir = scratch.path();
+    fs::path log = dir / "server.log";
     std::ofstream(log) << "kept\n";
     platform::ChildSpec spec;
     spec.program = "/bin/sh";
@@ -57,8 +50,9 @@ TEST(StartChild, OutputAndErrorGoToTheOutputFileInOrder) {
 }
 
 TEST(UpdateTextFile, RewritesWholeOrLeavesAlone) {
-    TempDir dir;
-    fs::path file = dir.path / "nginx.conf";
+    testing_support::TempDir scratch;
+    fs::path dir = scratch.path();
+    fs::path file = dir / "nginx.conf";
     std::ofstream(file) << "listen 1;\n";
     EXPECT_TRUE(platform::updateTextFile(file.string(), [](std::string& t) {
         EXPECT_EQ(t, "listen 1;\n");
@@ -69,14 +63,14 @@ TEST(UpdateTextFile, RewritesWholeOrLeavesAlone) {
     EXPECT_TRUE(platform::updateTextFile(file.string(), [](std::string&) { return false; }));
     EXPECT_EQ(readAll(file), "listen 2;\n");
 
-    fs::path missing = dir.path / "missing.conf";
+    fs::path missing = dir / "missing.conf";
     EXPECT_TRUE(platform::updateTextFile(missing.string(), [](std::string& t) {
         EXPECT_EQ(t, "");
         return false;
     }));
     EXPECT_FALSE(fs::exists(missing));
     std::string error;
-    EXPECT_FALSE(platform::updateTextFile((dir.path / "no/such/folder/x").string(),
+    EXPECT_FALSE(platform::updateTextFile((dir / "no/such/folder/x").string(),
                                           [](std::string&) { return true; }, &error));
     EXPECT_FALSE(error.empty());
 }

@@ -29,8 +29,7 @@ protected:
         conf = group + "nginx/conf/nginx.conf";
     }
     void TearDown() override {
-        ConfigSetting::setPortProbe(std::move(realProbe));
-        QuillonTest::TearDown();
+        if (realProbe) ConfigSetting::setPortProbe(std::move(realProbe));
     }
     void takePorts(std::set<int> taken) {
         auto probe = [taken](int p) { asked.insert(p); return taken.count(p) == 0; };

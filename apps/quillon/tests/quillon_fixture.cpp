@@ -98,9 +98,8 @@ void copyBundle(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 void QuillonTest::SetUp() {
-    std::string t = (fs::temp_directory_path() / "quillon-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(t.data()), nullptr);
-    root = t;
+    scratch = std::make_unique<testing_support::TempDir>("quillon");
+    root = scratch->path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     bundle = root / "Quillon.app";
@@ -110,11 +109,6 @@ void QuillonTest::SetUp() {
     ::setenv("CORVANE_GROUP_CONTAINERS", (root / "Group Containers").c_str(), 1);
     group = ConfigSetting::GroupContainerPath();
     ASSERT_FALSE(group.empty());
-}
-
-void QuillonTest::TearDown() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace quillon_test

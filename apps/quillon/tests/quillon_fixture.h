@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -54,8 +56,8 @@ std::set<int> zombiePids();
 class QuillonTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
+    std::unique_ptr<testing_support::TempDir> scratch;
     fs::path root;     // the temporary folder
     fs::path bundle;   // root/Quillon.app
     fs::path resources;
