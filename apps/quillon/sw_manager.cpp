@@ -42,13 +42,18 @@ std::vector<std::string> gNginxArguments = {"-c", "conf/nginx.conf"};
 
 std::string nginxExecutable() { return quillon::bundleResource("nginx/sbin/webserver_nginx"); }
 
-// "-p <prefix>", the extra arguments, then MORE.
-std::vector<std::string> nginxArguments(const std::string& group, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"-p", quillon::nginxPrefix(group)};
+// Runs the bundle's nginx with "-p <prefix>", the extra arguments, then
+// MORE, to its end (it puts its server in the background itself).
+platform::ChildResult runNginx(const std::string& group, std::vector<std::string> more, platform::Clock& clock) {
+    platform::ChildSpec spec;
+    spec.program = nginxExecutable();
+    spec.arguments = {"-p", quillon::nginxPrefix(group)};
     auto extra = SWManager::nginxExtraArguments();
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    spec.arguments.insert(spec.arguments.end(), extra.begin(), extra.end());
+    spec.arguments.insert(spec.arguments.end(), more.begin(), more.end());
+    spec.mergeStandardError = true;
+    spec.timeLimit = kToolTimeLimit;
+    return platform::runChild(spec, clock);
 }
 
 // The kernel release's first three numbers as "major.minor.patch".
@@ -140,7 +145,7 @@ bool SWManager::SyncConfigFolder() {
 }
 
 bool SWManager::SyncSettingData() {
-    std::string group = groupFolderOr("the settings are not synchronised");
+    std::string group = groupFolderOr("the settings");
     if (group.empty()) return false;
     std::string bundleSettings = quillon::bundleResource("Config/setting.json");
     std::string gui = quillon::guiSettingsPath(group);
@@ -274,17 +279,14 @@ bool SWManager::startNginx() {
                                                                             : "no executable at \"" + executable + "\""));
         return false;
     }
-    if (isRunning(executable)) stopNginx();
+    // One that its own stop command cannot reach (its pid file gone with a
+    // refreshed folder) is stopped by force, so the new configuration is served.
+    if (isRunning(executable) && !stopNginx()) stopNginxForce();
     for (int pass = 0; pass < 2; ++pass) {
         json found = getProcessByProcesName(executable);
         QUILLON_DEBUG("SWManager", "startNginx: nginxProcessArray = " + platform::describe(found));
         if (!found.empty()) return true;
-        platform::ChildSpec spec;
-        spec.program = executable;
-        spec.arguments = nginxArguments(group);
-        spec.mergeStandardError = true;
-        spec.timeLimit = kToolTimeLimit;
-        platform::ChildResult result = platform::runChild(spec, clock_);
+        platform::ChildResult result = runNginx(group, {}, clock_);
         if (!result.started) {
             QUILLON_DEBUG("SWManager", "cannot start nginx: " + result.error);
             return false;
@@ -299,17 +301,15 @@ bool SWManager::stopNginx() {
     QUILLON_DEBUG("SWManager", "stop nginx");
     std::string group = ConfigSetting::GroupContainerPath();
     std::string executable = nginxExecutable();
-    if (group.empty() || executable.empty()) return !isRunning(kNginxName);
+    if (group.empty() || executable.empty()) {
+        QUILLON_DEBUG("SWManager", "cannot stop nginx: no group folder or bundle");
+        return false;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         json found = getProcessByProcesName(executable);
         QUILLON_DEBUG("SWManager", "stopNginx: nginxProcessArray = " + platform::describe(found));
         if (found.empty()) return true;
-        platform::ChildSpec spec;
-        spec.program = executable;
-        spec.arguments = nginxArguments(group, {"-s", "stop"});
-        spec.mergeStandardError = true;
-        spec.timeLimit = kToolTimeLimit;
-        QUILLON_DEBUG("SWManager", "result = " + platform::runChild(spec, clock_).standardOutput);
+        QUILLON_DEBUG("SWManager", "result = " + runNginx(group, {"-s", "stop"}, clock_).standardOutput);
         clock_.sleepFor(kLaunchPause);
     }
     return !isRunning(executable);

@@ -1,6 +1,7 @@
 #include "apps/quillon/tests/quillon_fixture.h"
 
 #include "apps/quillon/config_setting.h"
+#include "platform/procfs/proc_file.h"
 
 #include <curl/curl.h>
 #include <dirent.h>
@@ -69,7 +70,7 @@ std::set<int> allPids() {
 std::set<int> zombiePids() {
     std::set<int> zombies;
     for (int pid : allPids()) {
-        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat = platform::readProcFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
         auto close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') zombies.insert(pid);
     }
