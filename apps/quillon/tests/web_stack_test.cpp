@@ -66,6 +66,16 @@ TEST_F(WebStack, ColdStartServesThroughNginxAndStopsClean) {
     SWManager sw(clock);
     startUp(sw);
     EXPECT_EQ(listening(), (std::set<int>{9300, 9350, 9500}));
+    // Process ids count up in a new pid namespace: the start order shows in them,
+    // whatever order the list named the servers in.
+    auto pidOf = [&](const fs::path& program) {
+        json found = sw.getProcessByProcesName(program.string());
+        return found.empty() ? 0 : found[0]["pid"].get<int>();
+    };
+    int waitress = pidOf(resources / "quillon_waitress_server");
+    int websocket = pidOf(resources / SWManager::websocket_name());
+    int nginx = pidOf(resources / "nginx/sbin/webserver_nginx");
+    EXPECT_TRUE(0 < waitress && waitress < websocket && websocket < nginx) << waitress << " " << websocket << " " << nginx;
 
     Reply login = httpGet(std::stoi(ConfigSetting::getNginxPortFromHost().value_or("0")), "/login");
     EXPECT_EQ(login.status, 200);
