@@ -62,7 +62,7 @@ bool editNginxConf(const std::function<std::optional<std::string>(const std::str
             return written = true;
         },
         &error);
-    if (!ok) QUILLON_DEBUG("ConfigSetting", "cannot write " + error);
+    if (!ok) QUILLON_DEBUG("cannot write " + error);
     return ok && written;
 }
 
@@ -105,7 +105,7 @@ bool updateSettingsFile(const std::string& path, const std::function<bool(json&)
             return written = change(settings);
         },
         &error);
-    if (!ok) QUILLON_DEBUG("ConfigSetting", "cannot write " + error);
+    if (!ok) QUILLON_DEBUG("cannot write " + error);
     return ok && written;
 }
 
@@ -126,7 +126,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to) {
     if (fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) fs::rename(temp, to, ec);
     if (ec) {
         fs::remove(temp);
-        QUILLON_DEBUG("ConfigSetting", "cannot copy " + from + " to " + to + ": " + ec.message());
+        QUILLON_DEBUG("cannot copy " + from + " to " + to + ": " + ec.message());
     }
     return !ec;
 }
@@ -150,7 +150,7 @@ void ConfigSetting::createFolders(const std::string& path) {
             growing += "/" + segment;
             std::error_code ec;
             if (!fs::is_directory(growing, ec) && !fs::create_directories(growing, ec))
-                QUILLON_DEBUG("ConfigSetting", "create " + growing + " fail");
+                QUILLON_DEBUG("create " + growing + " fail");
         }
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -193,17 +193,17 @@ bool ConfigSetting::setWaitressPortToHost(const std::string& port) {
 void ConfigSetting::setHostIPToNginx() {
     std::string address = getHostIP();
     if (!isIPv4Literal(address)) {
-        QUILLON_DEBUG("ConfigSetting", "host_ip " + address + " is not an IPv4 address; nginx.conf left as it is");
+        QUILLON_DEBUG("host_ip " + address + " is not an IPv4 address; nginx.conf left as it is");
         return;
     }
     editNginxConf([&](const std::string& conf) { return nginxconf::withListenAddress(conf, address); });
 }
 
 bool ConfigSetting::checkPort(const std::string& port) {
-    QUILLON_DEBUG("ConfigSetting", "checkPort");
+    QUILLON_DEBUG("checkPort");
     auto number = parsePort(port);
     bool free = number && portProbe()(*number);
-    QUILLON_DEBUG("ConfigSetting", "port " + port + (free ? " is free" : " is taken"));
+    QUILLON_DEBUG("port " + port + (free ? " is free" : " is taken"));
     return free;
 }
 

@@ -2,7 +2,9 @@
 // prints the login page address and keeps the stack up until it is told to
 // stop (SIGINT or SIGTERM), then stops the three servers.
 #include "apps/quillon/config_setting.h"
+#include "apps/quillon/quillon_log.h"
 #include "apps/quillon/sw_manager.h"
+#include "platform/logwriter/program_forms.h"
 
 #include <signal.h>
 
@@ -24,6 +26,8 @@ int main() {
         return 1;
     }
     ConfigSetting::createFolders(group + "logs");
+    quillon::setLogPath((group + "logs/quillon.txt").c_str());
+    QUILLON_DEBUG("applicaitonDidFinishing.....");
     ConfigSetting::setWebsocketport(-1);
 
     SWManager manager;

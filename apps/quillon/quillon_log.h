@@ -5,7 +5,8 @@
 
 namespace quillon {
 
-// One debug line of Quillon's log file, from FILE:LINE in CLASS's METHOD.
+// One debug line of Quillon's log file, from FILE:LINE in FUNCTION (whose
+// short name the line carries: what follows its first space).
 void debugLine(const char* file, int line, const std::string& function, const std::string& message);
 
 // One line to the system log.
@@ -13,7 +14,6 @@ void systemLogLine(const std::string& message);
 
 }  // namespace quillon
 
-// QUILLON_DEBUG("SWManager", "start nginx"): the method name is taken from the
-// caller, in the "-[Class method]" shape that the log's short-name rule reads.
-#define QUILLON_DEBUG(cls, message) \
-    ::quillon::debugLine(__FILE__, __LINE__, std::string("-[" cls " ") + __func__ + "]", (message))
+// QUILLON_DEBUG("start nginx"): the log line names the calling function.
+#define QUILLON_DEBUG(message) \
+    ::quillon::debugLine(__FILE__, __LINE__, std::string(" ") + __func__, (message))

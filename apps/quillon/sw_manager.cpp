@@ -73,7 +73,7 @@ bool isExecutable(const std::string& path) { return !path.empty() && ::access(pa
 // since every path would be relative to wherever the program runs.
 std::string groupFolderOr(const std::string& what) {
     std::string group = ConfigSetting::GroupContainerPath();
-    if (group.empty()) QUILLON_DEBUG("SWManager", "no group folder: " + what + " is left alone");
+    if (group.empty()) QUILLON_DEBUG("no group folder: " + what + " is left alone");
     return group;
 }
 
@@ -81,7 +81,7 @@ bool copyFolder(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) QUILLON_DEBUG("SWManager", "copy " + from + " to " + to + " failed: " + ec.message());
+    if (ec) QUILLON_DEBUG("copy " + from + " to " + to + " failed: " + ec.message());
     return !ec;
 }
 
@@ -212,7 +212,7 @@ SWManager::Server SWManager::serverFor(const std::string& word, const std::strin
 bool SWManager::startServer(const Server& server, const std::string& port) {
     std::string group = ConfigSetting::GroupContainerPath();
     if (group.empty() || !isExecutable(server.executable)) {
-        QUILLON_DEBUG("SWManager", "cannot start " + server.label + ": " +
+        QUILLON_DEBUG("cannot start " + server.label + ": " +
                                        (group.empty() ? std::string("no group folder")
                                                       : "no executable at \"" + server.executable + "\""));
         return false;
@@ -227,9 +227,9 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
     std::ofstream(server.logFile).close();
 
     if (server.label == "waitress") {
-        QUILLON_DEBUG("SWManager", "start waitress");
+        QUILLON_DEBUG("start waitress");
     } else {
-        QUILLON_DEBUG("SWManager", "start websocket, launchPath = " + server.executable);
+        QUILLON_DEBUG("start websocket, launchPath = " + server.executable);
         quillon::systemLogLine("quillon_websocket name = " + server.executable);
     }
     if (isRunning(server.executable)) stopServer(server);
@@ -239,14 +239,14 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
     bool running = false;
     for (int pass = 0; pass < 2 && !running; ++pass) {
         json found = getProcessByProcesName(server.executable);
-        QUILLON_DEBUG("SWManager", arrayLine + platform::describe(found));
+        QUILLON_DEBUG(arrayLine + platform::describe(found));
         if (!found.empty()) {
             running = true;
             break;
         }
         std::string error;
         if (!platform::startChild(spec, &error)) {
-            QUILLON_DEBUG("SWManager", "cannot start " + server.label + ": " + error);
+            QUILLON_DEBUG("cannot start " + server.label + ": " + error);
             return false;
         }
         clock_.sleepFor(kLaunchPause);
@@ -256,7 +256,7 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
 
     for (int i = 0; i < kListenWaits && ConfigSetting::checkPort(port); ++i) {
         if (!isRunning(server.executable)) break;  // it ended: no use waiting for its port
-        QUILLON_DEBUG("SWManager", "wait " + server.label + " process is running, i = " + std::to_string(i));
+        QUILLON_DEBUG("wait " + server.label + " process is running, i = " + std::to_string(i));
         clock_.sleepFor(kLaunchPause);
     }
     return isRunning(server.executable);
@@ -271,11 +271,11 @@ bool SWManager::startWebsocket(const std::string& port) {
 }
 
 bool SWManager::startNginx() {
-    QUILLON_DEBUG("SWManager", "start nginx");
+    QUILLON_DEBUG("start nginx");
     std::string group = ConfigSetting::GroupContainerPath();
     std::string executable = nginxExecutable();
     if (group.empty() || !isExecutable(executable)) {
-        QUILLON_DEBUG("SWManager", "cannot start nginx: " + (group.empty() ? std::string("no group folder")
+        QUILLON_DEBUG("cannot start nginx: " + (group.empty() ? std::string("no group folder")
                                                                             : "no executable at \"" + executable + "\""));
         return false;
     }
@@ -284,39 +284,39 @@ bool SWManager::startNginx() {
     if (isRunning(executable) && !stopNginx()) stopNginxForce();
     for (int pass = 0; pass < 2; ++pass) {
         json found = getProcessByProcesName(executable);
-        QUILLON_DEBUG("SWManager", "startNginx: nginxProcessArray = " + platform::describe(found));
+        QUILLON_DEBUG("startNginx: nginxProcessArray = " + platform::describe(found));
         if (!found.empty()) return true;
         platform::ChildResult result = runNginx(group, {}, clock_);
         if (!result.started) {
-            QUILLON_DEBUG("SWManager", "cannot start nginx: " + result.error);
+            QUILLON_DEBUG("cannot start nginx: " + result.error);
             return false;
         }
         clock_.sleepFor(kLaunchPause);
-        QUILLON_DEBUG("SWManager", "result = " + result.standardOutput);
+        QUILLON_DEBUG("result = " + result.standardOutput);
     }
     return isRunning(executable);
 }
 
 bool SWManager::stopNginx() {
-    QUILLON_DEBUG("SWManager", "stop nginx");
+    QUILLON_DEBUG("stop nginx");
     std::string group = ConfigSetting::GroupContainerPath();
     std::string executable = nginxExecutable();
     if (group.empty() || executable.empty()) {
-        QUILLON_DEBUG("SWManager", "cannot stop nginx: no group folder or bundle");
+        QUILLON_DEBUG("cannot stop nginx: no group folder or bundle");
         return false;
     }
     for (int pass = 0; pass < 2; ++pass) {
         json found = getProcessByProcesName(executable);
-        QUILLON_DEBUG("SWManager", "stopNginx: nginxProcessArray = " + platform::describe(found));
+        QUILLON_DEBUG("stopNginx: nginxProcessArray = " + platform::describe(found));
         if (found.empty()) return true;
-        QUILLON_DEBUG("SWManager", "result = " + runNginx(group, {"-s", "stop"}, clock_).standardOutput);
+        QUILLON_DEBUG("result = " + runNginx(group, {"-s", "stop"}, clock_).standardOutput);
         clock_.sleepFor(kLaunchPause);
     }
     return !isRunning(executable);
 }
 
 bool SWManager::stopNginxForce() {
-    QUILLON_DEBUG("SWManager", "stop nginx");
+    QUILLON_DEBUG("stop nginx");
     std::string executable = nginxExecutable();
     if (!executable.empty() && stopByPath(executable)) return true;
     runStopTool("killall", {kNginxName});
@@ -325,12 +325,12 @@ bool SWManager::stopNginxForce() {
 }
 
 bool SWManager::stopWaitress() {
-    QUILLON_DEBUG("SWManager", "stop waitress");
+    QUILLON_DEBUG("stop waitress");
     return stopServer(serverFor("waitress", ConfigSetting::GroupContainerPath()));
 }
 
 bool SWManager::stopWebSocket() {
-    QUILLON_DEBUG("SWManager", "stop websocket");
+    QUILLON_DEBUG("stop websocket");
     return stopServer(serverFor("websocket", ConfigSetting::GroupContainerPath()));
 }
 
@@ -376,7 +376,7 @@ void SWManager::runStopTool(const std::string& tool, const std::vector<std::stri
     spec.arguments = arguments;
     spec.mergeStandardError = true;
     spec.timeLimit = kToolTimeLimit;
-    QUILLON_DEBUG("SWManager", "result = " + platform::runChild(spec, clock_).standardOutput);
+    QUILLON_DEBUG("result = " + platform::runChild(spec, clock_).standardOutput);
     clock_.sleepFor(kLaunchPause);
 }
 

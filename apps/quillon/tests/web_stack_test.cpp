@@ -4,6 +4,7 @@
 #include "apps/quillon/sw_manager.h"
 #include "apps/quillon/tests/isolated_run.h"
 #include "apps/quillon/tests/quillon_fixture.h"
+#include "platform/logwriter/program_forms.h"
 #include "platform/procfs/listening_ports.h"
 
 #include <unistd.h>
@@ -63,9 +64,13 @@ protected:
 
 TEST_F(WebStack, ColdStartServesThroughNginxAndStopsClean) {
     RUN_ISOLATED();
+    fs::create_directories(group + "logs");
+    quillon::setLogPath((group + "logs/quillon.txt").c_str());
     SWManager sw(clock);
     startUp(sw);
     EXPECT_EQ(listening(), (std::set<int>{9300, 9350, 9500}));
+    std::string log = readFile(group + "logs/quillon.txt");
+    EXPECT_NE(log.find("][startNginx][debug] start nginx\n"), std::string::npos) << log;
     // Process ids count up in a new pid namespace: the start order shows in them,
     // whatever order the list named the servers in.
     auto pidOf = [&](const fs::path& program) {
