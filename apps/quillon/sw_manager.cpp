@@ -4,7 +4,6 @@
 #include "apps/quillon/port_plan.h"
 #include "apps/quillon/quillon_log.h"
 #include "platform/dictionary/description.h"
-#include "platform/files/app_paths.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
 #include "platform/procfs/process_table.h"
@@ -14,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
