@@ -188,7 +188,7 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
 bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,
                     std::string* error) {
     FileLock lock;
-    if (!lock.acquire(path, error)) return false;
+    if (!lock.acquire(path, error, std::nullopt)) return false;
     std::string text;
     if (!readAll(lock.fd(), text)) {
         setError(error, errnoText(path, errno));
@@ -198,7 +198,7 @@ bool updateTextFile(const std::string& path, const std::function<bool(std::strin
         lock.dropIfMadeForLock();
         return true;
     }
-    return replaceFile(path, text, error);
+    return replaceFile(path, text, error, std::nullopt);
 }
 
 }  // namespace platform
