@@ -1,17 +1,16 @@
 #include "apps/quillon/tests/isolated_run.h"
 
+#include "platform/process/child_process.h"
 #include "testing/private_network.h"
 
 #include <sched.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
-
-extern char** environ;
+#include <filesystem>
+#include <iostream>
 
 namespace quillon_test {
 namespace {
@@ -42,28 +41,18 @@ Isolation isolate() {
         return result;
     }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string self(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::error_code ec;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ::setenv(kInsideMark, "1", 1);  // this process only waits from here on
+    platform::ChildSpec spec;
+    spec.program = "/usr/bin/unshare";
     // The shell stays pid 1 (a command after the test keeps it from exec'ing it).
-    std::vector<const char*> argv = {"unshare", "--net", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c",
-                                     "\"$0\" \"$@\"; exit $?", self.c_str(), filter.c_str(), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kInsideMark) + "=1");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/usr/bin/unshare", nullptr, nullptr, const_cast<char* const*>(argv.data()),
-                    envp.data()) != 0) {
-        result.status = -1;
-        return result;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    spec.arguments = {"--net", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", self,
+                      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+    spec.mergeStandardError = true;
+    platform::ChildResult run = platform::runChild(spec);
+    std::cout << run.standardOutput << std::flush;
+    result.status = run.succeeded() ? 0 : (run.exitStatus != 0 ? run.exitStatus : -1);
     return result;
 }
 
