@@ -2,10 +2,15 @@
 // BGP_LOG, with the source file, line and operation of the call.
 #pragma once
 
+#include <string>
+
 namespace bgpmain {
 
 void logLine(int level, const char* file, int line, const char* function, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
+
+// Starts the log of this run in PATH (made empty), when its folder exists.
+void startLog(const std::string& path);
 
 }  // namespace bgpmain
 

@@ -1,6 +1,7 @@
 #include "apps/bgpmain/ipc_server.h"
 
 #include "apps/bgpmain/bgp_log.h"
+#include "platform/procfs/process_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -133,7 +134,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
                  {"command", input.contains("command") ? input["command"] : json("none")},
                  {"retry", decimalText(input, "retry")}};
         if (method == "acquireLock") {
-            if (lockFlag_ == "lock" && !platform::processIsRunning(holder_)) {
+            if (lockFlag_ == "lock" && platform::processGone(holder_)) {
                 BGP_LOG(BGP_DEBUG, "lock holder %d has ended; the lock is free again", static_cast<int>(holder_));
                 lockFlag_ = "unlock";
                 holder_ = 0;

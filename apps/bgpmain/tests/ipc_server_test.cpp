@@ -125,8 +125,10 @@ TEST(IPCServer, AHolderThatEndedNoLongerHoldsTheLock) {
 
     ASSERT_EQ(peer.ask('a'), "approve");
     peer.end();
-    UsbLockClient client(std::string(), [](std::chrono::milliseconds) { FAIL() << "no retry expected"; });
+    platform::ManualClock clock;
+    UsbLockClient client(std::string(), clock);
     EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::Approved);
+    EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0));  // at the first try
     EXPECT_EQ(server.LockFlag(), "lock");
 }
 
@@ -137,10 +139,10 @@ TEST(IPCServer, AgainstAHolderTheClientGivesUpAfterItsTries) {
     server.registerIPCMessagePort();
     ASSERT_EQ(peer.ask('a'), "approve");
 
-    int pauses = 0;
-    UsbLockClient client(std::string(), [&](std::chrono::milliseconds) { ++pauses; });
+    platform::ManualClock clock;
+    UsbLockClient client(std::string(), clock);
     EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::GaveUp);
-    EXPECT_EQ(pauses, UsbLockClient::kMaxTries - 1);
+    EXPECT_EQ(clock.slept(), (UsbLockClient::kMaxTries - 1) * std::chrono::milliseconds(5));
     // Going on without the lock, its release must not free the holder's lock.
     client.releaseUSBLock(kBlock, sizeof kBlock);
     EXPECT_EQ(server.LockFlag(), "lock");
