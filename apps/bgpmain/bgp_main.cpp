@@ -1,6 +1,7 @@
 #include "apps/bgpmain/bgp_main.h"
 
 #include "apps/bgpmain/bgp_log.h"
+#include "apps/bgpmain/process_instance.h"
 #include "platform/files/app_paths.h"
 #include "platform/process/child_process.h"
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -18,9 +18,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex gInstanceMutex;
-BGPMain* gInstance = nullptr;
 
 constexpr const char* kFormatTool = "FormatDisk";
 constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
@@ -104,22 +101,12 @@ BGPMain::BGPMain() {
     if (!groupContainerPath_.empty()) bgpmain::startLog(groupContainerPath_ + "utility/logs/corvaneutil_bgpmain.txt");
     setPath();
     initTmpLogFile();
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    gInstance = this;
+    ProcessInstance<BGPMain>::set(this);
 }
 
-BGPMain::~BGPMain() {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (gInstance == this) gInstance = nullptr;
-}
+BGPMain::~BGPMain() { ProcessInstance<BGPMain>::clear(this); }
 
-BGPMain& BGPMain::sharedInstance() {
-    {
-        std::lock_guard<std::mutex> lock(gInstanceMutex);
-        if (gInstance) return *gInstance;
-    }
-    return *new BGPMain();
-}
+BGPMain& BGPMain::sharedInstance() { return ProcessInstance<BGPMain>::get(); }
 
 void BGPMain::setGroupPaths() {
     groupContainerPath_.clear();

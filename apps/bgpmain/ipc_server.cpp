@@ -1,6 +1,7 @@
 #include "apps/bgpmain/ipc_server.h"
 
 #include "apps/bgpmain/bgp_log.h"
+#include "apps/bgpmain/process_instance.h"
 #include "platform/procfs/process_table.h"
 
 #include <nlohmann/json.hpp>
@@ -13,9 +14,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::mutex gInstanceMutex;
-IPCServer* gInstance = nullptr;
 
 std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -36,10 +34,7 @@ std::string decimalText(const json& request, const char* key) {
 
 }  // namespace
 
-IPCServer::IPCServer() {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    gInstance = this;
-}
+IPCServer::IPCServer() { ProcessInstance<IPCServer>::set(this); }
 
 IPCServer::~IPCServer() {
     {
@@ -47,18 +42,10 @@ IPCServer::~IPCServer() {
         if (port_) port_->stop();
     }
     if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (gInstance == this) gInstance = nullptr;
+    ProcessInstance<IPCServer>::clear(this);
 }
 
-IPCServer& IPCServer::sharedManager() {
-    {
-        std::lock_guard<std::mutex> lock(gInstanceMutex);
-        if (gInstance) return *gInstance;
-    }
-    // Lives as long as the program, like the service of the start-up.
-    return *new IPCServer();
-}
+IPCServer& IPCServer::sharedManager() { return ProcessInstance<IPCServer>::get(); }
 
 std::string IPCServer::LockFlag() const {
     std::lock_guard<std::mutex> lock(mutex_);
