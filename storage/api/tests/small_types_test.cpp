@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fixed_paths.h"
+#include "testing/temp_dir.h"
 #include "tidecore/basic_array.h"
 #include "tidecore/device_id.h"
 #include "tidecore/sync.h"
@@ -177,17 +178,8 @@ TEST(SyncMutex, IsRecursiveAndOwnedByItsThread) {
 
 class ProcessLock : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "process-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/ps";
-        platform::setFixedPath("process_lock", path_);
-    }
-    void TearDown() override {
-        platform::setFixedPath("process_lock", "");
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { platform::setFixedPath("process_lock", path_); }
+    void TearDown() override { platform::setFixedPath("process_lock", ""); }
     // Whether a second, independent open of the file could take the lock now.
     bool othersCanLock() {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -196,7 +188,9 @@ protected:
         ::close(fd);
         return free;
     }
-    std::string dir_, path_;
+    testing_support::TempDir temp_{"process-lock"};
+    const std::string dir_ = temp_.path();
+    const std::string path_ = temp_.file("ps");
 };
 
 TEST_F(ProcessLock, ExcludesOthersUntilReleased) {
