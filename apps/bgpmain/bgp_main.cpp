@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -217,13 +218,19 @@ void BGPMain::checkBGP() {
             previous_ = *current;
             return;
         }
-        std::vector<std::string> seen;
+        std::set<std::string> seen;
         for (const json& entry : *previous_)
-            if (auto id = identity(entry)) seen.push_back(*id);
+            if (auto id = identity(entry)) seen.insert(*id);
+        // Entries are new when the last list had no entry of their log_id;
+        // an entry written twice into one list is still one job.
         std::vector<const json*> fresh;
         for (const json& entry : *current) {
             auto id = identity(entry);
-            if (!id || std::find(seen.begin(), seen.end(), *id) == seen.end()) fresh.push_back(&entry);
+            if (!id) {
+                fresh.push_back(&entry);
+            } else if (seen.insert(*id).second) {
+                fresh.push_back(&entry);
+            }
         }
         previous_ = *current;
 

@@ -193,6 +193,9 @@ TEST_F(JobHost, EachNewWaitingJobStartsOnceWithItsArguments) {
              "," + json{{"log_id", "22"}, {"job_id", "FormatDisk"}, {"state_id", 1}}.dump() + "," +
              job("23", "Other", "WAIT") + "," + job("24", "formatdisk", "WAIT") + "," + job("25", "FormatDisk", "WAIT") + "]",
          {ran(format, "25")}},
+        {"an entry written twice into one list starts once",
+         "[" + job("25", "FormatDisk", "WAIT") + "," + job("26", "updateSW", "WAIT") + "," + job("26", "updateSW", "WAIT") + "]",
+         {ran(pkg, "26")}},
         {"an entry without a log_id starts nothing",
          "[{\"job_id\":\"FormatDisk\",\"state_id\":\"WAIT\"}," + job("25", "FormatDisk", "WAIT") + "]", {}},
         {"an empty file is an empty list", "", {}},
