@@ -18,6 +18,18 @@ constexpr uint8_t kFirmwareAsc = 0x80;  // the firmware's own additional sense c
 constexpr uint8_t kScsiBusy = 0x08;
 }  // namespace
 
+std::array<uint8_t, 32> firmwareBlock(uint16_t opcode) {
+    std::array<uint8_t, 32> b{};
+    b[0] = 0xD8;
+    b[1] = 0xBA;
+    putBlockBe(b, 2, opcode, 2);
+    return b;
+}
+
+void putBlockBe(std::array<uint8_t, 32>& block, size_t at, uint64_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
 SimSense SimSense::firmware(uint16_t code, uint8_t key) {
     SimSense s;
     s.key = key;
@@ -116,9 +128,9 @@ platform::devices::TargetInfo SimulatedSubsystem::target() const {
     return target_;
 }
 
-void SimulatedSubsystem::setHandler(uint16_t opcode, SimHandler handler) {
+void SimulatedSubsystem::setHandler(uint32_t key, SimHandler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[opcode] = std::move(handler);
+    handlers_[key] = std::move(handler);
 }
 
 void SimulatedSubsystem::script(Fault fault) {
@@ -143,6 +155,16 @@ void SimulatedSubsystem::releaseStalls() {
     {
         std::lock_guard lock(mutex_);
         ++stallEpoch_;
+        stallsExpired_ = false;
+    }
+    stallCv_.notify_all();
+}
+
+void SimulatedSubsystem::expireStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallEpoch_;
+        stallsExpired_ = true;
     }
     stallCv_.notify_all();
 }
@@ -203,12 +225,13 @@ std::optional<SimulatedSubsystem::Fault> SimulatedSubsystem::takeFault(const Sim
 }
 
 SimReply SimulatedSubsystem::dispatch(const SimCommand& command) {
-    if (!command.hasSignature() || command.cdbLength < 16) return SimReply::fail(kFwBadSignature);
+    const bool firmware = command.hasSignature();
+    if (!firmware && command.cdbLength == 0) return SimReply::fail(kFwBadSignature);
     SimHandler handler;
     {
         std::lock_guard lock(mutex_);
-        auto it = handlers_.find(command.opcode());
-        if (it == handlers_.end()) return SimReply::fail(kFwUnsupportedCommand);
+        auto it = handlers_.find(firmware ? command.opcode() : rawCommandKey(command.block[0]));
+        if (it == handlers_.end()) return SimReply::fail(firmware ? kFwUnsupportedCommand : kFwBadSignature);
         handler = it->second;
     }
     std::lock_guard one(handlerMutex_);
@@ -252,9 +275,10 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
             uint64_t epoch = stallEpoch_;
             stallCv_.wait(lock, [&] { return stallEpoch_ != epoch; });
             --stalled_;
-            if (!registry_) {
-                noteOutcome(slot, TaskStatus::DeviceGone);
-                return {TaskStatus::DeviceGone, 0, 0, 0};
+            if (!registry_ || stallsExpired_) {
+                auto status = registry_ ? TaskStatus::TimedOut : TaskStatus::DeviceGone;
+                noteOutcome(slot, status);
+                return {status, 0, 0, 0};
             }
         }
     }
@@ -270,7 +294,7 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
         sense = reply.sense;
         if (!sense && request.direction == DataDirection::FromDevice) {
             result.transferred = std::min(reply.data.size(), request.data.size());
-            std::memcpy(request.data.data(), reply.data.data(), result.transferred);
+            std::copy_n(reply.data.begin(), result.transferred, request.data.begin());
         }
     }
     if (sense) {

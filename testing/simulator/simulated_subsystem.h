@@ -37,13 +37,18 @@ struct SimCommand {
     size_t dataCapacity = 0;           // room for data from the device
     uint16_t controller = 0;           // the controller behind the path
 
-    bool hasSignature() const { return cdbLength >= 2 && block[0] == 0xD8 && block[1] == 0xBA; }
+    bool hasSignature() const { return cdbLength >= 16 && block[0] == 0xD8 && block[1] == 0xBA; }
     uint16_t opcode() const { return static_cast<uint16_t>(block[2] << 8 | block[3]); }
     uint16_t be16(size_t at) const { return static_cast<uint16_t>(block[at] << 8 | block[at + 1]); }
     uint32_t be32(size_t at) const {
         return uint32_t(block[at]) << 24 | uint32_t(block[at + 1]) << 16 | uint32_t(block[at + 2]) << 8 | block[at + 3];
     }
 };
+
+// A 32-byte firmware command block for OPCODE with its signature; multi-byte
+// fields of a block are big-endian (putBlockBe).
+std::array<uint8_t, 32> firmwareBlock(uint16_t opcode);
+void putBlockBe(std::array<uint8_t, 32>& block, size_t at, uint64_t value, size_t width);
 
 // A failed completion: SCSI status and the sense bytes that say why.
 struct SimSense {
@@ -71,7 +76,10 @@ struct SimReply {
 };
 
 using SimHandler = std::function<SimReply(SimulatedSubsystem&, const SimCommand&)>;
-using SimHandlerTable = std::map<uint16_t, SimHandler>;
+// Handlers by key: a firmware opcode (0x0000-0xFFFF) for command blocks, or
+// rawCommandKey(operation code) for plain SCSI commands without the signature.
+using SimHandlerTable = std::map<uint32_t, SimHandler>;
+constexpr uint32_t rawCommandKey(uint8_t operationCode) { return 0x10000u | operationCode; }
 
 // Firmware completion codes the built-in handlers answer with.
 inline constexpr uint16_t kFwBadSignature = 0x0002;
@@ -118,16 +126,19 @@ public:
 
     const SimSubsystemModel& model() const { return model_; }
 
-    // Handlers: replace or add one opcode.
-    void setHandler(uint16_t opcode, SimHandler handler);
+    // Handlers: replace or add one (a key of SimHandlerTable).
+    void setHandler(uint32_t key, SimHandler handler);
 
     // Faults, consumed in the order scripted by the first command they match
     // (opcode, or any command when none is given).
     void scriptBusy(unsigned times, std::optional<uint16_t> opcode = std::nullopt);
     void scriptSense(SimSense sense, unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
-    // The next TIMES matching commands hang until releaseStalls() or detach().
+    // The next TIMES matching commands hang until releaseStalls() (they are
+    // then answered), expireStalls() (they end as timed out: the device never
+    // answered within their time-out) or detach().
     void scriptStall(unsigned times = 1, std::optional<uint16_t> opcode = std::nullopt);
     void releaseStalls();
+    void expireStalls();
     // Waits until COUNT commands hang in a stall; false after ten seconds.
     bool waitForStalled(size_t count);
     size_t stalledCount() const;
@@ -171,7 +182,8 @@ private:
     SimHandlerTable handlers_;
     std::deque<Fault> faults_;
     size_t stalled_ = 0;
-    uint64_t stallEpoch_ = 0;  // bumps on every release and detach
+    uint64_t stallEpoch_ = 0;  // bumps on every release, expiry and detach
+    bool stallsExpired_ = false;  // how the last epoch ended
     int64_t deviceTimeOffset_ = 0;
     std::vector<RecordedCommand> record_;
     size_t recordBase_ = 0;  // commands cleared from the record so far

@@ -18,18 +18,8 @@ using platform::devices::PassThroughRequest;
 using platform::devices::PassThroughResult;
 using platform::devices::TaskStatus;
 
-// A 32-byte firmware command block for OPCODE.
-std::array<uint8_t, 32> block(uint16_t opcode) {
-    std::array<uint8_t, 32> b{};
-    b[0] = 0xD8;
-    b[1] = 0xBA;
-    b[2] = static_cast<uint8_t>(opcode >> 8);
-    b[3] = static_cast<uint8_t>(opcode);
-    return b;
-}
-void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+std::array<uint8_t, 32> block(uint16_t opcode) { return firmwareBlock(opcode); }
+void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) { putBlockBe(b, at, v, 4); }
 uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
     uint64_t v = 0;
     for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
@@ -130,8 +120,17 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
     time[14] = 0;
     EXPECT_EQ(send(time).sense[13], kFwInvalidParameter);
     EXPECT_EQ(send(block(0x2308)).sense[13], kFwUnsupportedCommand);
+    EXPECT_EQ(send(block(0x0304), 0).result.transferred, 0u);  // no room: nothing copied
     std::array<uint8_t, 32> inquiry{0x12};
     EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
+    // Plain SCSI commands are answered by raw handlers when a family adds one.
+    sim->setHandler(rawCommandKey(0x12), [](SimulatedSubsystem& s, const SimCommand&) {
+        auto b = platform::devices::InquiryData{0x0C, s.model().vendor, s.model().product, s.model().revision}.bytes();
+        return SimReply{{b.begin(), b.end()}, std::nullopt};
+    });
+    auto answer = send(inquiry, 36);
+    ASSERT_EQ(answer.result.status, TaskStatus::Good);
+    EXPECT_EQ(std::string(answer.data.begin() + 8, answer.data.begin() + 15), "Corvane");
 }
 
 TEST_F(Simulator, ControllerAndSubsystemInformation) {
@@ -157,8 +156,7 @@ TEST_F(Simulator, ControllerAndSubsystemInformation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " start " << c.start);
         auto b = block(0x0301);
-        b[6] = static_cast<uint8_t>(c.start >> 8);
-        b[7] = static_cast<uint8_t>(c.start);
+        putBlockBe(b, 6, c.start, 2);
         b[8] = c.page;
         b[14] = c.count;
         auto got = send(b, c.room);
@@ -213,7 +211,7 @@ TEST_F(Simulator, ScriptedFaultsAreConsumedInOrderAndRecorded) {
     EXPECT_EQ(sim->recorded(0x0308).at(0).dataOut, out);
 }
 
-TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
+TEST_F(Simulator, StallsHoldCommandsUntilReleasedExpiredOrDetached) {
     sim->scriptStall(2);
     std::vector<TaskStatus> results(2);
     std::thread a([&] { results[0] = send(block(0x0304), 576).result.status; });
@@ -225,13 +223,19 @@ TEST_F(Simulator, StallsHoldCommandsUntilReleasedOrDetached) {
     b.join();
     EXPECT_EQ(results, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
 
-    sim->scriptStall(1);
-    TaskStatus gone = TaskStatus::Good;
-    std::thread c([&] { gone = send(block(0x0304), 576).result.status; });
-    ASSERT_TRUE(sim->waitForStalled(1));
-    sim->detach();
-    c.join();
-    EXPECT_EQ(gone, TaskStatus::DeviceGone);
+    // One stalled command, its stall ended by END: its outcome.
+    auto stalledUntil = [&](auto end) {
+        sim->scriptStall(1);
+        TaskStatus outcome = TaskStatus::Good;
+        std::thread t([&] { outcome = send(block(0x0304), 576).result.status; });
+        EXPECT_TRUE(sim->waitForStalled(1));
+        end();
+        t.join();
+        return outcome;
+    };
+    EXPECT_EQ(stalledUntil([&] { sim->expireStalls(); }), TaskStatus::TimedOut);
+    EXPECT_EQ(sim->recorded().back().outcome, TaskStatus::TimedOut);
+    EXPECT_EQ(stalledUntil([&] { sim->detach(); }), TaskStatus::DeviceGone);
     EXPECT_TRUE(registry.targets().empty());
 }
 

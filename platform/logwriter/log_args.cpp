@@ -1,0 +1,141 @@
+#include "platform/logwriter/log_args.h"
+
+#include "platform/dictionary/description.h"
+
+#include <cstdio>
+
+namespace platform::logwriter {
+
+long long LogArg::asSigned() const {
+    switch (kind_) {
+        case Kind::Signed: return signed_;
+        case Kind::Unsigned: return static_cast<long long>(unsigned_);
+        case Kind::Real: return static_cast<long long>(real_);
+        default: return 0;
+    }
+}
+
+unsigned long long LogArg::asUnsigned() const {
+    switch (kind_) {
+        case Kind::Signed: return static_cast<unsigned long long>(signed_);
+        case Kind::Unsigned: return unsigned_;
+        case Kind::Real: return static_cast<unsigned long long>(real_);
+        case Kind::Pointer: return reinterpret_cast<uintptr_t>(pointer_);
+        default: return 0;
+    }
+}
+
+double LogArg::asReal() const {
+    switch (kind_) {
+        case Kind::Signed: return static_cast<double>(signed_);
+        case Kind::Unsigned: return static_cast<double>(unsigned_);
+        case Kind::Real: return real_;
+        default: return 0;
+    }
+}
+
+std::string LogArg::asText() const {
+    switch (kind_) {
+        case Kind::Signed: return std::to_string(signed_);
+        case Kind::Unsigned: return std::to_string(unsigned_);
+        case Kind::Real: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", real_);
+            return buf;
+        }
+        case Kind::Text: return std::string(text_);
+        case Kind::Dictionary: return describeMasked(*json_);
+        case Kind::Pointer: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%p", pointer_);
+            return buf;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+// Appends one directive, printed by snprintf with the caller's flags, width
+// and precision and the length modifier the value needs.
+template <typename T>
+void appendPrintf(std::string& out, std::string_view spec, const char* length, char conversion, T value) {
+    std::string f(spec);
+    f += length;
+    f += conversion;
+    char buf[256];
+    int n = std::snprintf(buf, sizeof buf, f.c_str(), value);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof buf) {
+        out.append(buf, static_cast<size_t>(n));
+        return;
+    }
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, f.c_str(), value);
+    out.resize(at + static_cast<size_t>(n));
+}
+
+}  // namespace
+
+std::string formatMessage(std::string_view format, const LogArg* args, size_t count) {
+    std::string out;
+    out.reserve(format.size() + 32 * count);
+    size_t next = 0;
+    size_t i = 0;
+    while (i < format.size()) {
+        size_t pct = format.find('%', i);
+        if (pct == std::string_view::npos) {
+            out.append(format.substr(i));
+            break;
+        }
+        out.append(format.substr(i, pct - i));
+        size_t j = pct + 1;
+        while (j < format.size() && std::string_view("-+ #0'").find(format[j]) != std::string_view::npos) ++j;
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
+        if (j < format.size() && format[j] == '.') {
+            ++j;
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
+        }
+        std::string_view spec = format.substr(pct, j - pct);  // "%", flags, width, precision
+        while (j < format.size() && std::string_view("hlqLzjt").find(format[j]) != std::string_view::npos) ++j;
+        if (j >= format.size()) {  // a lone "%" at the end
+            out.append(format.substr(pct));
+            break;
+        }
+        char conversion = format[j];
+        i = j + 1;
+        if (conversion == '%') {
+            out += '%';
+            continue;
+        }
+        if (std::string_view("@diouxXeEfFgGaAscCpS").find(conversion) == std::string_view::npos || next >= count) {
+            out.append(format.substr(pct, i - pct));
+            continue;
+        }
+        const LogArg& arg = args[next++];
+        switch (conversion) {
+            case 'd':
+            case 'i': appendPrintf(out, spec, "ll", conversion, arg.asSigned()); break;
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X': appendPrintf(out, spec, "ll", conversion, arg.asUnsigned()); break;
+            case 'c':
+            case 'C': out += static_cast<char>(arg.asSigned()); break;
+            case 'p': appendPrintf(out, spec, "", 'p', arg.asPointer()); break;
+            case '@':
+            case 's':
+            case 'S':
+                if (spec.size() == 1)
+                    out += arg.asText();
+                else
+                    appendPrintf(out, spec, "", 's', arg.asText().c_str());
+                break;
+            default: appendPrintf(out, spec, "", conversion, arg.asReal()); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace platform::logwriter

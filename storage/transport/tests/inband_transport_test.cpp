@@ -1,0 +1,303 @@
+#include "storage/transport/inband_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "storage/transport/tests/transport_fixture.h"
+#include "tidecore/result_codes.h"
+
+namespace {
+
+using namespace tidecore;
+using namespace testing_support;
+using transport_tests::model;
+namespace dev = platform::devices;
+
+uint64_t u64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+uint16_t u16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+class InbandTransport : public transport_tests::TransportTest {};
+
+TEST_F(InbandTransport, DiscoveryFillsTheScratchTable) {
+    add(model("A", 0x11));
+    add(model("B", 0x22, 0, 2));
+    auto other = model("C");
+    other.vendor = "Othercorp";  // not one of ours
+    add(other);
+    auto hba = model("H");
+    hba.kind = dev::TargetKind::HostAdapter;
+    add(hba);
+
+    const auto before = clock.now();
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    EXPECT_EQ(clock.now(), before);  // the first discovery was done: no 60 s wait
+
+    uint32_t found = 0;
+    auto table = discover(found);
+    ASSERT_EQ(lastDiscover, 0u);
+    ASSERT_EQ(found, 2u);
+    const uint32_t size = deviceEntrySize(kControllers);
+    ASSERT_EQ(size, 4u * 464 + 136);
+    struct Want {
+        uint64_t id;
+        const char* model;
+        uint8_t wwnLast;
+        uint16_t paths;
+    };
+    const Want want[] = {{1ull << 32, "Veltrix A", 0x11, 1}, {2ull << 32, "Veltrix B", 0x22, 2}};
+    for (uint32_t i = 0; i < found; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* e = &table[i * size];
+        EXPECT_EQ(u64(e), want[i].id);
+        EXPECT_STREQ(reinterpret_cast<const char*>(e + 8), "Corvane");
+        EXPECT_STREQ(reinterpret_cast<const char*>(e + 32), want[i].model);
+        EXPECT_EQ(e[57 + 7], want[i].wwnLast);
+        EXPECT_EQ(u16(e + 126), want[i].paths);
+        EXPECT_EQ(u16(e + 128), 0);
+        for (uint16_t p = 0; p < want[i].paths; ++p) {
+            const uint8_t* path = e + 136 + p * 464;
+            EXPECT_EQ(path[7], kPathKindScsi);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(path + 8)).rfind("sim/", 0), 0u);
+            EXPECT_EQ(u16(path + 288), p);  // controller behind the path
+        }
+        EXPECT_EQ(e[136 + want[i].paths * 464 + 7], 0);  // unused paths stay zero
+    }
+    EXPECT_EQ(table[2 * size], 0);  // unused entries are cleared
+
+    discover(found, kDeviceTypeHostAdapter);
+    EXPECT_EQ(found, 1u);
+    discover(found, kDeviceTypeSubsystem, 1);
+    EXPECT_EQ(found, 1u);  // the table's slots bound the count
+
+    uint8_t one[2000];
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, nullptr, 1, 4, &found), 0x402u);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 0, 4, &found), 0x402u);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 1, 4, nullptr), 0x402u);
+}
+
+TEST_F(InbandTransport, StartsOnceAndStopsOnce) {
+    uint32_t found = 0;
+    uint8_t table[2000];
+    VeltrixTopology topology;
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), 0x1001u);
+    EXPECT_EQ(mac_getVeltrixTopology(&topology), 0x1001u);
+    EXPECT_EQ(ib_finalize(), 0x1001u);
+
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    EXPECT_EQ(ib_initialize(nullptr), 0x1000u);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), 0x100u);  // nothing attached
+    EXPECT_EQ(found, 0u);
+    EXPECT_EQ(ib_finalize(), 0u);
+    EXPECT_EQ(ib_finalize(), 0x1001u);
+    EXPECT_EQ(ib_initialize(nullptr), 0u);  // and starts again
+}
+
+TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    uint32_t found = 0;
+    discover(found);
+    EXPECT_EQ(lastDiscover, 0x100u);
+
+    auto sim = add(model("A"));
+    ib_waitForMonitors();
+    auto table = discover(found);
+    ASSERT_EQ(found, 1u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    auto info = firmwareBlock(0x0304);
+    uint8_t data[576];
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
+
+    sim->detach();
+    ib_waitForMonitors();
+    discover(found);
+    EXPECT_EQ(lastDiscover, 0x100u);
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0x4008u);
+    IbHandle* stale = nullptr;
+    EXPECT_EQ(ib_openHandle(&table[136], &stale), 0x4008u);
+
+    add(model("B"));  // a new arrival after a removal
+    ib_waitForMonitors();
+    discover(found);
+    EXPECT_EQ(found, 1u);
+}
+
+TEST_F(InbandTransport, SendIoctlResults) {
+    auto sim = add(model("A"));
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+
+    enum class Fault { None, Busy, Sense };
+    struct Case {
+        const char* what;
+        Fault fault;
+        uint32_t cdbLength;
+        uint32_t want;
+        uint32_t transferred;
+    };
+    const Case cases[] = {
+        {"good", Fault::None, 16, 0, 576},
+        {"busy", Fault::Busy, 16, 0x4000, 0},
+        {"sense data", Fault::Sense, 16, 0x45800402, 0},  // key 5, ASC 0x80, ASCQ 4, status 2
+        {"empty CDB", Fault::None, 0, 0x402, 0},
+        {"CDB above 16 bytes", Fault::None, 17, 0x402, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->clearRecord();
+        if (c.fault == Fault::Busy) sim->scriptBusy(1);
+        if (c.fault == Fault::Sense) sim->scriptSense(SimSense::firmware(kFwInvalidLock));
+        auto info = firmwareBlock(0x0304);
+        uint8_t data[600] = {};
+        uint8_t sense[32] = {};
+        uint32_t transferred = 99;
+        EXPECT_EQ(ib_sendIoctl(h, info.data(), c.cdbLength, 1, data, sizeof data, sense, sizeof sense, 10, &transferred),
+                  c.want);
+        EXPECT_EQ(transferred, c.transferred);
+        if (c.fault == Fault::Sense) {
+            EXPECT_EQ(sense[0], 0x70);
+            EXPECT_EQ(sense[13], kFwInvalidLock);
+        }
+        bool sent = c.want != 0x402;
+        ASSERT_EQ(sim->recorded().size(), sent ? 1u : 0u);
+        if (sent) {
+            EXPECT_EQ(sim->recorded()[0].cdb.size(), 16u);
+        }
+    }
+    // A device that never answers within the time-out.
+    sim->scriptStall(1);
+    uint32_t late = 0;
+    std::thread waiter([&] {
+        uint8_t data[576];
+        late = ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, nullptr, 0, 10);
+    });
+    ASSERT_TRUE(sim->waitForStalled(1));
+    sim->expireStalls();
+    waiter.join();
+    EXPECT_EQ(late, 0x102u);
+
+    EXPECT_EQ(ib_sendIoctl(nullptr, firmwareBlock(0x0304).data(), 16, 1, nullptr, 0, nullptr, 0, 10), 0x402u);
+    EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), 0x402u);
+}
+
+TEST_F(InbandTransport, PowerMonitorNotesSleepAndWake) {
+    add(model("A"));
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    auto& registry = dev::DeviceRegistry::instance();
+    registry.announcePower(dev::PowerEvent::WillSleep);
+    ib_waitForMonitors();
+    EXPECT_TRUE(ib_isSystemAsleep());
+    registry.announcePower(dev::PowerEvent::HasPoweredOn);
+    ib_waitForMonitors();
+    EXPECT_FALSE(ib_isSystemAsleep());
+    uint32_t found = 0;
+    discover(found);
+    EXPECT_EQ(found, 1u);  // the rescan on wake keeps what is there
+}
+
+TEST_F(InbandTransport, DriverVersionsPreferTheDriverExtension) {
+    auto& registry = dev::DeviceRegistry::instance();
+    struct Case {
+        const char* driverKit;
+        const char* driver;
+        uint32_t length;
+        uint32_t want;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "", 64, 0x100, ""},
+        {"", "6.2.1", 64, 0, "6.2.1"},
+        {"7.0.3", "6.2.1", 64, 0, "7.0.3"},
+        {"7.0.3", "", 4, 0, "7.0"},
+        {"", "", 0, 0x402, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driverKit);
+        registry.setDriverVersion("com.corvane.driverkit.veltrix", c.driverKit);
+        registry.setDriverVersion("com.corvane.driver.ravk", c.driver);
+        registry.setDriverVersion("com.corvane.driverkit.veltrixpro", c.driverKit);
+        registry.setDriverVersion("com.corvane.driver.sas12g.CorvaneSASTB", c.driver);
+        char text[64];
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(ib_getDriverInfo(text, c.length), c.want);
+        if (c.length) {
+            EXPECT_STREQ(text, c.text);
+        }
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(ib_getProDriverInfo(text, c.length), c.want);
+        if (c.length) {
+            EXPECT_STREQ(text, c.text);
+        }
+    }
+    std::string longVersion(100, '9');
+    registry.setDriverVersion("com.corvane.driverkit.veltrix", longVersion);
+    char text[256];
+    EXPECT_EQ(ib_getDriverInfo(text, sizeof text), 0u);
+    EXPECT_EQ(std::strlen(text), 63u);
+}
+
+TEST_F(InbandTransport, TopologyGroupsSubsystemsByHostPort) {
+    add(model("A", 1, 0));
+    add(model("B", 2, 1));
+    add(model("C", 3, 0));
+    auto hba = model("H", 4, 0);
+    hba.kind = dev::TargetKind::HostAdapter;
+    add(hba);
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+
+    VeltrixTopology topology;
+    std::memset(&topology, 0xAB, sizeof topology);
+    ASSERT_EQ(mac_getVeltrixTopology(&topology), 0u);
+    ASSERT_EQ(topology.entryCount, 2u);
+    ASSERT_EQ(topology.entries[0].deviceCount, 2u);
+    EXPECT_STREQ(topology.entries[0].devices[0].model, "Veltrix A");
+    EXPECT_EQ(topology.entries[0].devices[0].deviceIndex, 1);
+    EXPECT_STREQ(topology.entries[0].devices[1].model, "Veltrix C");
+    EXPECT_EQ(topology.entries[0].devices[1].deviceIndex, 3);
+    ASSERT_EQ(topology.entries[1].deviceCount, 1u);
+    EXPECT_EQ(topology.entries[1].devices[0].deviceIndex, 2);
+    EXPECT_EQ(topology.entries[2].deviceCount, 0u);
+    EXPECT_EQ(topology.entries[0].devices[0].wwn[0], 0);  // left for the caller
+}
+
+TEST_F(InbandTransport, UsbBridgeCommandsTakeTheUsbCommandLock) {
+    struct RecordingLock : UsbCommandLock {
+        std::vector<std::string> events;
+        std::shared_ptr<SimulatedSubsystem> sim;
+        void acquire(const uint8_t* c, uint32_t n) override { note("acquire", c, n); }
+        void release(const uint8_t* c, uint32_t n) override { note("release", c, n); }
+        void note(const char* what, const uint8_t* c, uint32_t n) {
+            events.push_back(std::string(what) + " " + std::to_string(n) + " op " + std::to_string(c[2] << 8 | c[3]) +
+                             " sent " + std::to_string(sim->recorded().size()));
+        }
+    } lock;
+    auto usb = model("U");
+    usb.usbBridge = true;
+    lock.sim = add(usb);
+    add(model("T"));
+    ib_setUsbCommandLock(&lock);
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+
+    auto info = firmwareBlock(0x0304);
+    uint8_t data[576];
+    for (uint32_t entry : {0u, 1u}) {
+        IbHandle* h = open(entry);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(ib_isUsbBridge(h), entry == 0);
+        EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
+    }
+    EXPECT_EQ(lock.events, (std::vector<std::string>{"acquire 16 op 772 sent 0", "release 16 op 772 sent 1"}));
+}
+
+}  // namespace
