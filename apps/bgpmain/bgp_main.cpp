@@ -136,8 +136,8 @@ void BGPMain::setPath() {
         setGroupPaths();
         pkgUpdaterPath_ = getPkgUpdatePath(groupContainerPath_);
         formatToolPath_ = getFormatToolPath(groupContainerPath_);
-        BGP_LOG(BGP_DEBUG, "_PkgUpdaterPath = %s, _FormatToolPath = %s", pkgUpdaterPath_.value_or("(null)").c_str(),
-                formatToolPath_.value_or("(null)").c_str());
+        BGP_LOG(BGP_DEBUG, "_PkgUpdaterPath = %@, _FormatToolPath = %@", pkgUpdaterPath_.value_or("(null)"),
+                formatToolPath_.value_or("(null)"));
     } catch (const std::exception& e) {
         BGP_LOG(BGP_ERROR, "%s", e.what());
     }
@@ -212,7 +212,7 @@ void BGPMain::checkBGP() {
         std::optional<json> current = readJSONFile(&error);
         if (!current) throw std::runtime_error(error);
         if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
-        BGP_LOG(BGP_DEBUG, "currentJobArray = %s", compact(*current).c_str());
+        BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
 
         if (!previous_) {
             previous_ = *current;
@@ -258,7 +258,7 @@ void BGPMain::checkBGP() {
 
 void BGPMain::execFormatDisk(const std::string& logId) {
     try {
-        BGP_LOG(BGP_DEBUG, "execFormatDisk, log_id = %s", logId.c_str());
+        BGP_LOG(BGP_DEBUG, "execFormatDisk, log_id = %@", logId);
         startTool(launchPath(formatToolPath_, kFormatTool), logId, groupContainerPath_);
     } catch (const std::exception& e) {
         BGP_LOG(BGP_ERROR, "%s", e.what());
@@ -267,10 +267,10 @@ void BGPMain::execFormatDisk(const std::string& logId) {
 
 void BGPMain::execPkgUpdater(const std::string& logId) {
     try {
-        BGP_LOG(BGP_DEBUG, "execPkgUpdater, log_id = %s", logId.c_str());
+        BGP_LOG(BGP_DEBUG, "execPkgUpdater, log_id = %@", logId);
         const std::string path = launchPath(pkgUpdaterPath_, kPkgUpdaterTool);
-        BGP_LOG(BGP_DEBUG, "pkgUpdatePath = %s", path.c_str());
-        BGP_LOG(BGP_DEBUG, "arguments = %s", compact(json::array({logId, groupContainerPath_})).c_str());
+        BGP_LOG(BGP_DEBUG, "pkgUpdatePath = %@", path);
+        BGP_LOG(BGP_DEBUG, "arguments = %@", json::array({logId, groupContainerPath_}));
         startTool(path, logId, groupContainerPath_);
     } catch (const std::exception& e) {
         BGP_LOG(BGP_ERROR, "%s", e.what());

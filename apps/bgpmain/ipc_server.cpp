@@ -108,8 +108,8 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
     }
     const json input = json::parse(request, nullptr, false);
     std::lock_guard<std::mutex> lock(mutex_);
-    BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %s\n[[IPCServer sharedManager] LockFlag] = %s\n",
-            input.is_discarded() ? "(null)" : compact(input).c_str(), lockFlag_.c_str());
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %@\n[[IPCServer sharedManager] LockFlag] = %@\n",
+            input.is_discarded() ? json("(null)") : input, lockFlag_);
 
     json reply;
     if (!input.is_object() || !input.contains("method")) {
@@ -152,6 +152,6 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
         }
     }
     std::string data = compact(reply);
-    BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %s", data.c_str());
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %@", reply);
     return data;
 }

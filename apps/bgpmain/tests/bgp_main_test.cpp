@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -157,8 +158,9 @@ TEST_F(JobHost, StartUpSetsPathsEmptiesTheJobFileAndDeletesOldLogs) {
     EXPECT_FALSE(fs::exists(logs / "corvaneutil_bgpmain(255).txt"));
     EXPECT_TRUE(fs::exists(logs / "corvaneutil_bgpmain(256).txt"));
     EXPECT_TRUE(fs::exists(logs / "other.txt"));
-    // The log of this run starts empty.
-    EXPECT_EQ(readFile(logs / "corvaneutil_bgpmain.txt"), "");
+    // The log of this run starts afresh.
+    EXPECT_EQ(readFile(logs / "corvaneutil_bgpmain.txt").find("old run"), std::string::npos);
+    EXPECT_NE(readFile(logs / "corvaneutil_bgpmain.txt").find("[setPath][debug] _PkgUpdaterPath = "), std::string::npos);
 }
 
 TEST_F(JobHost, EachNewWaitingJobStartsOnceWithItsArguments) {
@@ -223,14 +225,72 @@ TEST_F(JobHost, JobsWrittenBeforeTheFirstPollAreTheBaseline) {
     EXPECT_EQ(poll(host), std::vector<std::string>{});
 }
 
-TEST_F(JobHost, StoppedHostStartsNothing) {
+// The log lines written since the last call, without their time stamp, file
+// and line: "[function][level] message".
+std::vector<std::string> newLogLines(const fs::path& log, std::size_t& seen) {
+    std::vector<std::string> lines;
+    const std::string all = readFile(log);
+    static const std::regex stamp(R"(^\[\d\d:\d\d:\d\d\] \[bgp_main\.cpp\]\[\d+\](.*)$)");
+    std::stringstream in(all.substr(std::min(seen, all.size())));
+    seen = all.size();
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, stamp))
+            lines.push_back(m[1].str());
+        else if (!lines.empty())  // a message of several lines
+            lines.back() += "\n" + line;
+        else
+            lines.push_back("unexpected line: " + line);
+    }
+    return lines;
+}
+
+TEST_F(JobHost, StoppedHostStartsNothingAndSaysSo) {
     appPathTools();
+    const fs::path log = fs::path(group) / "utility/logs/corvaneutil_bgpmain.txt";
     BGPMain host;
+    std::size_t seen = 0;
+    newLogLines(log, seen);
     EXPECT_EQ(poll(host), std::vector<std::string>{});
+    EXPECT_EQ(newLogLines(log, seen), (std::vector<std::string>{"[checkBGP][debug] checkBGP...",
+                                                                 "[checkBGP][debug] currentJobArray = (\n)"}));
     host.stopBGPMain();
     writeFile(jobFile, "[" + job("1", "FormatDisk", "WAIT") + "]");
-    EXPECT_EQ(poll(host), std::vector<std::string>{});
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(poll(host), std::vector<std::string>{});
+        EXPECT_EQ(newLogLines(log, seen),
+                  (std::vector<std::string>{"[checkBGP][debug] checkBGP...", "[checkBGP][debug] BGPMain exit"}));
+    }
     EXPECT_EQ(host.previousBGPArray(), json::array());
+}
+
+TEST_F(JobHost, LogsEachStartAndEachFailure) {
+    const fs::path tools = appPathTools();
+    fs::remove(tools / "FormatDisk");
+    const fs::path log = fs::path(group) / "utility/logs/corvaneutil_bgpmain.txt";
+    BGPMain host;
+    poll(host);
+    std::size_t seen = 0;
+    newLogLines(log, seen);
+    writeFile(jobFile, "[" + job("a", "FormatDisk", "WAIT") + ",7," + job("b", "updateSW", "WAIT") + "]");
+    poll(host);
+    const std::vector<std::string> lines = newLogLines(log, seen);
+    const std::vector<std::string> expected = {
+        "[checkBGP][debug] checkBGP...",
+        "[checkBGP][debug] currentJobArray = ",  // the list itself follows
+        "[execFormatDisk][debug] execFormatDisk, log_id = a",
+        "[execFormatDisk][error] ",  // the platform's reason follows
+        "[checkBGP][error] a job entry is not an object: 7",
+        "[execPkgUpdater][debug] execPkgUpdater, log_id = b",
+        "[execPkgUpdater][debug] pkgUpdatePath = " + (tools / "PkgUpdater_mac").string(),
+        "[execPkgUpdater][debug] arguments = ",
+    };
+    ASSERT_GE(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+    std::size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at].rfind(want, 0) != 0) ++at;
+        EXPECT_LT(at, lines.size()) << "missing in order: " << want << "\n" << ::testing::PrintToString(lines);
+    }
 }
 
 TEST_F(JobHost, WithoutAppPathToolsComeFromTheFixedFolder) {
