@@ -78,6 +78,24 @@ std::string groupFolderOfOwnBundle() {
     return group;
 }
 
+// The tool TOOL below the "AppPath" of GROUP's utility/config/setting.json.
+std::optional<std::string> toolBelowAppPath(const std::string& group, const char* tool) {
+    try {
+        const std::string settings = group + "utility/config/setting.json";
+        std::error_code ec;
+        if (!fs::exists(settings, ec)) return std::nullopt;
+        json parsed = json::parse(readWhole(settings), nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+        auto it = parsed.find("AppPath");
+        if (it == parsed.end()) return std::nullopt;
+        if (!it->is_string()) throw std::runtime_error("\"AppPath\" of " + settings + " is not text");
+        return it->get<std::string>() + "/Contents/Resources/" + tool;
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+        return std::nullopt;
+    }
+}
+
 // Where a tool lies: its configured path, else the maker's utility folder.
 std::string launchPath(const std::optional<std::string>& configured, const char* tool) {
     if (configured && !configured->empty()) return *configured;
@@ -143,28 +161,6 @@ void BGPMain::setPath() {
     }
 }
 
-namespace {
-
-// The tool TOOL below the "AppPath" of GROUP's utility/config/setting.json.
-std::optional<std::string> toolBelowAppPath(const std::string& group, const char* tool) {
-    try {
-        const std::string settings = group + "utility/config/setting.json";
-        std::error_code ec;
-        if (!fs::exists(settings, ec)) return std::nullopt;
-        json parsed = json::parse(readWhole(settings), nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-        auto it = parsed.find("AppPath");
-        if (it == parsed.end()) return std::nullopt;
-        if (!it->is_string()) throw std::runtime_error("\"AppPath\" of " + settings + " is not text");
-        return it->get<std::string>() + "/Contents/Resources/" + tool;
-    } catch (const std::exception& e) {
-        BGP_LOG(BGP_ERROR, "%s", e.what());
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 std::optional<std::string> BGPMain::getPkgUpdatePath(const std::string& group) {
     return toolBelowAppPath(group, kPkgUpdaterTool);
 }
@@ -226,11 +222,7 @@ void BGPMain::checkBGP() {
         std::vector<const json*> fresh;
         for (const json& entry : *current) {
             auto id = identity(entry);
-            if (!id) {
-                fresh.push_back(&entry);
-            } else if (seen.insert(*id).second) {
-                fresh.push_back(&entry);
-            }
+            if (!id || seen.insert(*id).second) fresh.push_back(&entry);
         }
         previous_ = *current;
 
