@@ -1,5 +1,6 @@
 #include "apps/bgpmain/bgp_main.h"
 
+#include "apps/bgpmain/tests/job_host_layout.h"
 #include "platform/fixed_paths.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bgpmain_test::readFile;
+using bgpmain_test::writeFile;
 using nlohmann::json;
-
-void writeFile(const fs::path& path, const std::string& data) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Waits until every child of this process has ended. The tools are started
 // and not waited for (a thread of the runner reaps them), so this watches
@@ -72,30 +63,18 @@ void waitForTools() {
     }
 }
 
-// A main application folder directly below the root's /tmp, as the job host
-// finds it from its own place inside that application, with a group
-// container, settings, and recording scripts as the two tools.
+// The job host's folders, with recording scripts as the two tools.
 class JobHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/bgpXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        app = tmpl;
-        ::setenv("CORVANE_BUNDLE_ROOT", (app / "Contents/Library/LoginItems/corvaneutil_bgpmain.app").c_str(), 1);
-        ::setenv("CORVANE_GROUP_CONTAINERS", (app / "containers").c_str(), 1);
-        writeFile(app / "Contents/Resources/Config/setting.json", R"({"app_group_name":"group.test"})");
-        group = (app / "containers/group.test/Library/Application Support/").string();
-        fs::create_directories(fs::path(group) / "utility/command");
-        fs::create_directories(fs::path(group) / "utility/logs");
-        jobFile = fs::path(group) / "utility/command/BGPLog.json";
+        app = layout.app;
+        group = layout.group;
+        jobFile = layout.jobFile;
         record = app / "record";
         platform::setFixedPath("applications", (app / "Applications").string());
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
-    void TearDown() override {
-        waitForTools();
-        fs::remove_all(app);
-    }
+    void TearDown() override { waitForTools(); }
 
     // A script at PATH that records its three arguments, one line a run.
     void recordingTool(const fs::path& path) {
@@ -124,6 +103,7 @@ protected:
         return fresh;
     }
 
+    bgpmain_test::JobHostLayout layout;
     fs::path app, jobFile, record;
     std::string group;
     std::size_t seenRuns = 0;
@@ -247,7 +227,7 @@ std::vector<std::string> newLogLines(const fs::path& log, std::size_t& seen) {
 
 TEST_F(JobHost, StoppedHostStartsNothingAndSaysSo) {
     appPathTools();
-    const fs::path log = fs::path(group) / "utility/logs/corvaneutil_bgpmain.txt";
+    const fs::path log = layout.log;
     BGPMain host;
     std::size_t seen = 0;
     newLogLines(log, seen);
@@ -267,7 +247,7 @@ TEST_F(JobHost, StoppedHostStartsNothingAndSaysSo) {
 TEST_F(JobHost, LogsEachStartAndEachFailure) {
     const fs::path tools = appPathTools();
     fs::remove(tools / "FormatDisk");
-    const fs::path log = fs::path(group) / "utility/logs/corvaneutil_bgpmain.txt";
+    const fs::path log = layout.log;
     BGPMain host;
     poll(host);
     std::size_t seen = 0;
