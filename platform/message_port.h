@@ -29,9 +29,6 @@ struct PeerCredentials {
     gid_t gid = 0;
 };
 
-// True while process PID exists and has not ended (a zombie counts as ended).
-bool processIsRunning(pid_t pid);
-
 // The longest port name a socket address can carry.
 inline constexpr std::size_t kMaxPortNameLength = 107;
 

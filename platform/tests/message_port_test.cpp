@@ -1,4 +1,5 @@
 #include "platform/message_port.h"
+#include "platform/procfs/process_table.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +109,11 @@ TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {
     EXPECT_TRUE(called);
 }
 
-TEST(MessagePort, ProcessIsRunningTellsEndedAndZombieProcesses) {
-    EXPECT_TRUE(platform::processIsRunning(::getpid()));
-    EXPECT_FALSE(platform::processIsRunning(0));
-    EXPECT_FALSE(platform::processIsRunning(-1));
+// The lock service frees the lock of a holder that has ended by this test.
+TEST(MessagePort, ProcessGoneCountsZombiesAndReapedChildren) {
+    EXPECT_FALSE(platform::processGone(::getpid()));
+    EXPECT_TRUE(platform::processGone(0));
+    EXPECT_TRUE(platform::processGone(-1));
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -119,9 +121,9 @@ TEST(MessagePort, ProcessIsRunningTellsEndedAndZombieProcesses) {
     // Until it is reaped the child is a zombie, which no longer runs.
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_FALSE(platform::processIsRunning(child));
+    EXPECT_TRUE(platform::processGone(child));
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(platform::processIsRunning(child));
+    EXPECT_TRUE(platform::processGone(child));
 }
 
 TEST(MessagePort, LockPortNameComesFromOneIdentifier) {
