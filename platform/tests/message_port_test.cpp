@@ -107,7 +107,7 @@ TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
     std::vector<pid_t> asked;
     port->setPeerFilter([&](const platform::PeerCredentials& peer) {
         asked.push_back(peer.pid);
-        return admit;
+        return admit.load();
     });
     std::thread serving([&] { port->run(); });
     EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).status, Status::NoReply);
