@@ -1,14 +1,13 @@
 #include "appliance/access/registry_files.h"
 
+#include "appliance/logging/ilog.h"
+#include "platform/files/json_file.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,99 +16,101 @@ namespace fs = std::filesystem;
 namespace fernlink {
 namespace {
 
+constexpr unsigned kOwnerOnly = 0600;
+
 std::atomic<std::uint64_t> gWrites{0};
 
-}  // namespace
-
-FileRead readSettingsFile(const std::string& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) return {FileState::Missing, {}};
-    if (ec || status.type() == fs::file_type::directory) return {FileState::Unreadable, {}};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {FileState::Unreadable, {}};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return {FileState::Unreadable, {}};
-    auto value = nlohmann::json::parse(bytes.str(), nullptr, false);
-    if (value.is_discarded()) return {FileState::Damaged, {}};
-    return {FileState::Parsed, std::move(value)};
+// What PATH holds when its JSON could not be had.
+FileState stateWithoutContent(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
+    if (!S_ISREG(st.st_mode)) return FileState::Unreadable;
+    if (st.st_size == 0) return FileState::Missing;
+    return ::access(path.c_str(), R_OK) == 0 ? FileState::Damaged : FileState::Unreadable;
 }
 
-FileRead readRegistryFile(const std::string& path) {
-    FileRead read = readSettingsFile(path);
+FileRead asRegistry(FileRead read) {
     if (read.state == FileState::Parsed && !read.value.is_array()) return {FileState::Damaged, {}};
     return read;
 }
 
-bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
-    const fs::path target(path);
+void makeFolder(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot write " + path + ": " + std::strerror(errno));
-        return false;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+}
+
+// Keeps PATH under the first free name "PATH.damaged-N". Under the file's
+// lock a second name is made, so PATH goes on naming the file whose lock is
+// held until the new file replaces it; a file that could not be locked (or a
+// folder, which takes no second name) is moved.
+enum class Aside { SecondName, Move };
+
+bool keepAside(const std::string& path, Aside how) {
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = path + ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+        const bool kept = (how == Aside::SecondName && ::link(path.c_str(), aside.c_str()) == 0) ||
+                          ::rename(path.c_str(), aside.c_str()) == 0;
+        if (!kept) break;
+        iLog_tell(2, __FILE__, __LINE__, ILOG_FUNCTION, "unreadable registry file %@ kept as %@", path, aside);
+        return true;
     }
-    const std::string text = value.dump(2) + "\n";
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot write " + path + ": " + std::strerror(errno));
-        ::unlink(temp.c_str());
+    iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot keep the unreadable registry file %@ aside: %s; nothing written",
+              path, std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
+FileRead readSettingsFile(const std::string& path) {
+    if (FileState state = stateWithoutContent(path); state != FileState::Damaged) return {state, {}};
+    if (auto value = platform::readJsonFile(path)) return {FileState::Parsed, std::move(*value)};
+    return {stateWithoutContent(path), {}};
+}
+
+FileRead readRegistryFile(const std::string& path) { return asRegistry(readSettingsFile(path)); }
+
+bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
+    makeFolder(path);
+    std::string error;
+    if (!platform::writeJsonFile(path, value, &error, kOwnerOnly)) {
+        iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot write %@", error);
         return false;
     }
     ++gWrites;
     return true;
 }
 
-std::uint64_t settingsFileWrites() { return gWrites.load(); }
-
-bool keepDamagedFile(const std::string& path) {
-    // Called under the file's RegistryLock, so no other writer picks the same name.
-    for (int n = 1; n < 10000; ++n) {
-        const std::string aside = path + ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
-        if (::rename(path.c_str(), aside.c_str()) != 0) break;
-        registryLog(kLogWarning, __LINE__, __PRETTY_FUNCTION__,
-                    "unreadable registry file " + path + " kept as " + aside);
+bool updateRegistryFile(const std::string& path,
+                        const std::function<std::optional<nlohmann::json>(const FileRead&)>& change) {
+    makeFolder(path);
+    bool written = false;
+    auto update = [&](nlohmann::json& content) {
+        FileRead read = content.is_null() ? FileRead{stateWithoutContent(path), {}}
+                                          : asRegistry({FileState::Parsed, std::move(content)});
+        std::optional<nlohmann::json> next = change(read);
+        if (!next) return false;
+        if ((read.state == FileState::Damaged || read.state == FileState::Unreadable) && !keepAside(path, Aside::SecondName))
+            return false;
+        content = std::move(*next);
+        written = true;
         return true;
+    };
+    std::string error;
+    bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly);
+    if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change({FileState::Unreadable, {}})) {
+        // A file that cannot even be opened to be locked: keep it aside, then update anew.
+        ok = keepAside(path, Aside::Move) && platform::updateJsonFile(path, update, &error, kOwnerOnly);
     }
-    registryLog(kLogError, __LINE__, __PRETTY_FUNCTION__,
-                "cannot move the unreadable registry file " + path + " aside: " + std::strerror(errno));
-    return false;
-}
-
-RegistryLock::RegistryLock(const std::string& path) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    int rc;
-    do rc = ::flock(fd_, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (!ok) {
+        iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);
+        return false;
     }
+    if (written) ++gWrites;
+    return written;
 }
 
-RegistryLock::~RegistryLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-void registryLog(int, int, const char*, const std::string&) {}
-
-std::string printedForLog(const nlohmann::json& value) { return value.dump(); }
+std::uint64_t settingsFileWrites() { return gWrites.load(); }
 
 }  // namespace fernlink

@@ -2,6 +2,7 @@
 
 #include "appliance/access/registry_files.h"
 #include "appliance/access/registry_merge.h"
+#include "appliance/logging/ilog.h"
 #include "platform/crypto/aes256_cbc.h"
 
 #include <filesystem>
@@ -67,12 +68,14 @@ std::string SubsysSetting::hostUUID() const { return cipher_.hostUUID().value_or
 SubsysSetting::Loaded SubsysSetting::reloadLocked() {
     fernlink::FileRead read{fernlink::FileState::Missing, json()};
     if (!settingFilePath_.empty()) read = fernlink::readRegistryFile(settingFilePath_);
-    if (read.state == fernlink::FileState::Parsed) {
-        json plain = DescryptPwdInSubsyArray(read.value);
-        replaceCacheLocked(std::move(plain), std::move(read.value));
-    } else if (read.state == fernlink::FileState::Damaged) {
+    return takeReadLocked(read);
+}
+
+SubsysSetting::Loaded SubsysSetting::takeReadLocked(const fernlink::FileRead& read) {
+    if (read.state == fernlink::FileState::Parsed)
+        replaceCacheLocked(DescryptPwdInSubsyArray(read.value), read.value);
+    else if (read.state == fernlink::FileState::Damaged)
         replaceCacheLocked(json::array(), json::array());
-    }
     return {read.state, subsysList_, storedList_};
 }
 
@@ -123,34 +126,27 @@ std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const 
     return out;
 }
 
-bool SubsysSetting::writeRegistryLocked(const Loaded& base, const json& plainList) {
-    std::string failedWwn;
-    auto stored = encipherForFile(plainList, base.plain, base.stored, failedWwn);
-    if (!stored) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__,
-                              "cannot encipher the passwords of wwn " + failedWwn +
-                                  " (no host identity); registry not written");
-        return false;
-    }
-    if (base.state == fernlink::FileState::Damaged || base.state == fernlink::FileState::Unreadable) {
-        if (!fernlink::keepDamagedFile(settingFilePath_)) return false;
-    }
-    if (!fernlink::writeSettingsFile(settingFilePath_, *stored)) return false;
-    replaceCacheLocked(plainList, std::move(*stored));
-    return true;
-}
-
 template <class Merge>
 void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (settingFilePath_.empty()) return;
-    fernlink::RegistryLock fileLock(settingFilePath_);
-    if (!fileLock.held()) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, what, "cannot lock " + settingFilePath_);
-        return;
-    }
-    const Loaded base = reloadLocked();
-    if (std::optional<json> next = merge(base.plain)) writeRegistryLocked(base, *next);
+    json plain, stored;
+    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
+        const Loaded base = takeReadLocked(read);
+        std::optional<json> next = merge(base.plain);
+        if (!next) return std::optional<json>();
+        std::string failedWwn;
+        auto enciphered = encipherForFile(*next, base.plain, base.stored, failedWwn);
+        if (!enciphered) {
+            iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
+                      "cannot encipher the passwords of wwn %@ (no host identity); registry not written", failedWwn);
+            return std::optional<json>();
+        }
+        plain = std::move(*next);
+        stored = *enciphered;
+        return enciphered;
+    });
+    if (written) replaceCacheLocked(std::move(plain), std::move(stored));
 }
 
 json SubsysSetting::getAllSubsysData() {
@@ -173,11 +169,11 @@ std::optional<json> SubsysSetting::getSubsysInfoFromWWN(const std::string& wwn) 
 json SubsysSetting::setDefaultSubsysData(const std::string& wwn) { return fernlink::defaultSubsysEntry(wwn); }
 
 void SubsysSetting::setSubsysData(const json& entry) {
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
+    modifyRegistry(__func__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
 }
 
 void SubsysSetting::updateSingleSubsysData(const json& entry) {
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) -> std::optional<json> {
+    modifyRegistry(__func__, [&](const json& stored) -> std::optional<json> {
         auto merged = fernlink::mergeSingleEntry(stored, entry);
         if (!merged) return std::nullopt;
         return fernlink::storeWholeEntry(stored, *merged);
@@ -190,7 +186,7 @@ json SubsysSetting::updateIPInSubsyArray(const json& records) {
 
 void SubsysSetting::updateAllSubsysData(const json& records) {
     if (!records.is_array()) return;
-    modifyRegistry(__PRETTY_FUNCTION__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
+    modifyRegistry(__func__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
 }
 
 int SubsysSetting::removeSubsysData(const json& entry) {
@@ -198,29 +194,24 @@ int SubsysSetting::removeSubsysData(const json& entry) {
     if (!wwn) return kRemovedNothing;
     std::lock_guard<std::mutex> lock(mutex_);
     if (settingFilePath_.empty()) return kRemovedNothing;
-    fernlink::RegistryLock fileLock(settingFilePath_);
-    if (!fileLock.held()) {
-        fernlink::registryLog(fernlink::kLogError, __LINE__, __PRETTY_FUNCTION__, "cannot lock " + settingFilePath_);
-        return kRemovedNothing;
-    }
     // Entries as stored: the kept ones are written back with their texts untouched.
-    fernlink::FileRead read = fernlink::readRegistryFile(settingFilePath_);
-    if (read.state != fernlink::FileState::Parsed) return kRemovedNothing;
-    auto kept = fernlink::withoutEntry(read.value, *wwn);
-    if (!kept) return kRemovedNothing;
-    if (!fernlink::writeSettingsFile(settingFilePath_, *kept))
-        return kRemovedNothing;
-    json plain = DescryptPwdInSubsyArray(*kept);
-    replaceCacheLocked(std::move(plain), std::move(*kept));
-    fernlink::registryLog(fernlink::kLogInfo, __LINE__, __PRETTY_FUNCTION__, "removed wwn " + *wwn);
+    json kept;
+    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
+        std::optional<json> next;
+        if (read.state == fernlink::FileState::Parsed) next = fernlink::withoutEntry(read.value, *wwn);
+        if (next) kept = *next;
+        return next;
+    });
+    if (!written) return kRemovedNothing;
+    replaceCacheLocked(DescryptPwdInSubsyArray(kept), kept);
+    iLog_tell(1, __FILE__, __LINE__, ILOG_FUNCTION, "removed wwn %@", *wwn);
     return 0;
 }
 
 void SubsysSetting::cleanSubsysCache() {
     std::lock_guard<std::mutex> lock(mutex_);
     replaceCacheLocked(json::array(), json::array());
-    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
-                          "_subsysList = " + fernlink::printedForLog(subsysList_));
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "_subsysList = %@", subsysList_);
 }
 
 // --- settings and online-update files --------------------------------------
@@ -275,6 +266,7 @@ json SubsysSetting::getFWOnlineUpdateData() {
 // --- stored passwords -------------------------------------------------------
 
 std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
+    if (!list.is_array()) return json::array();
     std::string failedWwn;
     return encipherForFile(list, json::array(), json::array(), failedWwn);
 }
@@ -297,8 +289,7 @@ json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
 
 std::optional<std::string> SubsysSetting::getSystemUUID() {
     auto uuid = cipher_.hostUUID();
-    fernlink::registryLog(fernlink::kLogDebug, __LINE__, __PRETTY_FUNCTION__,
-                          std::string("platfromUUID = ") + withheld(uuid));
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "platfromUUID = %s", withheld(uuid));
     return uuid;
 }
 

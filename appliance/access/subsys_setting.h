@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace fernlink {
+struct FileRead;
+}
+
 class FERNLINK_API SubsysSetting {
 public:
     // An empty store without file paths: reads give the (empty) cache, writes go nowhere.
@@ -114,7 +118,7 @@ private:
     struct Loaded;
     Loaded reloadLocked();
     void replaceCacheLocked(nlohmann::json plain, nlohmann::json stored);
-    bool writeRegistryLocked(const Loaded& base, const nlohmann::json& plainList);
+    Loaded takeReadLocked(const fernlink::FileRead& read);
     template <class Merge>
     void modifyRegistry(const char* what, Merge merge);
     std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const nlohmann::json& basePlain,

@@ -62,9 +62,9 @@ std::optional<nlohmann::json> parse(const std::string& text, const std::string& 
 // when the path has moved on to a newer file meanwhile.
 class FileLock {
 public:
-    bool acquire(const std::string& path, std::string* error) {
+    bool acquire(const std::string& path, std::string* error, std::optional<unsigned> mode) {
         for (;;) {
-            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
             created_ = fd_ >= 0;
             if (!created_ && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd_ < 0) {
@@ -106,7 +106,8 @@ private:
     std::string path_;
 };
 
-bool replaceFile(const std::string& path, const std::string& text, std::string* error) {
+bool replaceFile(const std::string& path, const std::string& text, std::string* error,
+                 std::optional<unsigned> wanted) {
     std::filesystem::path target(path);
     std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
     std::string temp = folder + "/." + target.filename().string() + ".XXXXXX";
@@ -117,7 +118,9 @@ bool replaceFile(const std::string& path, const std::string& text, std::string* 
     }
     mode_t mode;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (wanted) {
+        mode = static_cast<mode_t>(*wanted);
+    } else if (::stat(path.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -157,20 +160,21 @@ std::string jsonFileText(const nlohmann::json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error) {
+bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error,
+                   std::optional<unsigned> mode) {
     return updateJsonFile(
         path,
         [&value](nlohmann::json& content) {
             content = value;
             return true;
         },
-        error);
+        error, mode);
 }
 
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
-                    std::string* error) {
+                    std::string* error, std::optional<unsigned> mode) {
     FileLock lock;
-    if (!lock.acquire(path, error)) return false;
+    if (!lock.acquire(path, error, mode)) return false;
     std::string text;
     nlohmann::json content;
     if (readAll(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
@@ -178,7 +182,23 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
         lock.dropIfMadeForLock();
         return true;
     }
-    return replaceFile(path, jsonFileText(content), error);
+    return replaceFile(path, jsonFileText(content), error, mode);
+}
+
+bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,
+                    std::string* error) {
+    FileLock lock;
+    if (!lock.acquire(path, error, std::nullopt)) return false;
+    std::string text;
+    if (!readAll(lock.fd(), text)) {
+        setError(error, errnoText(path, errno));
+        return false;
+    }
+    if (!change(text)) {
+        lock.dropIfMadeForLock();
+        return true;
+    }
+    return replaceFile(path, text, error, std::nullopt);
 }
 
 }  // namespace platform

@@ -24,15 +24,23 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string*
 std::string jsonFileText(const nlohmann::json& value);
 
 // Replaces PATH with VALUE (jsonFileText), holding the file's lock. The file
-// keeps its permission bits; a new one gets 0666 less the umask. The folder
+// keeps its permission bits; a new one gets 0666 less the umask. With MODE,
+// the written file (and one the lock makes) gets MODE instead. The folder
 // must exist. False with *ERROR set on failure; the old file then stays.
-bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error = nullptr);
+bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error = nullptr,
+                   std::optional<unsigned> mode = std::nullopt);
 
 // Read-modify-write under the file's lock: CHANGE gets the current content
 // (null when the file is missing, empty or not JSON) and returns true to have
 // it written back, false to leave the file as it is. False with *ERROR set
 // when the file cannot be locked or written; true otherwise.
+// MODE as for writeJsonFile.
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
+                    std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt);
+
+// The same for a text file: CHANGE gets the current text ("" when the file is
+// missing) and returns true to have it written back as it then stands.
+bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,
                     std::string* error = nullptr);
 
 }  // namespace platform

@@ -33,6 +33,25 @@ TEST_F(RegistryTest, PasswordsAreEncipheredOnDiskAndPlainInMemory) {
     EXPECT_EQ(setting.descryptPwd(file[0]["nas_password"]), "pässwörd");
 }
 
+TEST_F(RegistryTest, PasswordFieldsOfAListAreEncipheredAndDeciphered) {
+    SubsysSetting setting(group_);
+    const json plain = {{{"wwn", "W1"}, {"nas_password", "n"}, {"view_password", "v"}, {"admin_password", ""},
+                         {"nas_token", "t"}},
+                        "not an entry"};
+    const json stored = setting.EncryptPwdInSubsyArray(plain).value();
+    const platform::crypto::PasswordCipher host(kIdentity);
+    EXPECT_EQ(stored[0]["nas_password"], host.encrypt("n").value());
+    EXPECT_EQ(stored[0]["view_password"], host.encrypt("v").value());
+    EXPECT_EQ(stored[0]["admin_password"], "");
+    EXPECT_EQ(stored[0]["nas_token"], "t");
+    EXPECT_EQ(stored[1], "not an entry");
+    EXPECT_EQ(setting.DescryptPwdInSubsyArray(stored), plain);
+    EXPECT_EQ(setting.DescryptPwdInSubsyArray({{{"nas_password", "garbage"}}}), json({{{"nas_password", ""}}}));
+
+    setMachineId("");
+    EXPECT_FALSE(SubsysSetting(group_).EncryptPwdInSubsyArray(plain));
+}
+
 TEST_F(RegistryTest, PasswordsThatDoNotDecipherKeepTheirStoredText) {
     const std::string foreign = platform::crypto::PasswordCipher("FEDCBA98-7654-3210-FEDC-BA9876543210")
                                     .encrypt("from another host")
@@ -95,7 +114,7 @@ TEST_F(RegistryTest, OneCipherPassMatchesTheStoredText) {
 }
 
 TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
-    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", ""};
+    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", std::string("\x00\xff[", 3)};
     for (const std::string& bytes : table) {
         SCOPED_TRACE(bytes);
         for (const auto& f : fs::directory_iterator(root_ / "group/utility/config")) fs::remove_all(f.path());
@@ -105,6 +124,7 @@ TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(readBytes(registryPath()), bytes) << "reading leaves the file alone";
 
         setting.updateSingleSubsysData({{"wwn", "W2"}});
+        ASSERT_TRUE(fs::exists(registryPath() + ".damaged-1"));
         EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
         EXPECT_EQ(registryFile(), json::array({setting.setDefaultSubsysData("W2")}));
 
@@ -113,6 +133,14 @@ TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(readBytes(registryPath() + ".damaged-2"), bytes) << "an earlier kept file is not replaced";
         EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
     }
+}
+
+TEST_F(RegistryTest, AnEmptyRegistryFileHoldsNoEntries) {
+    writeBytes(registryPath(), "");
+    SubsysSetting setting(group_);
+    setting.updateSingleSubsysData({{"wwn", "W1"}});
+    EXPECT_FALSE(fs::exists(registryPath() + ".damaged-1"));
+    EXPECT_EQ(registryFile()[0]["wwn"], "W1");
 }
 
 TEST_F(RegistryTest, UnreadableRegistryIsKeptAside) {
@@ -133,7 +161,6 @@ TEST_F(RegistryTest, OnlineUpdateFiles) {
     setting.updateOnlineUpdateSWData({{"SWDonwloadRecord", {{"file", "pkg"}}}, {"other", 1}});
     EXPECT_EQ(setting.getSWOnlineUpdateData(),
               (json{{"SWVersionData", json::object()}, {"SWDonwloadRecord", {{"file", "pkg"}}}}));
-    EXPECT_EQ(modeOf(setting.onlineUpdateSWDataFilePath()), 0600u);
 
     setting.setOnlineUpdateData({{"anything", "as given"}});
     EXPECT_EQ(setting.getSWOnlineUpdateData(), (json{{"anything", "as given"}}));
@@ -141,7 +168,6 @@ TEST_F(RegistryTest, OnlineUpdateFiles) {
     const json fw = {{"FWVersionData", {{"VX-8", "2.1"}}}};
     setting.updateOnlineUpdateFWData(fw);
     EXPECT_EQ(setting.getFWOnlineUpdateData(), fw);
-    EXPECT_EQ(modeOf(setting.onlineUpdateFWDataFilePath()), 0600u);
 }
 
 TEST_F(RegistryTest, ProjectSettingData) {
@@ -167,6 +193,65 @@ TEST_F(RegistryTest, ProjectSettingData) {
             continue;  // a folder that ignores case holds one of the two
         EXPECT_EQ(SubsysSetting(group_).getProjectSettingData(), row.expected) << row.name;
     }
+}
+
+}  // namespace
+}  // namespace registry_test
+
+namespace registry_test {
+namespace {
+
+TEST_F(RegistryTest, WrittenFilesAreOwnerOnly) {
+    for (bool existedReadableByAll : {false, true}) {
+        SCOPED_TRACE(existedReadableByAll ? "replacing a 0644 file" : "a new file");
+        for (const char* name : {"VeltrixSList.json", "onlineUpdateSWData.json", "onlineUpdateFWData.json"}) {
+            fs::remove(configPath(name));
+            if (existedReadableByAll) {
+                writeBytes(configPath(name), "[]");
+                fs::permissions(configPath(name), fs::perms(0644));
+            }
+        }
+        SubsysSetting setting(group_);
+        setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_token", "t"}});
+        setting.updateOnlineUpdateSWData(json::object());
+        setting.updateOnlineUpdateFWData(json::object());
+        for (const char* name : {"VeltrixSList.json", "onlineUpdateSWData.json", "onlineUpdateFWData.json"})
+            EXPECT_EQ(modeOf(configPath(name)), 0600u) << name;
+    }
+}
+
+}  // namespace
+}  // namespace registry_test
+
+#include "appliance/logging/ilog.h"
+
+namespace registry_test {
+namespace {
+
+TEST_F(RegistryTest, LogLinesNameAppliancesByWwnAndHoldNoSecrets) {
+    const std::string logPath = (root_ / "fernlink.log").string();
+    setLogPath(logPath.c_str());
+    {
+        SubsysSetting setting(group_);
+        setting.updateSingleSubsysData(
+            {{"wwn", "W1"}, {"nas_password", "s3cret-pw"}, {"nas_token", "tok-123"}, {"admin_password", "adm1n"}});
+        setting.getSystemUUID();
+        setting.cleanSubsysCache();
+        setting.getAllSubsysData();
+        EXPECT_EQ(setting.removeSubsysData({{"wwn", "W1"}}), 0);
+        writeBytes(registryPath(), "[damaged");
+        setMachineId("");
+        SubsysSetting noIdentity(group_);
+        noIdentity.updateSingleSubsysData({{"wwn", "W2"}, {"nas_password", "s3cret-pw"}});
+        noIdentity.updateSingleSubsysData({{"wwn", "W3"}, {"nas_token", "tok-123"}});
+    }
+    setLogPath(nullptr);
+    const std::string log = readBytes(logPath);
+    for (const char* wanted : {"removed wwn W1", "passwords of wwn W2", "platfromUUID = (withheld)",
+                               "kept as " /* the damaged file */, "_subsysList = "})
+        EXPECT_NE(log.find(wanted), std::string::npos) << wanted << "\n" << log;
+    for (const char* secret : {"s3cret-pw", "tok-123", "adm1n", kIdentity, "01234567-89AB-CDE"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "appliance/access/subsys_setting.h"
 #include "platform/fixed_paths.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,8 +28,7 @@ inline constexpr const char* kIdentity = "01234567-89AB-CDEF-0123-456789ABCDEF";
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("registry-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        root_ = temp_.path();
         fs::create_directories(root_ / "group/utility/config");
         group_ = (root_ / "group").string() + "/";
         setMachineId(kMachineId);
@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override {
         platform::setFixedPath("machine_id", "");
-        fs::remove_all(root_);
     }
 
     void setMachineId(const std::string& id) {
@@ -65,6 +64,7 @@ protected:
         return st.st_mode & 0777;
     }
 
+    testing_support::TempDir temp_{"registry"};
     fs::path root_;
     std::string group_;
 };

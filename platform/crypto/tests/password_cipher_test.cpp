@@ -2,6 +2,7 @@
 
 #include "platform/crypto/base64.h"
 #include "platform/fixed_paths.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -88,16 +89,14 @@ TEST(PasswordCipher, TextsThatDoNotDecipherGiveNothing) {
 class HostBoundCipher : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("cipher-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         platform::setFixedPath("machine_id", (dir_ / "machine-id").string());
     }
     void TearDown() override {
         platform::setFixedPath("machine_id", "");
-        fs::remove_all(dir_);
     }
     void writeMachineId(const std::string& text) { std::ofstream(dir_ / "machine-id") << text; }
-    fs::path dir_;
+    testing_support::TempDir temp_{"cipher"};
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(HostBoundCipher, UsesTheHostIdentity) {
