@@ -156,6 +156,35 @@ TEST_F(Communicator, RefusalsBeforeAnythingIsSent) {
     EXPECT_TRUE(sim->recorded().empty());
 }
 
+TEST_F(Communicator, BypassAndDirectRoadsSkipTheTableAndTheLock) {
+    for (uint16_t opcode : {kLockedOpcode, uint16_t(0x0100)}) {
+        FirmwareCommandBlock block{};
+        fcb_setOpcode(&block, opcode);
+        block.lockKey = 0x33;
+        const uint16_t code = opcode == kLockedOpcode ? kFwInvalidLock : kFwUnsupportedCommand;
+        EXPECT_EQ(icc_sendFwIoctlByPassRequest(comm, subsystem(1), kSession, 0, 10, &block, nullptr, 0),
+                  firmwareError(code));
+    }
+    auto record = sim->recorded();
+    ASSERT_EQ(opcodes(record), (std::vector<uint16_t>{kLockedOpcode, 0x0100}));
+    EXPECT_EQ(record[0].cdb[4], 0x33);  // byte 4 as the caller left it
+
+    sim->clearRecord();
+    std::vector<uint8_t> reply(576);
+    DirectPassThroughRecord direct{};
+    direct.timeout = 10;
+    direct.direction = kDirectionFromDevice;
+    direct.cdbLength = 16;
+    direct.block[2] = kPlainOpcode >> 8;
+    direct.block[3] = kPlainOpcode & 0xFF;
+    direct.reply = reply.data();
+    direct.replySize = static_cast<uint32_t>(reply.size());
+    EXPECT_EQ(icc_sendFwIoctlDirectRequest(comm, subsystem(1), kSession, 1, 10, &direct, reply.data(), 576), 0u);
+    EXPECT_EQ(direct.status, 0u);
+    EXPECT_EQ(opcodes(sim->recorded()), std::vector<uint16_t>{kPlainOpcode});
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&reply[64 + 24])), "Veltrix R8");  // the model text
+}
+
 TEST_F(Communicator, TimeOutsAreCappedToTheMaximum) {
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 500), 0u);
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 5), 0u);
