@@ -75,11 +75,12 @@ uint32_t i2_initialize(const I2ClientInitParams* params) {
 uint32_t i2_finalize(void) {
     if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     I2Client* client = ls_piicI2Client;
+    // The monitor threads stop before the communication layer goes, and they
+    // stop even when it cannot be destroyed: no thread outlives what it uses.
+    logInfoMsg(client->logger, "[%s:%d] %s()... ", __FILE_NAME__, __LINE__, "i2_finalize");
+    uint32_t transportRc = ib_finalize();
     uint32_t rc = icc_destroyI2IPCClientComm(&client->communicator);
-    if (rc == I2_RC_NO_ERROR) {
-        logInfoMsg(client->logger, "[%s:%d] %s()... ", __FILE_NAME__, __LINE__, "i2_finalize");
-        rc = ib_finalize();
-    }
+    if (rc == I2_RC_NO_ERROR) rc = transportRc;
     delete client;
     ls_piicI2Client = nullptr;
     return rc;
