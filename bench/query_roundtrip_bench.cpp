@@ -13,21 +13,21 @@
 #include <chrono>
 #include <vector>
 
-#include "testing/query_road.h"
+#include "testing/simulated_storage.h"
 #include "testing/simulator/sim_handlers.h"
 #include "tidecore/i2_subsystem.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing_support::SimulatedClientRoad;
+using testing_support::SimulatedStorage;
 
 constexpr uint32_t kBufferLength = 4096;
 constexpr int64_t kClearEvery = 4096;  // the road's and the device's records
 
 void QueryRoundTrip(benchmark::State& state) {
-    SimulatedClientRoad road;
-    auto& sim = road.subsystem();
+    SimulatedStorage storage;
+    auto& sim = storage.subsystem();
     const auto handler = testing_support::defaultHandlerTable().at(0x0301);
     std::vector<uint8_t> buffer(kBufferLength);
 
@@ -46,7 +46,7 @@ void QueryRoundTrip(benchmark::State& state) {
         ObjectQueryRequest request{};
         request.oqr_u32Count = 1;
         const auto t0 = Clock::now();
-        uint32_t rc = i2_getControllerInfo(SimulatedClientRoad::device(), 1, &request, buffer.data(), kBufferLength);
+        uint32_t rc = i2_getControllerInfo(SimulatedStorage::device(), 1, &request, buffer.data(), kBufferLength);
         const auto t1 = Clock::now();
         auto reply = handler(sim, command);
         const auto t2 = Clock::now();
@@ -55,7 +55,7 @@ void QueryRoundTrip(benchmark::State& state) {
         if (rc != 0) state.SkipWithError("i2_getControllerInfo failed");
         viaLayer += t1 - t0;
         direct += t2 - t1;
-        if (++calls % kClearEvery == 0) road.clear();
+        if (++calls % kClearEvery == 0) sim.clearRecord();
     }
     const double layerUs = std::chrono::duration<double, std::micro>(viaLayer).count() / double(calls);
     const double handlerUs = std::chrono::duration<double, std::micro>(direct).count() / double(calls);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace platform {
@@ -90,19 +89,6 @@ struct Fd {
 
 }  // namespace
 
-bool processIsRunning(pid_t pid) {
-    if (pid <= 0) return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!stat || !std::getline(stat, line)) return false;
-    // "pid (command) S ...": the state follows the last ')', since the
-    // command itself may hold parentheses and blanks.
-    auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    char state = line[close + 2];
-    return state != 'Z' && state != 'X' && state != 'x';
-}
-
 std::string lockPortIdentifier() {
     const char* id = std::getenv("CORVANE_LOCK_PORT_ID");
     return id && *id ? std::string(id) : std::string("com.corvane.corvaneutility");
@@ -177,6 +163,7 @@ void MessagePortServer::serveOne(int fd) {
     socklen_t credLen = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return;
     const PeerCredentials peer{cred.pid, cred.uid, cred.gid};
+    if (accept_ && !accept_(peer)) return;
 
     const auto deadline = Clock::now() + requestTimeout_;
     std::string request;

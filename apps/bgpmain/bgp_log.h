@@ -1,15 +1,21 @@
 // The job host's one road to its log: every line of the program goes through
-// BGP_LOG, with the source file, line and operation of the call.
+// BGP_LOG into the job host's own form of the log writer, with the source
+// file, line and operation of the call.
 #pragma once
+
+#include "platform/logwriter/program_forms.h"
+
+#include <string>
 
 namespace bgpmain {
 
-void logLine(int level, const char* file, int line, const char* function, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+// Starts the log of this run in PATH, made empty, when its folder exists.
+// (The job host's log writer writes only into a file that exists.)
+void startLog(const std::string& path);
 
 }  // namespace bgpmain
 
-#define BGP_LOG(level, ...) ::bgpmain::logLine((level), __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define BGP_LOG(level, ...) ::bgpmain::iLog_tell((level), __FILE__, __LINE__, ILOG_FUNCTION, __VA_ARGS__)
 
 // Levels of the log writer.
 #define BGP_DEBUG 0

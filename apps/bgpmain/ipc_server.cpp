@@ -1,6 +1,8 @@
 #include "apps/bgpmain/ipc_server.h"
 
 #include "apps/bgpmain/bgp_log.h"
+#include "apps/bgpmain/process_instance.h"
+#include "platform/procfs/process_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +14,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::mutex gInstanceMutex;
-IPCServer* gInstance = nullptr;
 
 std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -33,12 +32,17 @@ std::string decimalText(const json& request, const char* key) {
     return "none";
 }
 
+// Only processes of this user, and root, may use the lock.
+bool acceptsCaller(const platform::PeerCredentials& peer) {
+    if (peer.uid == ::geteuid() || peer.uid == 0) return true;
+    BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
+            static_cast<unsigned>(peer.uid));
+    return false;
+}
+
 }  // namespace
 
-IPCServer::IPCServer() {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    gInstance = this;
-}
+IPCServer::IPCServer() { ProcessInstance<IPCServer>::set(this); }
 
 IPCServer::~IPCServer() {
     {
@@ -46,18 +50,10 @@ IPCServer::~IPCServer() {
         if (port_) port_->stop();
     }
     if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (gInstance == this) gInstance = nullptr;
+    ProcessInstance<IPCServer>::clear(this);
 }
 
-IPCServer& IPCServer::sharedManager() {
-    {
-        std::lock_guard<std::mutex> lock(gInstanceMutex);
-        if (gInstance) return *gInstance;
-    }
-    // Lives as long as the program, like the service of the start-up.
-    return *new IPCServer();
-}
+IPCServer& IPCServer::sharedManager() { return ProcessInstance<IPCServer>::get(); }
 
 std::string IPCServer::LockFlag() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -103,6 +99,7 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
         started.set_value(false);
         return;
     }
+    port->setPeerFilter([](const platform::PeerCredentials& peer) { return acceptsCaller(peer); });
     platform::MessagePortServer* serving = port.get();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -113,15 +110,11 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
 }
 
 std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, const platform::PeerCredentials& peer) {
-    if (peer.uid != ::geteuid() && peer.uid != 0) {
-        BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
-                static_cast<unsigned>(peer.uid));
-        return std::nullopt;
-    }
+    if (!acceptsCaller(peer)) return std::nullopt;
     const json input = json::parse(request, nullptr, false);
     std::lock_guard<std::mutex> lock(mutex_);
-    BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %s\n[[IPCServer sharedManager] LockFlag] = %s\n",
-            input.is_discarded() ? "(null)" : compact(input).c_str(), lockFlag_.c_str());
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %@\n[[IPCServer sharedManager] LockFlag] = %@\n",
+            input.is_discarded() ? json("(null)") : input, lockFlag_);
 
     json reply;
     if (!input.is_object() || !input.contains("method")) {
@@ -133,7 +126,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
                  {"command", input.contains("command") ? input["command"] : json("none")},
                  {"retry", decimalText(input, "retry")}};
         if (method == "acquireLock") {
-            if (lockFlag_ == "lock" && !platform::processIsRunning(holder_)) {
+            if (lockFlag_ == "lock" && platform::processGone(holder_)) {
                 BGP_LOG(BGP_DEBUG, "lock holder %d has ended; the lock is free again", static_cast<int>(holder_));
                 lockFlag_ = "unlock";
                 holder_ = 0;
@@ -164,6 +157,6 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
         }
     }
     std::string data = compact(reply);
-    BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %s", data.c_str());
+    BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %@", reply);
     return data;
 }

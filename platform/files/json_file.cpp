@@ -185,4 +185,20 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
     return replaceFile(path, jsonFileText(content), error, mode);
 }
 
+bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,
+                    std::string* error) {
+    FileLock lock;
+    if (!lock.acquire(path, error, std::nullopt)) return false;
+    std::string text;
+    if (!readAll(lock.fd(), text)) {
+        setError(error, errnoText(path, errno));
+        return false;
+    }
+    if (!change(text)) {
+        lock.dropIfMadeForLock();
+        return true;
+    }
+    return replaceFile(path, text, error, std::nullopt);
+}
+
 }  // namespace platform

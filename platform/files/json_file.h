@@ -38,4 +38,9 @@ bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::st
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
                     std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt);
 
+// The same for a text file: CHANGE gets the current text ("" when the file is
+// missing) and returns true to have it written back as it then stands.
+bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,
+                    std::string* error = nullptr);
+
 }  // namespace platform

@@ -91,8 +91,8 @@ public:
         posix_spawnattr_setflags(&attr_, flags);
     }
     void dupTo(int fd, int target) { posix_spawn_file_actions_adddup2(&actions_, fd, target); }
-    void openTo(int target, const char* path, int flags) {
-        posix_spawn_file_actions_addopen(&actions_, target, path, flags, 0);
+    void openTo(int target, const char* path, int flags, mode_t mode = 0) {
+        posix_spawn_file_actions_addopen(&actions_, target, path, flags, mode);
     }
     void finish(const std::string& workingDirectory) {
         if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory.c_str());
@@ -260,8 +260,13 @@ std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error) {
     SpawnSetup setup;
     setup.defaults(/*ownProcessGroup=*/false);
     setup.openTo(0, "/dev/null", O_RDONLY);
-    setup.openTo(1, "/dev/null", O_WRONLY);
-    setup.openTo(2, "/dev/null", O_WRONLY);
+    if (spec.outputFile.empty()) {
+        setup.openTo(1, "/dev/null", O_WRONLY);
+        setup.openTo(2, "/dev/null", O_WRONLY);
+    } else {
+        setup.openTo(1, spec.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        setup.dupTo(1, 2);
+    }
     setup.finish(spec.workingDirectory);
     if (int rc = setup.spawn(&pid, spec); rc != 0) {
         if (error) *error = errnoText(spec.program.c_str(), rc);

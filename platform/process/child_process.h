@@ -31,6 +31,9 @@ struct ChildSpec {
     // (SIGKILL) and the result says timedOut. Unset: no limit.
     std::optional<std::chrono::milliseconds> timeLimit;
     std::string workingDirectory;        // empty: the caller's
+    // startChild only: the file that takes the child's standard output and
+    // standard error, opened for appending (made 0644 when missing); empty: /dev/null.
+    std::string outputFile;
 };
 
 struct ChildResult {
@@ -54,8 +57,9 @@ struct ChildResult {
 // a time-out also ends what it started. The time limit is measured on CLOCK.
 ChildResult runChild(const ChildSpec& spec, Clock& clock = systemClock());
 
-// Starts the child and does not wait for it: its standard descriptors are
-// /dev/null (standardInput and timeLimit are ignored). It is reaped in the
+// Starts the child and does not wait for it: its standard input is /dev/null,
+// its output and error go to outputFile or /dev/null (standardInput and
+// timeLimit are ignored). It is reaped in the
 // background when it ends, so it never stays a zombie; do not wait for it
 // yourself. Returns its process id, or nothing with *error set.
 std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/procfs/listening_ports.h"
 
-#include <fstream>
+#include "platform/procfs/proc_file.h"
+
 #include <sstream>
 
 namespace platform {
@@ -8,14 +9,6 @@ namespace {
 
 constexpr const char* kTables[] = {"/proc/net/tcp", "/proc/net/tcp6"};
 constexpr const char* kListenState = "0A";  // TCP_LISTEN in the kernel's tables
-
-std::optional<std::string> readWhole(const char* path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ std::set<int> parseListeningPorts(const std::string& table) {
 std::optional<std::set<int>> listeningTcpPorts() {
     std::optional<std::set<int>> all;
     for (const char* path : kTables) {
-        auto text = readWhole(path);
+        auto text = readProcFile(path);
         if (!text) continue;
         if (!all) all.emplace();
         all->merge(parseListeningPorts(*text));

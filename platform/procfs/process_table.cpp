@@ -1,11 +1,11 @@
 #include "platform/procfs/process_table.h"
 
+#include "platform/procfs/proc_file.h"
+
 #include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace platform {
@@ -28,10 +28,9 @@ std::optional<std::vector<ProcessInfo>> runningProcesses() {
         if (!allDigits(e->d_name)) continue;
         pid_t pid = static_cast<pid_t>(std::stol(e->d_name));
         if (pid == 0) continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        if (!in) continue;
-        std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string first = args.substr(0, args.find('\0'));
+        auto args = readProcFile(std::string("/proc/") + e->d_name + "/cmdline");
+        if (!args) continue;
+        std::string first = args->substr(0, args->find('\0'));
         if (first.empty()) continue;
         found.push_back({pid, std::move(first)});
     }
@@ -41,9 +40,9 @@ std::optional<std::vector<ProcessInfo>> runningProcesses() {
 }
 
 bool processGone(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    if (!in) return true;
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!read) return true;
+    const std::string& stat = *read;
     // "pid (comm) S ...": the state follows the last ')', as comm may hold any text.
     auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return true;

@@ -1,13 +1,16 @@
 #include "platform/message_port.h"
+#include "platform/procfs/process_table.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,33 @@ TEST(MessagePort, ClientOutcomesWithoutAnAnswer) {
     EXPECT_EQ(platform::sendPortRequest(silent.port->name(), "x", kSend, kReceive).status, Status::NoReply);
 }
 
+TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
+    int handled = 0;
+    std::string error;
+    auto port = platform::MessagePortServer::create(
+        uniqueName("filter"),
+        [&](const std::string&, const platform::PeerCredentials&) {
+            ++handled;
+            return std::optional<std::string>("ok");
+        },
+        &error);
+    ASSERT_TRUE(port) << error;
+    std::atomic<bool> admit{false};
+    std::vector<pid_t> asked;
+    port->setPeerFilter([&](const platform::PeerCredentials& peer) {
+        asked.push_back(peer.pid);
+        return admit.load();
+    });
+    std::thread serving([&] { port->run(); });
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).status, Status::NoReply);
+    admit = true;
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).data, "ok");
+    port->stop();
+    serving.join();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(asked, (std::vector<pid_t>{::getpid(), ::getpid()}));
+}
+
 TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {
     bool called = false;
     RunningPort server(uniqueName("big"), [&](const std::string&, const platform::PeerCredentials&) {
@@ -108,10 +138,11 @@ TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {
     EXPECT_TRUE(called);
 }
 
-TEST(MessagePort, ProcessIsRunningTellsEndedAndZombieProcesses) {
-    EXPECT_TRUE(platform::processIsRunning(::getpid()));
-    EXPECT_FALSE(platform::processIsRunning(0));
-    EXPECT_FALSE(platform::processIsRunning(-1));
+// The lock service frees the lock of a holder that has ended by this test.
+TEST(MessagePort, ProcessGoneCountsZombiesAndReapedChildren) {
+    EXPECT_FALSE(platform::processGone(::getpid()));
+    EXPECT_TRUE(platform::processGone(0));
+    EXPECT_TRUE(platform::processGone(-1));
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -119,9 +150,9 @@ TEST(MessagePort, ProcessIsRunningTellsEndedAndZombieProcesses) {
     // Until it is reaped the child is a zombie, which no longer runs.
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_FALSE(platform::processIsRunning(child));
+    EXPECT_TRUE(platform::processGone(child));
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(platform::processIsRunning(child));
+    EXPECT_TRUE(platform::processGone(child));
 }
 
 TEST(MessagePort, LockPortNameComesFromOneIdentifier) {

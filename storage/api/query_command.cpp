@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "storage/api/client_road.h"
+#include "storage/api/client_access.h"
 #include "storage/api/query_checks.h"
 #include "tidecore/result_buffer.h"
 #include "tidecore/result_codes.h"
@@ -35,8 +35,8 @@ bool needsBuffer(CallForm form) { return form == QUERY || form == RECORD || form
 // The caches a row reads: both for a request check, the capabilities alone
 // for the kCapsOnly rows and the spare id test.
 uint32_t readCaches(const QueryCommand& c, const CallArgs& a, FeatureBits& fb, FirmwareCapabilities& fc) {
-    if (c.check) return clientRoad().getFbFc(a.device, a.session, &fb, &fc);
-    if (c.flags & (kCapsOnly | kSpareId | kAllSpares)) return clientRoad().getFbFc(a.device, a.session, nullptr, &fc);
+    if (c.check) return _getFbFc(a.device, a.session, &fb, &fc);
+    if (c.flags & (kCapsOnly | kSpareId | kAllSpares)) return _getFbFc(a.device, a.session, nullptr, &fc);
     return I2_RC_NO_ERROR;
 }
 
@@ -124,8 +124,7 @@ void fillBlock(FirmwareCommandBlock& block, Layout layout, const CallArgs& a, ui
 uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     const QueryCommand& c = queryCommand(command);
     if (c.minimum && a.length < c.minimum) return I2_RC_INVALID_SIZE;
-    const ClientRoad& road = clientRoad();
-    if (uint32_t rc = road.checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if ((needsRequest(c.form) && !a.request) || (needsBuffer(c.form) && !a.buffer)) return I2_RC_INVALID_PARAMETER;
 
     FeatureBits fb{};
@@ -149,7 +148,7 @@ uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     if (c.flags & kAllSpares) {
         putBe16(bytes(block) + 6, fc.fc_u16FirstSpareId);
         block.count = static_cast<uint8_t>(std::min<uint32_t>(fc.fc_u16MaxSpare, 0xFF));
-        logInfoMsg(road.logger(), "i2_getAllSpareInfo(), array id %d, pool count %d", fc.fc_u16FirstSpareId,
+        logInfoMsg(clientLogger(), "i2_getAllSpareInfo(), array id %d, pool count %d", fc.fc_u16FirstSpareId,
                    fc.fc_u16MaxSpare);
     }
     return sendQueryBlock(c, a, block, c.data, a.buffer, length);
@@ -157,14 +156,13 @@ uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
 
 uint32_t sendQueryBlock(const QueryCommand& c, const CallArgs& a, FirmwareCommandBlock& block, DataDir data,
                         void* buffer, uint32_t length) {
-    const ClientRoad& road = clientRoad();
     length = std::min(length, kMaxTransferLength);
     fcb_setTransferLength(&block, static_cast<uint16_t>(length));
-    logInfoMsg(road.logger(), "i2_%s size %d", c.name, static_cast<int>(length));
-    uint32_t rc = road.sendFirmware(a.device, a.session, data == In ? 1 : 0, c.timeout, &block,
+    logInfoMsg(clientLogger(), "i2_%s size %d", c.name, static_cast<int>(length));
+    uint32_t rc = clientSendFirmware(a.device, a.session, data == In ? 1 : 0, c.timeout, &block,
                                     length ? buffer : nullptr, length);
     if ((c.flags & kBga) && rc) {
-        logErrMsg(road.logger(), rc, "i2_%s(), icc_sendFwIoctlRequest() failed", c.name);
+        logErrMsg(clientLogger(), rc, "i2_%s(), icc_sendFwIoctlRequest() failed", c.name);
         rc = formBGAErrorCode(rc);
     }
     return rc;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "storage/api/client_road.h"
+#include "storage/api/client_access.h"
 #include "storage/api/query_checks.h"
 #include "storage/api/query_command.h"
 #include "tidecore/i2_background.h"
@@ -50,12 +50,11 @@ extern "C" {
 
 uint32_t i2_startLogDrvInit(uint64_t device, uint32_t session, void* request, uint32_t requestLength) {
     const QueryCommand& c = queryCommand(Cmd::startLogDrvInit);
-    const ClientRoad& road = clientRoad();
-    if (uint32_t rc = road.checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!request) return I2_RC_INVALID_PARAMETER;
     FeatureBits fb{};
     FirmwareCapabilities fc{};
-    if (uint32_t rc = road.getFbFc(device, session, &fb, &fc)) return rc;
+    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
     if (uint32_t rc = reqdata_checkReqParamLdiStart(&fb, &fc, request, requestLength)) return rc;
 
     const CallArgs args{device, session, request, 0, nullptr, 0};
@@ -82,8 +81,7 @@ uint32_t i2_startLogDrvInit(uint64_t device, uint32_t session, void* request, ui
 }
 
 uint32_t i2_iscsiDelSession(uint64_t device, uint32_t session, const void* request) {
-    const ClientRoad& road = clientRoad();
-    if (uint32_t rc = road.checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!request) return I2_RC_INVALID_PARAMETER;
 
     uint8_t listRequest[kIscsiRequestLength] = {};
@@ -111,15 +109,14 @@ uint32_t i2_iscsiDelSession(uint64_t device, uint32_t session, const void* reque
 }
 
 uint32_t i2_getCurrentDeviceInterface(uint64_t device, uint32_t session, DeviceInterfaceRecord* record) {
-    const ClientRoad& road = clientRoad();
-    if (uint32_t rc = road.checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!record) return I2_RC_INVALID_PARAMETER;
-    ErrorHandler* log = road.logger();
+    ErrorHandler* log = clientLogger();
     logInfoMsg(log, "i2_getCurrentDeviceInterface start");
 
     uint32_t rc = I2_RC_NO_ERROR;
     const char* text = nullptr;
-    if (road.viaUsbBridge(device)) {
+    if (clientViaUsbBridge(device)) {
         text = "USB";
     } else if (auto work = allocate(kWorkBufferLength); !work) {
         rc = I2_RC_OUT_OF_MEMORY;

@@ -2,7 +2,7 @@
 // the calls that send no firmware command of their own.
 #include <cstring>
 
-#include "storage/api/client_road.h"
+#include "storage/api/client_access.h"
 #include "tidecore/i2_services.h"
 #include "tidecore/result_codes.h"
 
@@ -18,20 +18,18 @@ constexpr uint8_t kGroupSyslog = 12;
 constexpr uint8_t kCurrentSessionPrivilegeAt = 68;
 constexpr uint8_t kCurrentSessionKindAt = 72;
 
-// One request of a group: the client check, then the communication layer.
+// One request of a group to the communication layer (0x1001 without a client).
 uint32_t sendGroup(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, uint32_t timeout,
                    const void* command, uint32_t commandLength, void* data, uint32_t dataLength) {
-    const ClientRoad& road = clientRoad();
-    if (uint32_t rc = road.checkClient()) return rc;
-    return road.sendGroup(device, session, group, variant, data ? 1 : 0, timeout, const_cast<void*>(command), data,
-                          commandLength, dataLength);
+    return clientSendGroup(device, session, group, variant, data ? 1 : 0, timeout, const_cast<void*>(command), data,
+                           commandLength, dataLength);
 }
 
 // The lock requests: 8 bytes in (the duration in the second word, the key
 // in byte 0), the 16-byte I2LockInfo out.
 uint32_t lockRequest(uint64_t device, uint32_t session, uint8_t variant, uint8_t key, uint32_t seconds,
                      I2LockInfo* info) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!info) return I2_RC_INVALID_PARAMETER;
     uint8_t input[8] = {key};
     std::memcpy(input + 4, &seconds, sizeof seconds);
@@ -39,7 +37,7 @@ uint32_t lockRequest(uint64_t device, uint32_t session, uint8_t variant, uint8_t
 }
 
 uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const char* name, void* record) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!name || (variant == 3 && !record)) return I2_RC_INVALID_PARAMETER;
     char field[I2_USER_NAME_SIZE] = {};
     const size_t length = strnlen(name, sizeof field + 1);
@@ -50,14 +48,14 @@ uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const ch
 }
 
 uint32_t userRecord(uint64_t device, uint32_t session, uint8_t variant, const void* record) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!record) return I2_RC_INVALID_PARAMETER;
     return sendGroup(device, session, kGroupUsers, variant, kGroupTimeout, record, I2_USER_RECORD_SIZE, nullptr, 0);
 }
 
 uint32_t intoBuffer(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, void* buffer,
                     uint32_t length) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!buffer) return I2_RC_INVALID_PARAMETER;
     return sendGroup(device, session, group, variant, kGroupTimeout, nullptr, 0, buffer, length);
 }
@@ -89,15 +87,15 @@ TIDECORE_SERVICE_STUB(i2_getSshConfig, I2_RC_NOT_SUPPORTED)
 TIDECORE_SERVICE_STUB(i2_setSshConfig, I2_RC_NOT_SUPPORTED)
 
 uint32_t i2_getEmailConfig(uint64_t, uint32_t, void* config) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!config) return I2_RC_INVALID_PARAMETER;
-    logInfoMsg(clientRoad().logger(), "[%s:%d] %s()...", __FILE__, __LINE__, "_getEmailConfig");
+    logInfoMsg(clientLogger(), "[%s:%d] %s()...", __FILE__, __LINE__, "_getEmailConfig");
     std::memset(config, 0, I2_EMAIL_CONFIG_SIZE);
     return I2_RC_NO_ERROR;
 }
 
 uint32_t i2_setEmailConfig(uint64_t, uint32_t, const void* config) {
-    if (uint32_t rc = clientRoad().checkClient()) return rc;
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     return config ? I2_RC_NO_ERROR : I2_RC_INVALID_PARAMETER;
 }
 

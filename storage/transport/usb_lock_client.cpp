@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <thread>
 
 namespace tidecore {
 namespace {
@@ -21,9 +20,8 @@ json lockRequest(const char* method, const std::string& command, int retry) {
 
 }  // namespace
 
-UsbLockClient::UsbLockClient(std::string portName, Sleeper sleep)
-    : portName_(portName.empty() ? platform::usbLockPortName() : std::move(portName)),
-      sleep_(sleep ? std::move(sleep) : Sleeper([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); })) {}
+UsbLockClient::UsbLockClient(std::string portName, platform::Clock& clock)
+    : portName_(portName.empty() ? platform::usbLockPortName() : std::move(portName)), clock_(&clock) {}
 
 std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t count) {
     static const char kHex[] = "0123456789abcdef";
@@ -55,7 +53,7 @@ std::optional<json> UsbLockClient::sendDict(const json& request) {
 UsbLockOutcome UsbLockClient::acquireUSBLock(const std::uint8_t* bytes, std::size_t count) {
     const std::string command = commandText(bytes, count);
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
-        if (attempt > 0) sleep_(kPauseBetweenTries);
+        if (attempt > 0) clock_->sleepFor(kPauseBetweenTries);
         auto reply = sendDict(lockRequest("acquireLock", command, attempt));
         if (!reply || !reply->is_object() || !reply->contains("method")) return UsbLockOutcome::NoReply;
         const json& lock = reply->value("lock", json());

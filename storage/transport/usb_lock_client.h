@@ -5,12 +5,13 @@
 // on without the lock.
 #pragma once
 
+#include "platform/time/clock.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,16 +27,14 @@ enum class UsbLockOutcome {
 
 class UsbLockClient {
 public:
-    using Sleeper = std::function<void(std::chrono::milliseconds)>;
-
     static constexpr int kMaxTries = 2000;
     static constexpr std::chrono::milliseconds kPauseBetweenTries{5};
     static constexpr std::chrono::milliseconds kSendTimeout{10000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{60000};
 
     // Talks to PORT_NAME (by default the shared USB lock port name) and
-    // pauses between tries with SLEEP (by default a real sleep).
-    explicit UsbLockClient(std::string portName = {}, Sleeper sleep = {});
+    // pauses between tries on CLOCK.
+    explicit UsbLockClient(std::string portName = {}, platform::Clock& clock = platform::systemClock());
 
     // Asks for the lock for the command block BYTES (COUNT bytes) up to
     // kMaxTries times, kPauseBetweenTries apart. Stops at the first reply
@@ -58,11 +57,11 @@ public:
 
 private:
     std::string portName_;
-    Sleeper sleep_;
+    platform::Clock* clock_;
 };
 
 // The process-wide client the USB bridge transport uses, on the shared port
-// name with real pauses.
+// name and the system clock.
 UsbLockClient& usbLockClient();
 
 }  // namespace tidecore

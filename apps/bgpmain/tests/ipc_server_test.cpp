@@ -1,7 +1,10 @@
 #include "apps/bgpmain/ipc_server.h"
 
+#include "apps/bgpmain/bgp_log.h"
+
 #include "platform/message_port.h"
 #include "storage/transport/usb_lock_client.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -125,8 +130,10 @@ TEST(IPCServer, AHolderThatEndedNoLongerHoldsTheLock) {
 
     ASSERT_EQ(peer.ask('a'), "approve");
     peer.end();
-    UsbLockClient client(std::string(), [](std::chrono::milliseconds) { FAIL() << "no retry expected"; });
+    platform::ManualClock clock;
+    UsbLockClient client(std::string(), clock);
     EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::Approved);
+    EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0));  // at the first try
     EXPECT_EQ(server.LockFlag(), "lock");
 }
 
@@ -137,10 +144,10 @@ TEST(IPCServer, AgainstAHolderTheClientGivesUpAfterItsTries) {
     server.registerIPCMessagePort();
     ASSERT_EQ(peer.ask('a'), "approve");
 
-    int pauses = 0;
-    UsbLockClient client(std::string(), [&](std::chrono::milliseconds) { ++pauses; });
+    platform::ManualClock clock;
+    UsbLockClient client(std::string(), clock);
     EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::GaveUp);
-    EXPECT_EQ(pauses, UsbLockClient::kMaxTries - 1);
+    EXPECT_EQ(clock.slept(), (UsbLockClient::kMaxTries - 1) * std::chrono::milliseconds(5));
     // Going on without the lock, its release must not free the holder's lock.
     client.releaseUSBLock(kBlock, sizeof kBlock);
     EXPECT_EQ(server.LockFlag(), "lock");
@@ -204,6 +211,32 @@ TEST(IPCServer, RepliesToEveryKindOfRequest) {
         EXPECT_EQ(json::parse(reply.data), json::parse(c.reply));
         EXPECT_EQ(server.LockFlag(), c.flagAfter);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IPCServer, LogsEachRequestWithTheFlagBeforeAndTheReply) {
+    useOwnLockPort("log");
+    testing_support::TempDir dir("bgp-ipc-log");
+    const std::string log = dir.file("bgpmain.txt");
+    bgpmain::startLog(log);
+    IPCServer server;
+    server.registerIPCMessagePort();
+    UsbLockClient client;
+    ASSERT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::Approved);
+
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    for (const char* want : {"[registerIPCMessagePort][debug] registerIPCMessagePort start",
+                             "[registerIPCMessagePort][debug] registerIPCMessagePort end, s32Ret = 0",
+                             "[ipcCallBack][debug] [ipcCallBack start] inputDict = ",
+                             "[[IPCServer sharedManager] LockFlag] = unlock", "[ipcCallBack][debug] [ipcCallBack end], retDict = ",
+                             "approve"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The query and settings calls end to end: call, checks, the communication
-// road, pool, line, transport and the simulated subsystem.
+// layer, pool, line, transport and the simulated subsystem.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 
 #include "storage/api/firmware_command_table.h"
 #include "storage/api/query_command.h"
-#include "testing/query_road.h"
+#include "testing/simulated_storage.h"
 #include "testing/temp_dir.h"
 #include "tidecore/error_handler.h"
 #include "tidecore/i2_background.h"
@@ -28,7 +28,6 @@ namespace {
 using namespace testing_support;
 using tidecore::Cmd;
 
-constexpr uint32_t kNoReply = 0;
 
 uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
     uint64_t v = 0;
@@ -58,13 +57,17 @@ std::vector<uint8_t> words(Words... w) {
 
 class QueryCalls : public ::testing::Test {
 protected:
-    void SetUp() override { road = std::make_unique<SimulatedClientRoad>(); }
-    void TearDown() override { road.reset(); }
+    void SetUp() override { start(); }
+    void TearDown() override { storage.reset(); }
 
-    SimulatedSubsystem& sim() { return road->subsystem(); }
-    static uint64_t dev() { return SimulatedClientRoad::device(); }
+    void start(SimSubsystemModel model = {}, ErrorHandler* logger = nullptr) {
+        storage.reset();
+        storage = std::make_unique<SimulatedStorage>(std::vector<SimSubsystemModel>{std::move(model)}, logger);
+    }
+    SimulatedSubsystem& sim() { return storage->subsystem(); }
+    static uint64_t dev() { return SimulatedStorage::device(); }
 
-    std::unique_ptr<SimulatedClientRoad> road;
+    std::unique_ptr<SimulatedStorage> storage;
 };
 
 // ---- One representative of every family and every special case ---------------
@@ -76,7 +79,7 @@ struct Field {
 
 struct Case {
     const char* name;
-    std::function<void(SimulatedClientRoad&)> arrange;  // may be null
+    std::function<void(SimSubsystemModel&, SimulatedSubsystem*)> arrange;  // model, then subsystem; may be null
     std::function<uint32_t(std::vector<uint8_t>& buffer)> call;
     uint32_t result;
     uint16_t opcode;
@@ -89,7 +92,7 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-const uint64_t D = SimulatedClientRoad::device();
+const uint64_t D = SimulatedStorage::device();
 
 const Case kCases[] = {
     {"ControllerInfoClampsCountToControllers", nullptr,
@@ -103,9 +106,9 @@ const Case kCases[] = {
      [](auto& b) { auto r = query(0, 1, 0, 1); return i2_getControllerSettings(D, 3, &r, b.data(), b.size()); },
      0, 0x0315, {{14, 1}}, 10, 64 + 384, [](auto& b) { EXPECT_EQ(le(b, 36, 4), 384u); }},
     {"SpareCountOf256TravelsAs255",
-     [](auto& r) {
-         r.caches().capabilities.fc_u16MaxSpare = 300;
-         r.caches().capabilities.fc_u16LastSpareId = 399;
+     [](SimSubsystemModel& m, SimulatedSubsystem*) {
+         m.controllers[0].traits.capabilities.fc_u16MaxSpare = 300;
+         m.controllers[0].traits.capabilities.fc_u16LastSpareId = 399;
      },
      [](auto& b) { auto r = query(100, 256); return i2_getSpareInfo(D, 3, &r, b.data(), b.size()); }, 0, 0x0402,
      {{6, 0}, {7, 100}, {14, 255}}, 120, 64 + 256 * (192 + 16),
@@ -167,7 +170,9 @@ const Case kCases[] = {
      },
      I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING, 0x0805, {{7, 0}, {9, 1}}, 60, 88, nullptr},
     {"RebuildProgressWhileRunning",
-     [](auto& r) { r.subsystem().storage().activity(SimActivity::Rebuild) = {true, false, 0, 40}; },
+     [](SimSubsystemModel&, SimulatedSubsystem* s) {
+         if (s) s->storage().activity(SimActivity::Rebuild) = {true, false, 0, 40};
+     },
      [](auto& b) {
          auto r = words(0, 1);
          return i2_getRebuildProgress(D, 3, r.data(), b.data(), b.size());
@@ -228,34 +233,34 @@ class EveryFamily : public QueryCalls, public ::testing::WithParamInterface<Case
 
 TEST_P(EveryFamily, SendsItsBlockAndFillsTheBuffer) {
     const Case& c = GetParam();
-    if (c.arrange) c.arrange(*road);
+    SimSubsystemModel model;
+    if (c.arrange) c.arrange(model, nullptr);
+    start(model);
+    if (c.arrange) c.arrange(model, &sim());
     std::vector<uint8_t> buffer(60000, 0xEE);
     EXPECT_EQ(c.call(buffer), c.result);
 
-    ASSERT_EQ(road->firmwareSends().size(), 1u);
-    const RoadFirmwareSend& sent = road->firmwareSends()[0];
-    const auto* b = reinterpret_cast<const uint8_t*>(&sent.block);
-    EXPECT_EQ(fcb_getOpcode(&sent.block), c.opcode);
-    EXPECT_EQ(sent.timeout, c.timeout);
-    EXPECT_EQ(sent.length, c.length);
-    EXPECT_EQ(fcb_getTransferLength(&sent.block), c.length);
-    EXPECT_EQ(sent.session, 3u);
-    for (const Field& f : c.block) EXPECT_EQ(b[f.at], f.value) << "block byte " << f.at;
-
+    const auto sent = sim().recorded(c.opcode);
+    if (!tidecore::findFirmwareCommand(c.opcode)) {
+        EXPECT_TRUE(sim().recorded().empty());  // the communication layer refuses it
+        return;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    const RecordedCommand& cmd = sent[0];
+    ASSERT_EQ(cmd.cdb.size(), 16u);  // the device sees the first 16 bytes, signature stamped
+    EXPECT_EQ(cmd.cdb[0], 0xD8);
+    EXPECT_EQ(cmd.cdb[1], 0xBA);
+    for (const Field& f : c.block) EXPECT_EQ(cmd.cdb[f.at], f.value) << "block byte " << f.at;
+    EXPECT_EQ(cmd.cdb[10] << 8 | cmd.cdb[11], static_cast<int>(c.length));
+    EXPECT_EQ(cmd.dataLength, c.length);
+    EXPECT_EQ(cmd.timeoutSeconds, c.timeout);
     const auto& row = *std::find_if(tidecore::queryCommands().begin(), tidecore::queryCommands().end(),
                                     [&](const auto& r) { return r.opcode == c.opcode || r.alternative == c.opcode; });
-    const bool reachesDevice = tidecore::findFirmwareCommand(c.opcode) != nullptr;
-    const auto device = sim().recorded();
-    ASSERT_EQ(device.size(), reachesDevice ? 1u : 0u);
-    if (reachesDevice) {
-        // The device sees exactly the first 16 bytes, signature stamped.
-        ASSERT_EQ(device[0].cdb.size(), 16u);
-        EXPECT_EQ(device[0].cdb[0], 0xD8);
-        EXPECT_EQ(device[0].cdb[1], 0xBA);
-        EXPECT_EQ(0, std::memcmp(device[0].cdb.data() + 2, b + 2, 14));
-        EXPECT_EQ(device[0].dataLength, c.length);
-        EXPECT_EQ(sent.direction, row.data == tidecore::DataDir::In && c.length ? 1 : 0);
-    }
+    using platform::devices::DataDirection;
+    const DataDirection direction = !c.length                          ? DataDirection::None
+                                    : row.data == tidecore::DataDir::In ? DataDirection::FromDevice
+                                                                        : DataDirection::ToDevice;
+    EXPECT_EQ(cmd.direction, direction);
     if (c.reply) c.reply(buffer);
 }
 
@@ -266,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(QueryCalls, EveryFamily, ::testing::ValuesIn(kCases),
 
 struct Refusal {
     const char* name;
-    std::function<void(SimulatedClientRoad&)> arrange;
+    std::function<void(SimulatedStorage&)> arrange;
     std::function<uint32_t(std::vector<uint8_t>&)> call;
     uint32_t result;
 };
@@ -274,7 +279,7 @@ struct Refusal {
 std::ostream& operator<<(std::ostream& os, const Refusal& r) { return os << r.name; }
 
 const Refusal kRefusals[] = {
-    {"NoClient", [](auto& r) { r.setClientPresent(false); },
+    {"NoClient", [](auto& s) { s.finalize(); },
      [](auto& b) { auto q = query(0, 1); return i2_getControllerInfo(D, 1, &q, b.data(), b.size()); },
      I2_RC_NOT_INITIALIZED},
     {"NullRequest", nullptr, [](auto& b) { return i2_getControllerInfo(D, 1, nullptr, b.data(), b.size()); },
@@ -285,7 +290,7 @@ const Refusal kRefusals[] = {
     {"UnknownSubsystemFromTheCaches", nullptr,
      [](auto& b) {
          auto q = query(0, 1);
-         return i2_getControllerInfo(SimulatedClientRoad::device(9), 1, &q, b.data(), b.size());
+         return i2_getControllerInfo(SimulatedStorage::device(9), 1, &q, b.data(), b.size());
      },
      I2_RC_SUBSYSTEM_NOT_FOUND},
     {"StartIdAtTheLimit", nullptr,
@@ -308,7 +313,7 @@ const Refusal kRefusals[] = {
      0x4031},
     {"SpareCheckOutsideTheSpareIds", nullptr, [](auto&) { return i2_startSpareCheck(D, 1, 5); },
      I2_RC_INVALID_SPARE_ID},
-    {"CliqueLengthBeforeTheClient", [](auto& r) { r.setClientPresent(false); },
+    {"CliqueLengthBeforeTheClient", [](auto& s) { s.finalize(); },
      [](auto& b) { return i2_getCliqueInfo(D, 1, b.data(), 100); }, I2_RC_INVALID_SIZE},
     {"CliqueSettingsLength", nullptr, [](auto& b) { return i2_getCliqueSettings(D, 1, b.data(), 191); },
      I2_RC_INVALID_SIZE},
@@ -325,10 +330,9 @@ class ChecksFirst : public QueryCalls, public ::testing::WithParamInterface<Refu
 
 TEST_P(ChecksFirst, NothingIsSent) {
     const Refusal& r = GetParam();
-    if (r.arrange) r.arrange(*road);
+    if (r.arrange) r.arrange(*storage);
     std::vector<uint8_t> buffer(4096, 0);
     EXPECT_EQ(r.call(buffer), r.result);
-    EXPECT_TRUE(road->firmwareSends().empty());
     EXPECT_TRUE(sim().recorded().empty());
 }
 
@@ -336,11 +340,12 @@ INSTANTIATE_TEST_SUITE_P(QueryCalls, ChecksFirst, ::testing::ValuesIn(kRefusals)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueryCalls, ClientCheckComesBeforeTheCaches) {
-    road->setClientPresent(false);
+    storage->finalize();
     std::vector<uint8_t> buffer(4096);
     auto q = query(0, 1);
-    EXPECT_EQ(i2_getLogDrvInfo(dev(), 1, &q, buffer.data(), buffer.size()), I2_RC_NOT_INITIALIZED);
-    EXPECT_EQ(road->cacheReads(), 0u);
+    // An unknown subsystem would give 0x4008 from the caches.
+    EXPECT_EQ(i2_getLogDrvInfo(SimulatedStorage::device(9), 1, &q, buffer.data(), buffer.size()),
+              I2_RC_NOT_INITIALIZED);
 }
 
 // ---- The command table ------------------------------------------------------------
@@ -434,16 +439,16 @@ TEST_F(QueryCalls, IscsiSessionDeleteReadsTheListFirst) {
     sim().storage().iscsiSessions[1] = 2;
     sim().clearRecord();
     ASSERT_EQ(i2_iscsiDelSession(dev(), 1, request), 0u);
-    const auto sent = sim().recorded();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].opcode(), 0x0E01);
-    EXPECT_EQ(sent[0].cdb[7], 1);   // port
-    EXPECT_EQ(sent[0].cdb[8], 11);  // the session list
-    EXPECT_EQ(sent[0].cdb[14], 1);
-    EXPECT_EQ(sent[0].dataLength, 520u);
-    EXPECT_EQ(sent[1].opcode(), 0x0E0C);
-    EXPECT_EQ(sent[1].dataOut.size(), 456u);
-    EXPECT_EQ(le(sent[1].dataOut, 2, 2), 1u);  // the listed session
+    const auto list = sim().recorded(0x0E01);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].cdb[7], 1);   // port
+    EXPECT_EQ(list[0].cdb[8], 11);  // the session list
+    EXPECT_EQ(list[0].cdb[14], 1);
+    EXPECT_EQ(list[0].dataLength, 520u);
+    const auto del = sim().recorded(0x0E0C);  // under the automatic lock
+    ASSERT_EQ(del.size(), 1u);
+    EXPECT_EQ(del[0].dataOut.size(), 456u);
+    EXPECT_EQ(le(del[0].dataOut, 2, 2), 1u);  // the listed session
     EXPECT_EQ(sim().storage().iscsiSessions[1], 1u);
 }
 
@@ -461,13 +466,13 @@ TEST(DeviceInterface, TextByTransportAndProductId) {
         SimSubsystemModel m;
         m.controllers[0].productId = c.productId;
         m.usbBridge = c.usb;
-        SimulatedClientRoad road({m});
+        SimulatedStorage storage({m});
         DeviceInterfaceRecord record;
         std::memset(&record, 0x5A, sizeof record);
-        ASSERT_EQ(i2_getCurrentDeviceInterface(SimulatedClientRoad::device(), 1, &record), 0u) << c.text;
+        ASSERT_EQ(i2_getCurrentDeviceInterface(SimulatedStorage::device(), 1, &record), 0u) << c.text;
         EXPECT_STREQ(record.u8DeviceInterfaceString, c.text);
         EXPECT_EQ(record.di_au8Reserved0[0], 0x5A);  // only the text is written
-        EXPECT_EQ(road.subsystem().recorded().size(), c.commands) << c.text;
+        EXPECT_EQ(storage.subsystem().recorded().size(), c.commands) << c.text;
     }
 }
 
@@ -497,7 +502,7 @@ TEST_F(QueryCalls, LogLinesThroughTheClientsErrorHandler) {
     config.filePath = path.c_str();
     ErrorHandler* handler = nullptr;
     ASSERT_EQ(createErrorHandler(&handler, &config), 0u);
-    road->setLogger(handler);
+    start({}, handler);
 
     std::vector<uint8_t> buffer(8192);
     auto q = query(0, 1);
@@ -506,7 +511,7 @@ TEST_F(QueryCalls, LogLinesThroughTheClientsErrorHandler) {
     ASSERT_EQ(i2_stopMediaPatrol(dev(), 1), I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING);
     DeviceInterfaceRecord record{};
     ASSERT_EQ(i2_getCurrentDeviceInterface(dev(), 1, &record), 0u);
-    road->setLogger(nullptr);
+    storage.reset();
     destroyErrorHandler(&handler);
 
     const auto all = lines(path);

@@ -72,13 +72,12 @@ TEST(UsbLockClient, AcquireStopsByTheRules) {
         SCOPED_TRACE(c.name);
         ScriptedService service(uniqueName(c.name), c.script);
         ASSERT_TRUE(service.port);
-        std::vector<std::chrono::milliseconds> pauses;
-        UsbLockClient client(service.port->name(), [&](std::chrono::milliseconds d) { pauses.push_back(d); });
+        platform::ManualClock clock;
+        UsbLockClient client(service.port->name(), clock);
 
         EXPECT_EQ(client.acquireUSBLock(block, sizeof block), c.outcome);
         ASSERT_EQ(static_cast<int>(service.requests.size()), c.requests);
-        EXPECT_EQ(static_cast<int>(pauses.size()), c.requests - 1);
-        for (auto p : pauses) EXPECT_EQ(p, std::chrono::milliseconds(5));
+        EXPECT_EQ(clock.slept(), (c.requests - 1) * std::chrono::milliseconds(5));
         for (int i = 0; i < c.requests; ++i) {
             const json expected = {{"method", "acquireLock"}, {"pid", ::getpid()},
                                    {"command", "d8 ba 07 04 00 1f "}, {"retry", i}};
@@ -88,23 +87,25 @@ TEST(UsbLockClient, AcquireStopsByTheRules) {
 }
 
 TEST(UsbLockClient, WithoutAServiceGoesOnAtOnce) {
-    int pauses = 0;
-    UsbLockClient client(uniqueName("absent"), [&](std::chrono::milliseconds) { ++pauses; });
+    platform::ManualClock clock;
+    UsbLockClient client(uniqueName("absent"), clock);
     const std::uint8_t block[] = {1, 2};
     EXPECT_EQ(client.acquireUSBLock(block, sizeof block), UsbLockOutcome::NoService);
-    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0));
     EXPECT_EQ(client.sendDict(json{{"method", "acquireLock"}}), (json{{"method", "none"}, {"lock", "none"}}));
 }
 
 TEST(UsbLockClient, ReleaseSendsOneRequestAndIgnoresTheReply) {
     ScriptedService service(uniqueName("release"), [](int) { return std::optional<std::string>("garbage"); });
     ASSERT_TRUE(service.port);
-    UsbLockClient client(service.port->name(), [](std::chrono::milliseconds) { FAIL() << "release never pauses"; });
+    platform::ManualClock clock;
+    UsbLockClient client(service.port->name(), clock);
     const std::uint8_t block[] = {0xab};
     client.releaseUSBLock(block, sizeof block);
     ASSERT_EQ(service.requests.size(), 1u);
     EXPECT_EQ(service.requests[0],
               (json{{"method", "releaseLock"}, {"pid", ::getpid()}, {"command", "ab "}, {"retry", 0}}));
+    EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0));
 }
 
 TEST(UsbLockClient, CommandTextFitsTheRequestBuffer) {

@@ -1,0 +1,14 @@
+// The process's main queue, shared by Fernlink and the program that pumps it.
+// Fernlink posts replies and reports there; a program's loop (or a test)
+// pumps it with run(), runUntil() or poll() on its main thread.
+#pragma once
+
+#include "appliance/fernlink_export.h"
+#include "platform/main_queue.h"
+
+namespace fernlink {
+
+// The one main queue of the process, created on first use and never destroyed.
+FERNLINK_API platform::MainQueue& mainQueue();
+
+}  // namespace fernlink

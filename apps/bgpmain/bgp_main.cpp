@@ -1,0 +1,270 @@
+#include "apps/bgpmain/bgp_main.h"
+
+#include "apps/bgpmain/bgp_log.h"
+#include "apps/bgpmain/process_instance.h"
+#include "platform/files/app_paths.h"
+#include "platform/process/child_process.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFormatTool = "FormatDisk";
+constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
+// The job kinds that run the package updater.
+constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", "downloadOnlineUpdateFile",
+                                           "updateSW", "updateFW"};
+
+std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Reads PATH whole; throws with the reason when it cannot.
+std::string readWhole(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no file " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return data;
+}
+
+// The entry's text value of KEY: nothing when missing; throws when not text.
+std::optional<std::string> textOf(const json& entry, const char* key) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return std::nullopt;
+    if (!it->is_string()) throw std::runtime_error(std::string("\"") + key + "\" is not text in " + compact(entry));
+    return it->get<std::string>();
+}
+
+// The "log_id" an entry is known by, or nothing (an entry without one
+// matches no other entry).
+std::optional<std::string> identity(const json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    auto it = entry.find("log_id");
+    if (it == entry.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The group folder, found from where the job host lies: the two folder names
+// below the root of its bundle's path name the main application, whose
+// Config/setting.json gives the group. Throws with the reason.
+std::string groupFolderOfOwnBundle() {
+    const std::string bundle = platform::bundleRoot();
+    if (bundle.empty()) throw std::runtime_error("the job host does not lie in an application bundle");
+    std::vector<std::string> parts;
+    std::stringstream rest(fs::path(bundle).parent_path().string());
+    for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
+    if (parts.size() < 3 || parts[1].empty() || parts[2].empty())
+        throw std::runtime_error("the bundle path " + bundle + " does not name a main application");
+    const std::string settings = "/" + parts[1] + "/" + parts[2] + "/Contents/Resources/Config/setting.json";
+    json config = json::parse(readWhole(settings), nullptr, false);
+    if (config.is_discarded()) throw std::runtime_error(settings + " is not JSON");
+    if (!config.is_object() || !config.contains("app_group_name") || !config["app_group_name"].is_string())
+        throw std::runtime_error(settings + " names no \"app_group_name\"");
+    const std::string identifier = config["app_group_name"].get<std::string>();
+    std::string group = platform::groupFolderPath(identifier);
+    if (group.empty()) throw std::runtime_error("no group container for " + identifier);
+    return group;
+}
+
+// The tool TOOL below the "AppPath" of GROUP's utility/config/setting.json.
+std::optional<std::string> toolBelowAppPath(const std::string& group, const char* tool) {
+    try {
+        const std::string settings = group + "utility/config/setting.json";
+        std::error_code ec;
+        if (!fs::exists(settings, ec)) return std::nullopt;
+        json parsed = json::parse(readWhole(settings), nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+        auto it = parsed.find("AppPath");
+        if (it == parsed.end()) return std::nullopt;
+        if (!it->is_string()) throw std::runtime_error("\"AppPath\" of " + settings + " is not text");
+        return it->get<std::string>() + "/Contents/Resources/" + tool;
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+        return std::nullopt;
+    }
+}
+
+// Where a tool lies: its configured path, else the maker's utility folder.
+std::string launchPath(const std::optional<std::string>& configured, const char* tool) {
+    if (configured && !configured->empty()) return *configured;
+    return platform::applicationsPath("/Applications/CORVANE Utility Pro.app/Contents/Resources") + "/" + tool;
+}
+
+// Starts TOOL for the job LOG_ID without waiting; its output goes nowhere and
+// it is reaped when it ends. Throws with the platform's reason.
+void startTool(const std::string& path, const std::string& logId, const std::string& group) {
+    platform::ChildSpec spec;
+    spec.program = path;
+    spec.arguments = {logId, group};
+    std::string error;
+    if (!platform::startChild(spec, &error)) throw std::runtime_error(error);
+}
+
+}  // namespace
+
+BGPMain::BGPMain() {
+    cleanLog();
+    // The job host keeps the log of its current run.
+    if (!groupContainerPath_.empty()) bgpmain::startLog(groupContainerPath_ + "utility/logs/corvaneutil_bgpmain.txt");
+    setPath();
+    initTmpLogFile();
+    ProcessInstance<BGPMain>::set(this);
+}
+
+BGPMain::~BGPMain() { ProcessInstance<BGPMain>::clear(this); }
+
+BGPMain& BGPMain::sharedInstance() { return ProcessInstance<BGPMain>::get(); }
+
+void BGPMain::setGroupPaths() {
+    groupContainerPath_.clear();
+    bgpPath_.clear();
+    onlineUpdatePath_.clear();
+    const std::string group = groupFolderOfOwnBundle();
+    groupContainerPath_ = group;
+    bgpPath_ = group + "utility/command/BGPLog.json";
+    onlineUpdatePath_ = group + "tmp/OnlineUpdate";
+}
+
+void BGPMain::cleanLog() {
+    try {
+        setGroupPaths();
+        const std::string logs = groupContainerPath_ + "utility/logs/";
+        std::error_code ec;
+        fs::remove(logs + "corvaneutil_bgpmain.txt", ec);
+        for (int n = 0; n < 256; ++n) fs::remove(logs + "corvaneutil_bgpmain(" + std::to_string(n) + ").txt", ec);
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+    }
+}
+
+void BGPMain::setPath() {
+    try {
+        setGroupPaths();
+        pkgUpdaterPath_ = getPkgUpdatePath(groupContainerPath_);
+        formatToolPath_ = getFormatToolPath(groupContainerPath_);
+        BGP_LOG(BGP_DEBUG, "_PkgUpdaterPath = %@, _FormatToolPath = %@", pkgUpdaterPath_.value_or("(null)"),
+                formatToolPath_.value_or("(null)"));
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+    }
+}
+
+std::optional<std::string> BGPMain::getPkgUpdatePath(const std::string& group) {
+    return toolBelowAppPath(group, kPkgUpdaterTool);
+}
+
+std::optional<std::string> BGPMain::getFormatToolPath(const std::string& group) {
+    return toolBelowAppPath(group, kFormatTool);
+}
+
+void BGPMain::initTmpLogFile() {
+    if (bgpPath_.empty()) return;
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(bgpPath_).parent_path(), ec)) return;
+    std::ofstream out(bgpPath_, std::ios::binary | std::ios::trunc);
+    if (!out) BGP_LOG(BGP_ERROR, "cannot empty the job file %s", bgpPath_.c_str());
+}
+
+std::optional<json> BGPMain::readJSONFile(std::string* error) {
+    try {
+        if (bgpPath_.empty()) throw std::runtime_error("no job file path is set");
+        const std::string data = readWhole(bgpPath_);
+        if (data.empty()) return json::array();
+        json parsed = json::parse(data, nullptr, false);
+        if (parsed.is_discarded()) throw std::runtime_error("the job file " + bgpPath_ + " is not JSON");
+        return parsed;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+}
+
+void BGPMain::run(const RepeatingSchedule& schedule) {
+    schedule(kPollInterval, [this] { checkBGP(); });
+}
+
+void BGPMain::checkBGP() {
+    try {
+        BGP_LOG(BGP_DEBUG, "checkBGP...");
+        if (_bStop) {
+            BGP_LOG(BGP_DEBUG, "BGPMain exit");
+            return;
+        }
+        // A file that cannot be read or parsed (one that is being written,
+        // say) keeps the last list: its entries are not new next time.
+        std::string error;
+        std::optional<json> current = readJSONFile(&error);
+        if (!current) throw std::runtime_error(error);
+        if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
+        BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
+
+        if (!previous_) {
+            previous_ = *current;
+            return;
+        }
+        std::set<std::string> seen;
+        for (const json& entry : *previous_)
+            if (auto id = identity(entry)) seen.insert(*id);
+        // Entries are new when the last list had no entry of their log_id;
+        // an entry written twice into one list is still one job.
+        std::vector<const json*> fresh;
+        for (const json& entry : *current) {
+            auto id = identity(entry);
+            if (!id || seen.insert(*id).second) fresh.push_back(&entry);
+        }
+        previous_ = *current;
+
+        for (const json* entry : fresh) {
+            try {
+                if (!entry->is_object()) throw std::runtime_error("a job entry is not an object: " + compact(*entry));
+                auto logId = textOf(*entry, "log_id");
+                auto jobId = textOf(*entry, "job_id");
+                auto stateId = textOf(*entry, "state_id");
+                if (!logId || !jobId || !stateId || *stateId != "WAIT") continue;
+                if (*jobId == "FormatDisk") {
+                    execFormatDisk(*logId);
+                } else if (std::find(std::begin(kPkgUpdaterJobs), std::end(kPkgUpdaterJobs), *jobId) !=
+                           std::end(kPkgUpdaterJobs)) {
+                    execPkgUpdater(*logId);
+                }
+            } catch (const std::exception& e) {
+                BGP_LOG(BGP_ERROR, "%s", e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+    }
+}
+
+void BGPMain::execFormatDisk(const std::string& logId) {
+    try {
+        BGP_LOG(BGP_DEBUG, "execFormatDisk, log_id = %@", logId);
+        startTool(launchPath(formatToolPath_, kFormatTool), logId, groupContainerPath_);
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+    }
+}
+
+void BGPMain::execPkgUpdater(const std::string& logId) {
+    try {
+        BGP_LOG(BGP_DEBUG, "execPkgUpdater, log_id = %@", logId);
+        const std::string path = launchPath(pkgUpdaterPath_, kPkgUpdaterTool);
+        BGP_LOG(BGP_DEBUG, "pkgUpdatePath = %@", path);
+        BGP_LOG(BGP_DEBUG, "arguments = %@", json::array({logId, groupContainerPath_}));
+        startTool(path, logId, groupContainerPath_);
+    } catch (const std::exception& e) {
+        BGP_LOG(BGP_ERROR, "%s", e.what());
+    }
+}

@@ -1,0 +1,19 @@
+// The job host's main thread: a run loop that serves repeating timers.
+#pragma once
+
+#include "apps/bgpmain/bgp_main.h"
+
+#include <boost/asio/io_context.hpp>
+
+class MainLoop {
+public:
+    // A schedule whose ticks run on this loop's thread, every INTERVAL, the
+    // first one INTERVAL from now. Firings missed while a tick runs are not
+    // made up.
+    BGPMain::RepeatingSchedule schedule();
+    // Runs the loop for as long as the program runs.
+    void run();
+
+private:
+    boost::asio::io_context context_;
+};

@@ -1,0 +1,68 @@
+// A Quillon of its own for each test: a copy of the build tree's bundle (its
+// programs linked, its files copied) and a group container folder, both in a
+// fresh temporary folder that nginx's workers may read.
+#pragma once
+
+#include "platform/time/clock.h"
+#include "testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace quillon_test {
+
+namespace fs = std::filesystem;
+
+// Real waits cut to a twentieth, so a supervisor's seconds become tens of
+// milliseconds while children still get to start and stop.
+class ScaledClock final : public platform::Clock {
+public:
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+    std::chrono::system_clock::time_point wallNow() override { return std::chrono::system_clock::now(); }
+    void sleepFor(std::chrono::nanoseconds d) override;
+};
+
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& text);
+
+// HTTP GET of http://127.0.0.1:PORT/PATH; the status code and body, or
+// status 0 when nothing answers.
+struct Reply {
+    long status = 0;
+    std::string body;
+};
+Reply httpGet(int port, const std::string& path);
+
+// A listening TCP socket on 127.0.0.1:PORT, closed with the object.
+class Listener {
+public:
+    explicit Listener(int port);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The process ids in this pid namespace, and those of them that are zombies.
+std::set<int> allPids();
+std::set<int> zombiePids();
+
+class QuillonTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<testing_support::TempDir> scratch;
+    fs::path root;     // the temporary folder
+    fs::path bundle;   // root/Quillon.app
+    fs::path resources;
+    std::string group;  // the group folder, ending in "/"
+    ScaledClock clock;
+};
+
+}  // namespace quillon_test
