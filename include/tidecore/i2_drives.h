@@ -12,9 +12,11 @@
  * and settings writes take a request record, the caller's buffer and its
  * length; the reply, or the data sent, is a 64-byte ResultBufferHeader
  * followed by the records (the decoders read them). Fixed-size calls take a
- * buffer of the size named. ID names the object of the call. Each call's line
- * gives its opcode, data direction, time-out and transfer length, capped at
- * 65535 bytes. */
+ * buffer of the size named. ID names the object of the call (bytes 6-7 of
+ * the command block). An ObjectQueryRequest travels as its start id (bytes
+ * 6-7), the low byte of its page code (byte 8) and of its count (byte 14).
+ * Each call's line gives its opcode, data direction, time-out and transfer
+ * length, capped at 65535 bytes. */
 #ifndef TIDECORE_I2_DRIVES_H
 #define TIDECORE_I2_DRIVES_H
 
@@ -25,10 +27,12 @@
 
 TIDECORE_BEGIN_DECLS
 
-/* 0x0402, from the device, 120 s, the caller's length; reqdata_checkReqParamSpareInfo. */
+/* 0x0402, from the device, 120 s, the caller's length; reqdata_checkReqParamSpareInfo; a count
+ * above 255 travels as 255. */
 TIDECORE_API uint32_t i2_getSpareInfo(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
 
-/* 0x0402, from the device, 120 s, the caller's length; reqdata_checkReqParamAllSpareInfo. */
+/* 0x0402, from the device, 120 s, the caller's length; reqdata_checkReqParamAllSpareInfo; asks
+ * from the first spare id for the most spares. */
 TIDECORE_API uint32_t i2_getAllSpareInfo(uint64_t device, uint32_t session, void *buffer, uint32_t length);
 
 /* 0x0405, from the device, 120 s, the caller's length; reqdata_checkReqParamGetArrayInfo. */

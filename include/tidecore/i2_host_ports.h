@@ -11,9 +11,11 @@
  * and settings writes take a request record, the caller's buffer and its
  * length; the reply, or the data sent, is a 64-byte ResultBufferHeader
  * followed by the records (the decoders read them). Fixed-size calls take a
- * buffer of the size named. ID names the object of the call. Each call's line
- * gives its opcode, data direction, time-out and transfer length, capped at
- * 65535 bytes.
+ * buffer of the size named. ID names the object of the call (bytes 6-7 of
+ * the command block). An ObjectQueryRequest travels as its start id (bytes
+ * 6-7), the low byte of its page code (byte 8) and of its count (byte 14).
+ * Each call's line gives its opcode, data direction, time-out and transfer
+ * length, capped at 65535 bytes.
  *
  * A Fibre Channel request holds the port in byte 0 and the kind in byte 1
  * (bytes 6-7 and 8 of the command block). */
