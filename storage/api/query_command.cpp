@@ -27,10 +27,18 @@ constexpr uint8_t kBgaNotRunningStatus = 2;
 constexpr uint8_t kBgaNotRunningAscq = 0x51;
 constexpr uint16_t kAllSpareIds = 0xFFFF;
 constexpr uint8_t kVariantAlternative = 1;
-
+constexpr uint32_t kMostSpareCount = 0xFF;
 
 bool needsRequest(CallForm form) { return form == QUERY || form == RECORD || form == RECORD_CONTROL; }
-bool needsBuffer(CallForm form) { return form == QUERY || form == RECORD || form == BUFFER || form == ID_BUFFER || form == LENGTH; }
+bool needsBuffer(CallForm form) {
+    return form == QUERY || form == RECORD || form == BUFFER || form == ID_BUFFER || form == LENGTH;
+}
+
+// Byte 14: the low byte of the count; the spare queries send 255 for more.
+uint8_t countByte(uint32_t count, uint8_t flags) {
+    if ((flags & kSpareCount) && count > kMostSpareCount) count = kMostSpareCount;
+    return static_cast<uint8_t>(count);
+}
 
 // The caches a row reads: both for a request check, the capabilities alone
 // for the kCapsOnly rows and the spare id test.
@@ -80,9 +88,7 @@ void fillBlock(FirmwareCommandBlock& block, Layout layout, const CallArgs& a, ui
             const auto* q = static_cast<const ObjectQueryRequest*>(a.request);
             putBe16(b + 6, q->oqr_u32StartId);
             b[8] = static_cast<uint8_t>(q->oqr_u16PageCode);
-            uint32_t count = q->oqr_u32Count;
-            if ((flags & kSpareCount) && count > 0xFF) count = 0xFF;
-            b[14] = static_cast<uint8_t>(count);
+            b[14] = countByte(q->oqr_u32Count, flags);
             break;
         }
         case Layout::TimeRead: b[14] = 1; break;
@@ -147,7 +153,7 @@ uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     fillBlock(block, c.layout, a, c.flags);
     if (c.flags & kAllSpares) {
         putBe16(bytes(block) + 6, fc.fc_u16FirstSpareId);
-        block.count = static_cast<uint8_t>(std::min<uint32_t>(fc.fc_u16MaxSpare, 0xFF));
+        block.count = countByte(fc.fc_u16MaxSpare, c.flags);
         logInfoMsg(clientLogger(), "i2_getAllSpareInfo(), array id %d, pool count %d", fc.fc_u16FirstSpareId,
                    fc.fc_u16MaxSpare);
     }
