@@ -1,17 +1,16 @@
 // The calls of the command pattern with steps of their own: logical drive
 // initialisation with a pattern, the iSCSI session delete and the device
 // interface text.
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "storage/api/client_access.h"
-#include "storage/api/query_checks.h"
 #include "storage/api/query_command.h"
 #include "tidecore/i2_background.h"
 #include "tidecore/i2_iscsi.h"
 #include "tidecore/i2_subsystem.h"
+#include "tidecore/reqdata.h"
 #include "tidecore/result_codes.h"
 
 namespace tidecore {
