@@ -54,7 +54,8 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
             enc.slots = e.value("slots", enc.slots);
             s.enclosures.push_back(enc);
         }
-        for (const auto& [port, count] : j.value("iscsiSessions", nlohmann::json::object()).items())
+        const auto sessions = j.value("iscsiSessions", nlohmann::json::object());
+        for (const auto& [port, count] : sessions.items())
             s.iscsiSessions[static_cast<uint8_t>(std::stoul(port))] = count.get<unsigned>();
     } catch (const std::exception& e) {
         throw std::invalid_argument(std::string("storage model: ") + e.what());

@@ -13,6 +13,7 @@
 #include "storage/api/firmware_command_table.h"
 #include "storage/api/query_command.h"
 #include "testing/simulated_storage.h"
+#include "testing/simulator/sim_model.h"
 #include "testing/temp_dir.h"
 #include "tidecore/error_handler.h"
 #include "tidecore/i2_background.h"
@@ -521,6 +522,38 @@ TEST_F(QueryCalls, LogLinesThroughTheClientsErrorHandler) {
                                  "pdeviceInterface->u8DeviceInterfaceString = Thunderbolt 3",
                                  "i2_getCurrentDeviceInterface end, u32Ret = 0"})
         EXPECT_TRUE(hasLine(all, expected)) << expected;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorageModel, AModelFilesStorageIsWhatTheCallsRead) {
+    auto model = parseSubsystemModel(nlohmann::json::parse(R"({
+        "controllers": [{"id": 0}],
+        "storage": {
+            "physicalDrives": [{"id": 7, "array": 2, "sequence": 1, "serial": "DRIVE-7"}],
+            "diskArrays": [{"id": 2, "name": "Archive"}],
+            "logicalDrives": [{"id": 4, "array": 2, "raidLevel": 1, "name": "Mirror"}],
+            "iscsiSessions": {"3": 1}
+        }
+    })"));
+    SimulatedStorage storage({model});
+    std::vector<uint8_t> buffer(8192);
+    auto q = query(0, 8);
+    ASSERT_EQ(i2_getPhyDrvInfo(SimulatedStorage::device(), 1, &q, buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(le(buffer, 36, 4), 264u);  // one drive, page 0
+    EXPECT_EQ(le(buffer, 64 + 4, 2), 7u);
+    EXPECT_EQ(le(buffer, 64 + 6, 2), 2u);
+    EXPECT_EQ(text(buffer, 64 + 144, 24), "DRIVE-7");
+    q = query(0, 8);
+    ASSERT_EQ(i2_getLogDrvInfo(SimulatedStorage::device(), 1, &q, buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(le(buffer, 64, 2), 4u);
+    EXPECT_EQ(text(buffer, 64 + 32, 32), "Mirror");
+    EXPECT_EQ(storage.subsystem().storage().iscsiSessions.at(3), 1u);
+
+    EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"spares": [{"id": 100}]}})")),
+                 std::invalid_argument);  // a spare names its drive
 }
 
 }  // namespace
