@@ -111,8 +111,6 @@ std::optional<json> Fernlink_Curl::getSubsysInfoFromWWN(const std::string& wwn) 
     return entry;
 }
 
-json Fernlink_Curl::logout(const json&) { return nasReply(kNoError, errorDesc(kNoError)); }
-
 json Fernlink_Curl::sendHTTPRequestHandler(const std::string& method, const std::string& url, const std::string& token,
                                            const std::string& data) {
     return UrlSession::sendHTTPRequestHandler(method, url, token, data);
