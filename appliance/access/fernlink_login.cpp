@@ -94,24 +94,24 @@ json Fernlink_Curl::runLogin(const json& input, bool keepSession) {
     if (resultOf(answer) != kNoError) {
         const std::string text = textOf(answer, "resultStr");
         if (keepSession && text.find("Account [" + user + "] doesn't exist") != std::string::npos &&
-            textOf(*entry, "auto_login") == "yes") {
-            (*entry)["auto_login"] = "no";
-            subsysSetting_->updateSingleSubsysData(*entry);
-        }
+            textOf(*entry, "auto_login") == "yes")
+            subsysSetting_->updateSingleSubsysData({{"wwn", wwn}, {"auto_login", "no"}});
         return nasReply(resultOf(answer), text, noUsers);
     }
 
     json users = userList(answer);
     const std::string token = textOf(curlReply, "retToken");
     if (keepSession && !token.empty()) {
+        // Only the keys of the session: what others changed meanwhile stays.
         const json first = users.empty() ? json::object() : users.front();
-        (*entry)["nas_user"] = hasValue(first, "username", /*mayBeEmpty=*/true) ? first["username"] : json(user);
-        (*entry)["nas_password"] = password;
-        (*entry)["nas_domain"] = hasValue(first, "type", /*mayBeEmpty=*/true) ? first["type"] : json("Local");
-        (*entry)["nas_token"] = token;
+        json session = {{"wwn", wwn},
+                        {"nas_user", hasValue(first, "username", /*mayBeEmpty=*/true) ? first["username"] : json(user)},
+                        {"nas_password", password},
+                        {"nas_domain", hasValue(first, "type", /*mayBeEmpty=*/true) ? first["type"] : json("Local")},
+                        {"nas_token", token}};
         for (const char* flag : {"auto_login", "account_login"})
-            if (hasValue(input, flag)) (*entry)[flag] = input[flag];
-        subsysSetting_->updateSingleSubsysData(*entry);
+            if (hasValue(input, flag)) session[flag] = input[flag];
+        subsysSetting_->updateSingleSubsysData(session);
     }
     return nasReply(kNoError, errorDesc(kNoError), std::move(users));
 }
@@ -164,8 +164,7 @@ json Fernlink_Curl::runGetNASUserData(const json& input) {
         const std::string domainType = textForm(addition, "dm_type");
         if (uid.empty() || domainType.empty()) return nasReply(kInvalidDataBuffer, "", std::move(record));
 
-        (*entry)["nas_uid"] = uid;
-        subsysSetting_->updateSingleSubsysData(*entry);
+        subsysSetting_->updateSingleSubsysData({{"wwn", wwn}, {"nas_uid", uid}});
         addition["password"] = "";
         addition["auto_login"] = entry->value("auto_login", json("no"));
         addition["account_login"] = entry->value("account_login", json("no"));

@@ -64,7 +64,8 @@ Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::stri
 json finish(RequestVariant variant, const Exchange& last) {
     switch (variant) {
         case RequestVariant::Curl:
-            if (last.code == kNoError) return nasReply(kNoError, Fernlink_Curl::errorDesc(kNoError), last.reply["data"]);
+            if (last.code == kNoError)
+                return nasReply(kNoError, Fernlink_Curl::errorDesc(kNoError), last.reply.value("data", json::object()));
             // A body that is not JSON failed no step that has a text of its own.
             return nasReply(last.code, last.badBody ? std::string() : last.text);
         case RequestVariant::SessionBuilt:
