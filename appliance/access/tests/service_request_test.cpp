@@ -163,6 +163,9 @@ TEST_F(ServiceRequestTest, MissingKeysAndUnknownAppliancesSendNothing) {
         }
     }
     EXPECT_TRUE(appliance.requests().empty());
+    const std::string log = readBytes(logPath());
+    EXPECT_NE(log.find("========== svcCall start, inputDict = "), std::string::npos);
+    EXPECT_NE(log.find("========== svcCall end, retDict = "), std::string::npos);
 }
 
 TEST_F(ServiceRequestTest, RepliesTheVariantsBuildThemselves) {
