@@ -78,6 +78,9 @@ struct ServiceDescriptor {
     std::vector<RequiredKey> required = {};  // beyond "wwn", which every wrapper needs
     BodyBuilder body = {};                   // none: the empty object
     AfterSuccess afterSuccess = {};
+    // The names the start and end lines carry where they are not the method's.
+    std::string_view startLabel = {};
+    std::string_view endLabel = {};
 };
 
 // A body that copies input keys: {body key, input key}; a key the input

@@ -100,9 +100,9 @@ bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
 }  // namespace fernlink
 
 json Fernlink_Curl::serviceRequest(const ServiceDescriptor& descriptor, const json& input) {
-    logMethodStart(descriptor.method, input);
+    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
     json reply = runServiceRequest(descriptor, input);
-    logMethodEnd(descriptor.method, reply);
+    logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
     return reply;
 }
 

@@ -163,9 +163,14 @@ TEST_F(ServiceRequestTest, MissingKeysAndUnknownAppliancesSendNothing) {
         }
     }
     EXPECT_TRUE(appliance.requests().empty());
+    ServiceDescriptor labelled = descriptor(RequestVariant::Curl);
+    labelled.startLabel = "svcBegin";
+    client->serviceRequest(labelled, json::object());
     const std::string log = readBytes(logPath());
-    EXPECT_NE(log.find("========== svcCall start, inputDict = "), std::string::npos);
-    EXPECT_NE(log.find("========== svcCall end, retDict = "), std::string::npos);
+    for (const char* line : {"========== svcCall start, inputDict = ", "========== svcCall end, retDict = ",
+                             "========== svcBegin start, inputDict = "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("svcBegin end"), std::string::npos);
 }
 
 TEST_F(ServiceRequestTest, RepliesTheVariantsBuildThemselves) {
