@@ -163,6 +163,7 @@ void MessagePortServer::serveOne(int fd) {
     socklen_t credLen = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return;
     const PeerCredentials peer{cred.pid, cred.uid, cred.gid};
+    if (accept_ && !accept_(peer)) return;
 
     const auto deadline = Clock::now() + requestTimeout_;
     std::string request;

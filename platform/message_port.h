@@ -76,12 +76,17 @@ public:
     // server drops it and serves the next. Ten seconds unless changed.
     void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
 
+    // Callers for whom ACCEPT gives false are dropped as soon as they
+    // connect, before their request is read. Set it before run().
+    void setPeerFilter(std::function<bool(const PeerCredentials&)> accept) { accept_ = std::move(accept); }
+
 private:
     MessagePortServer(std::string name, Handler handler, int listenFd, int wakeFd);
     void serveOne(int fd);
 
     std::string name_;
     Handler handler_;
+    std::function<bool(const PeerCredentials&)> accept_;
     int listenFd_;
     int wakeFd_;  // eventfd: written by stop()
     std::chrono::milliseconds requestTimeout_{10000};

@@ -155,7 +155,11 @@ std::string headersForLog(const std::vector<std::string>& header) {
 // cannot be told apart, only its length.
 nlohmann::json bodyForLog(const std::string& data) {
     nlohmann::json parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-    return parsed.is_discarded() ? nlohmann::json("<" + std::to_string(data.size()) + " bytes>") : parsed;
+    if (!parsed.is_discarded()) return parsed;
+    std::string length = "<";
+    length += std::to_string(data.size());
+    length += " bytes>";
+    return length;
 }
 
 // The first line of TEXT that holds WHAT (curl's verbose output also holds

@@ -32,6 +32,14 @@ std::string decimalText(const json& request, const char* key) {
     return "none";
 }
 
+// Only processes of this user, and root, may use the lock.
+bool acceptsCaller(const platform::PeerCredentials& peer) {
+    if (peer.uid == ::geteuid() || peer.uid == 0) return true;
+    BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
+            static_cast<unsigned>(peer.uid));
+    return false;
+}
+
 }  // namespace
 
 IPCServer::IPCServer() { ProcessInstance<IPCServer>::set(this); }
@@ -91,6 +99,7 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
         started.set_value(false);
         return;
     }
+    port->setPeerFilter([](const platform::PeerCredentials& peer) { return acceptsCaller(peer); });
     platform::MessagePortServer* serving = port.get();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -101,11 +110,7 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
 }
 
 std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, const platform::PeerCredentials& peer) {
-    if (peer.uid != ::geteuid() && peer.uid != 0) {
-        BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
-                static_cast<unsigned>(peer.uid));
-        return std::nullopt;
-    }
+    if (!acceptsCaller(peer)) return std::nullopt;
     const json input = json::parse(request, nullptr, false);
     std::lock_guard<std::mutex> lock(mutex_);
     BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %@\n[[IPCServer sharedManager] LockFlag] = %@\n",

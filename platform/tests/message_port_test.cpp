@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST(MessagePort, ClientOutcomesWithoutAnAnswer) {
         return std::optional<std::string>();
     });
     EXPECT_EQ(platform::sendPortRequest(silent.port->name(), "x", kSend, kReceive).status, Status::NoReply);
+}
+
+TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
+    int handled = 0;
+    std::string error;
+    auto port = platform::MessagePortServer::create(
+        uniqueName("filter"),
+        [&](const std::string&, const platform::PeerCredentials&) {
+            ++handled;
+            return std::optional<std::string>("ok");
+        },
+        &error);
+    ASSERT_TRUE(port) << error;
+    std::atomic<bool> admit{false};
+    std::vector<pid_t> asked;
+    port->setPeerFilter([&](const platform::PeerCredentials& peer) {
+        asked.push_back(peer.pid);
+        return admit.load();
+    });
+    std::thread serving([&] { port->run(); });
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).status, Status::NoReply);
+    admit = true;
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).data, "ok");
+    port->stop();
+    serving.join();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(asked, (std::vector<pid_t>{::getpid(), ::getpid()}));
 }
 
 TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {

@@ -66,6 +66,8 @@ SimReply deviceTime(SimulatedSubsystem& sub, const SimCommand& c) {
 
 }  // namespace
 
+bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& c) { return ownsLock(sub, c); }
+
 void addLockHandlers(SimHandlerTable& table) {
     table[0x0107] = acquire;
     table[0x0108] = release;

@@ -20,6 +20,11 @@ void addLockHandlers(SimHandlerTable& table);        // 0x0107-0x010B
 void addTimeHandlers(SimHandlerTable& table);        // 0x0307
 void addControllerHandlers(SimHandlerTable& table);  // 0x0301, 0x0304
 
+// The lock family's opcodes (0x0107-0x010B), and whether COMMAND carries the
+// key of the subsystem's live configuration lock in byte 4.
+constexpr bool isLockFamily(uint16_t opcode) { return opcode >= 0x0107 && opcode <= 0x010B; }
+bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& command);
+
 // Reply records are laid out in the device's (little-endian) order.
 inline void putLe(std::vector<uint8_t>& buf, size_t at, uint64_t value, size_t width) {
     if (buf.size() < at + width) buf.resize(at + width);

@@ -42,6 +42,27 @@ void take(const nlohmann::json& j, const char* key, T& field) {
 
 }  // namespace
 
+SimControllerTraits::SimControllerTraits() {
+    features.fb_u32HostInterface = 0x1;
+    features.fb_u32RaidLevels = FEATURE_RAID_5_50_1E | FEATURE_RAID_6 | FEATURE_RAID_60;
+    features.fb_u16StripeSizes = 0x3F8;  // every stripe size from 128 to 8192
+    capabilities.fc_u16MaxLogDrv = 32;
+    capabilities.fc_u16MaxDiskArray = 16;
+    capabilities.fc_u16MaxSpare = 8;
+    capabilities.fc_u16FirstSpareId = 100;
+    capabilities.fc_u16LastSpareId = 107;
+    capabilities.fc_u16MaxPhyDrvPerArray = 32;
+    capabilities.fc_u16MaxLogDrvPerArray = 8;
+    capabilities.fc_u16MaxAxles = 16;
+    capabilities.fc_u16MaxRaid5AxleDrives = 16;
+    capabilities.fc_u16MaxRaid6AxleDrives = 16;
+    capabilities.fc_u16MaxArrayListWords = 4;
+    capabilities.fc_u16MaxArraysPerSpare = 4;
+    capabilities.fc_u16MaxPhyDrv = 64;
+    capabilities.fc_u8NumHostPorts = 4;
+    capabilities.fc_u8CtrlPageItems = 3;
+}
+
 SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
     if (!j.is_object()) throw std::invalid_argument("a subsystem model must be an object");
     SimSubsystemModel m;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/devices/device_registry.h"
+#include "tidecore/controller_caches.h"
 
 namespace testing_support {
 
@@ -27,10 +28,23 @@ struct SimPatch {
 };
 inline constexpr int kSubsystemInfoPage = 0x0304;
 
+// What a controller reports of itself in its information pages: its kind
+// and the feature bits and limits the library caches from them (laid into the
+// pages by the library's own field table, controller_cache_fill.h).
+struct SimControllerTraits {
+    uint8_t type = 1;  // 1 to 5
+    uint8_t mode = 0;  // 0 single, 1 active-active, 2 active-standby
+    FeatureBits features{};
+    FirmwareCapabilities capabilities{};  // fc_u8NumControllers 0: the model's controller count
+
+    SimControllerTraits();
+};
+
 struct SimControllerModel {
     uint16_t id = 0;
     uint16_t productId = 0x43D3;
     std::vector<SimPatch> patches;
+    SimControllerTraits traits{};
 };
 
 struct SimSubsystemModel {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "storage/api/firmware_command_table.h"
 #include "testing/simulator/sim_handlers.h"
 
 namespace testing_support {
@@ -228,14 +229,25 @@ SimReply SimulatedSubsystem::dispatch(const SimCommand& command) {
     const bool firmware = command.hasSignature();
     if (!firmware && command.cdbLength == 0) return SimReply::fail(kFwBadSignature);
     SimHandler handler;
+    bool lockSupported;
     {
         std::lock_guard lock(mutex_);
+        lockSupported = lockSupported_;
         auto it = handlers_.find(firmware ? command.opcode() : rawCommandKey(command.block[0]));
         if (it == handlers_.end()) return SimReply::fail(firmware ? kFwUnsupportedCommand : kFwBadSignature);
         handler = it->second;
     }
+    const FirmwareCommandInfo* info = firmware ? tidecore::findFirmwareCommand(command.opcode()) : nullptr;
+    if (firmware && !lockSupported && isLockFamily(command.opcode())) return SimReply::fail(kFwUnsupportedCommand);
     std::lock_guard one(handlerMutex_);
+    if (lockSupported && info && info->autoLock && !lockAdmits(*this, command))
+        return SimReply::fail(kFwInvalidLock);
     return handler(*this, command);
+}
+
+void SimulatedSubsystem::setConfigLockSupported(bool supported) {
+    std::lock_guard lock(mutex_);
+    lockSupported_ = supported;
 }
 
 PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pathId,

@@ -129,6 +129,12 @@ public:
     // Handlers: replace or add one (a key of SimHandlerTable).
     void setHandler(uint32_t key, SimHandler handler);
 
+    // The configuration lock (on by default): commands that the firmware
+    // command table marks for the automatic lock are refused (invalid lock)
+    // unless byte 4 holds the key of the live lock. A subsystem without it
+    // answers the lock family as unsupported and checks no key.
+    void setConfigLockSupported(bool supported);
+
     // Faults, consumed in the order scripted by the first command they match
     // (opcode, or any command when none is given).
     void scriptBusy(unsigned times, std::optional<uint16_t> opcode = std::nullopt);
@@ -187,6 +193,8 @@ private:
     int64_t deviceTimeOffset_ = 0;
     std::vector<RecordedCommand> record_;
     size_t recordBase_ = 0;  // commands cleared from the record so far
+
+    bool lockSupported_ = true;
 
     std::mutex handlerMutex_;  // one handler at a time
     SimLockState lock_;

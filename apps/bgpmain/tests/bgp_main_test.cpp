@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,40 +25,41 @@ using bgpmain_test::readFile;
 using bgpmain_test::writeFile;
 using nlohmann::json;
 
+// The children of this process that have not ended (zombies left out),
+// from a scan of /proc, which, unlike a thread's "children" list, never
+// skips a process because another one ended during the scan.
+std::vector<pid_t> runningChildren() {
+    std::vector<pid_t> found;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (command) state ppid ..."
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self && state != "Z" && state != "X") found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
 // Waits until every child of this process has ended. The tools are started
 // and not waited for (a thread of the runner reaps them), so this watches
 // each one through a process descriptor, without a time-out.
 void waitForTools() {
-    for (;;) {
-        std::vector<pid_t> running;
-        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-            std::ifstream children(task.path() / "children");
-            for (pid_t pid; children >> pid;) running.push_back(pid);
-        }
-        bool any = false;
+    for (std::vector<pid_t> running = runningChildren(); !running.empty(); running = runningChildren()) {
         for (pid_t pid : running) {
             int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
             if (fd < 0) continue;  // already gone
             pollfd p{fd, POLLIN, 0};
             while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
             ::close(fd);
-            any = true;
         }
-        if (!any) return;
-        // A zombie answers at once: stop once only zombies are left.
-        std::vector<pid_t> again;
-        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-            std::ifstream children(task.path() / "children");
-            for (pid_t pid; children >> pid;) {
-                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-                std::string line;
-                std::getline(stat, line);
-                auto close = line.rfind(')');
-                if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z')
-                    again.push_back(pid);
-            }
-        }
-        if (again.empty()) return;
     }
 }
 
@@ -72,7 +72,6 @@ protected:
         jobFile = layout.jobFile;
         record = app / "record";
         platform::setFixedPath("applications", (app / "Applications").string());
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
     void TearDown() override { waitForTools(); }
 
