@@ -43,6 +43,9 @@ public:
     // kept until the process ends.
     static Fernlink_Curl& sharedClient();
 
+    // init and initWithGroupPath (re)make the client's registry store: call
+    // them only while no other thread uses the client.
+    //
     // A registry without file paths: it finds no entries (calls that need
     // one answer 16384) until setGroupPath() points it at a group folder.
     // GroupPath() becomes empty.
