@@ -164,9 +164,9 @@ uint32_t sendQueryBlock(const QueryCommand& c, const CallArgs& a, FirmwareComman
                         void* buffer, uint32_t length) {
     length = std::min(length, kMaxTransferLength);
     fcb_setTransferLength(&block, static_cast<uint16_t>(length));
-    logInfoMsg(clientLogger(), "i2_%s size %d", c.name, static_cast<int>(length));
     uint32_t rc = clientSendFirmware(a.device, a.session, data == In ? 1 : 0, c.timeout, &block,
-                                    length ? buffer : nullptr, length);
+                                     length ? buffer : nullptr, length);
+    logInfoMsg(clientLogger(), "i2_%s size %d", c.name, static_cast<int>(length));
     if ((c.flags & kBga) && rc) {
         logErrMsg(clientLogger(), rc, "i2_%s(), icc_sendFwIoctlRequest() failed", c.name);
         rc = formBGAErrorCode(rc);
