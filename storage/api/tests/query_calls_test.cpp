@@ -12,6 +12,7 @@
 
 #include "storage/api/firmware_command_table.h"
 #include "storage/api/query_command.h"
+#include "storage/decode/reply_walk.h"
 #include "testing/simulated_storage.h"
 #include "testing/simulator/sim_model.h"
 #include "testing/temp_dir.h"
@@ -554,6 +555,46 @@ TEST(StorageModel, AModelFilesStorageIsWhatTheCallsRead) {
 
     EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"spares": [{"id": 100}]}})")),
                  std::invalid_argument);  // a spare names its drive
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tidecore::decode;
+
+// What a caller reads, with the decoders' walk over the replies.
+TEST_F(QueryCalls, RepliesCountAndLocateWithTheDecodersWalk) {
+    std::vector<uint8_t> b(16384);
+    const auto size = static_cast<uint32_t>(b.size());
+    const RecordSearch any{0x100, false};
+    const uint8_t* record = nullptr;
+    uint32_t count = 0;
+
+    auto q = query(0, 8, 0xFF);  // every page of every drive
+    ASSERT_EQ(i2_getPhyDrvInfo(dev(), 1, &q, b.data(), size), 0u);
+    ASSERT_EQ(countTaggedObjects(b.data(), size, &count), 0u);
+    EXPECT_EQ(count, 5u);
+    ASSERT_EQ(locateTaggedRecord(b.data(), size, 0, 3, {0x4020, true}, &record), 0u);
+    EXPECT_EQ(record[84] & 0xFF, 2);  // drive 3: the global spare
+
+    q = query(0, 1, 0);
+    ASSERT_EQ(i2_getControllerInfo(dev(), 1, &q, b.data(), size), 0u);
+    ASSERT_EQ(countTaggedObjects(b.data(), size, &count), 0u);
+    EXPECT_EQ(count, 1u);
+
+    q = query(0, 8);
+    ASSERT_EQ(i2_getLogDrvInfo(dev(), 1, &q, b.data(), size), 0u);
+    ASSERT_EQ(countFixedRecords(b.data(), size, 200, true, &count), 0u);
+    EXPECT_EQ(count, 1u);
+    q = query(0, 8);
+    ASSERT_EQ(i2_getDiskArrayInfo(dev(), 1, &q, b.data(), size), 0u);
+    ASSERT_EQ(locateFixedRecord(b.data(), size, 184, 0, 0, {0x4040, true}, &record), 0u);
+    EXPECT_EQ(record[4], 1);  // one logical drive on disk array 0
+
+    q = query(0, 8);
+    ASSERT_EQ(i2_getLogDrvSettings(dev(), 1, &q, b.data(), size), 0u);
+    EXPECT_EQ(locateFixedRecord(b.data(), size, 112, 0, 1, any, &record), 0x100u);  // only drive 0
 }
 
 }  // namespace
