@@ -336,6 +336,9 @@ std::string LogWriter::nextArchivePathLocked() {
 
 std::string LogWriter::getCompressFilePath() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Without a log file there is no archive folder: the archives of the
+    // current folder are none of ours.
+    if (path_.empty()) return "";
     std::string target = nextArchivePathLocked();
     if (form_.naming == ArchiveNaming::Shifted) {
         for (int n = archiveCountLocked(); n >= 2; --n) {

@@ -95,7 +95,7 @@ public:
     // The steps of a rotation, each taking the writer's locks itself.
     void checkCompressFile();          // size check and archiving, unless one runs
     bool execeedMaxFileSize() const;   // the log file exists and is larger than the limit
-    std::string getCompressFilePath(); // makes room and names the archive the log goes to next
+    std::string getCompressFilePath(); // makes room and names the archive the log goes to next; "" without a log path
     bool compressFile();               // archives the log file and empties it; false when it failed
     bool zipFile(const std::string& archivePath);  // writes and checks the archive of the log file
     bool archiving() const;            // a rotation is under way

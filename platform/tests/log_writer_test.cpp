@@ -78,6 +78,25 @@ TEST_F(LogWriterTest, NothingIsWrittenOrCreatedBeforeALogPathIsSet) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+TEST_F(LogWriterTest, ArchiveStepsWithoutALogPathTouchNoFile) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const char* names[] = {"01.zip", "02.zip", "Quillon-01.zip", "-01.zip", "-02.zip"};
+    for (const char* name : names) writeFile(dir_ / name, name);
+    for (const lw::LogForm* form : {&lw::kFernlinkForm, &lw::kQuillonForm, &lw::kUtilityDaemonForm}) {
+        SCOPED_TRACE(std::string(form->name));
+        lw::LogWriter w(*form, {&d_, &i_, &w_, &e_, &c_}, clock_);
+        EXPECT_EQ(w.getCompressFilePath(), "");
+        EXPECT_FALSE(w.compressFile());
+        EXPECT_FALSE(w.zipFile((dir_ / "x.zip").string()));
+        w.checkCompressFile();
+    }
+    fs::current_path(before);
+    for (const char* name : names) EXPECT_EQ(readFile(dir_ / name), name) << name;
+    EXPECT_FALSE(fs::exists(dir_ / "03.zip"));
+    EXPECT_FALSE(fs::exists(dir_ / "x.zip"));
+}
+
 TEST_F(LogWriterTest, LineFormatWithFileFunctionLevelAndScrubbedMessage) {
     auto w = writer(lw::kFernlinkForm);
     nlohmann::json input = {{"wwn", "W1"}, {"nas_password", "pw"}};
