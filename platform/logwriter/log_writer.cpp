@@ -58,12 +58,14 @@ bool readWhole(int fd, std::string& out) {
     return true;
 }
 
-// Holds the advisory lock of the log file while it is archived, so two
-// processes never archive one file at once.
+// Holds the advisory lock of the log file: shared while a line is appended,
+// exclusive while the file is archived, so no writer of another process (or
+// of another copy of this module in this one) appends between the archive's
+// read and the emptying of the file, and two never archive one file at once.
 class FlockGuard {
 public:
-    explicit FlockGuard(int fd) : fd_(fd) {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    explicit FlockGuard(int fd, int mode = LOCK_EX) : fd_(fd) {
+        while (::flock(fd_, mode) != 0 && errno == EINTR) {
         }
     }
     ~FlockGuard() { ::flock(fd_, LOCK_UN); }
@@ -256,7 +258,12 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
         int fd = logDescriptor(!form_.appendOnly);
         if (fd < 0 || !on) return;
         std::string text = "[" + stamp() + "] " + body;
-        if (writeAll(fd, text)) size_ += text.size();
+        bool written;
+        {
+            FlockGuard appending(fd, LOCK_SH);
+            written = writeAll(fd, text);
+        }
+        if (written) size_ += text.size();
         if (!form_.appendOnly && size_ > maxSize_) rotateLocked(fd);
     } catch (...) {
         // Logging never takes its caller down.
@@ -287,6 +294,10 @@ void LogWriter::rotateLocked(int fd, bool retryNow) {
     auto size = size_ = static_cast<std::uint64_t>(st.st_size);
     if (size <= maxSize_ || (size < retryAtSize_ && !retryNow)) return;
     FlockGuard fileLock(fd);
+    // Another writer of the file may have archived it while we waited.
+    if (::fstat(fd, &st) != 0) return;
+    size = size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size <= maxSize_) return;
     archiving_ = true;
     // A failed archive is tried again once the file has grown a little, not
     // on every line.

@@ -13,8 +13,9 @@
 // with another: every writer of the process holds one lock around each write
 // and rotation (two writers may share a file), each line is one append
 // handed to the kernel before the call returns, and an archive is made under
-// an advisory lock (flock) on the log file, so two processes never archive
-// one file at once.
+// an advisory lock (flock) on the log file that every append holds shared, so
+// two processes (or the program's copy and Fernlink's in one process) never
+// archive one file at once and no line of one is lost to the other's archive.
 // The log file is emptied only after its archive was written and read back;
 // a failed archive keeps the log and the older archives as they are.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -270,6 +271,43 @@ TEST_F(LogWriterTest, TwoWritersOnOneFileKeepEachOthersLinesAcrossRotations) {
         size_t at = line.rfind("] ");
         ASSERT_NE(at, std::string::npos) << line;
         EXPECT_TRUE(seen.insert(line.substr(at + 2)).second) << line;
+    }
+    EXPECT_EQ(seen.size(), 2u * kLines);
+}
+
+TEST_F(LogWriterTest, TwoProcessesOnOneFileLoseNoLineToEachOthersArchives) {
+    // The daemon's copy and Fernlink's hold apart locks of their own, as two
+    // processes do: only the file's advisory lock keeps them in step.
+    constexpr int kLines = 400;
+    auto logLines = [&](const char* who) {
+        auto w = writer(lw::kUtilityDaemonForm);
+        w->setCompressFiles(1000);
+        w->setLogFileSize(2048);
+        for (int i = 0; i < kLines; ++i) lw::tellWith(*w, 0, "p.cpp", 1, "- p", "%s %d", who, i);
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        logLines("child");
+        ::_exit(0);
+    }
+    logLines("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::string all = readFile(log_);
+    for (auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.path().extension() != ".zip") continue;
+        platform::ChildResult r = unzip(entry.path(), lw::defaultArchivePassword());
+        ASSERT_TRUE(r.succeeded()) << entry.path() << r.describe();
+        all += r.standardOutput;
+    }
+    std::set<std::string> seen;
+    for (const std::string& line : lines(all)) {
+        size_t at = line.rfind("] ");
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_TRUE(seen.insert(line.substr(at + 2)).second) << "twice: " << line;
     }
     EXPECT_EQ(seen.size(), 2u * kLines);
 }
