@@ -66,7 +66,7 @@ FERNLINK_API void setPassword(const char* password);
 
 // Copies BASE + "utility" to BASE + "ServiceReport" (BASE ends in "/") and
 // zips the copy into ARCHIVE under the archive password, without folder names
-// and without ".DS_Store" files. Returns the list of what was added, or
+// and without "*.DS_Store" files. Returns the list of what was added, or
 // "zip error: <why>".
 FERNLINK_API std::string zipUtilityFolder(const std::string& archive, const std::string& base);
 

@@ -430,7 +430,8 @@ std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::s
     for (auto it = fs::recursive_directory_iterator(copy, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        if (form_.reportSkipsDsStore && it->path().filename() == ".DS_Store") continue;
+        // The exclusion is the pattern "*.DS_Store", in every folder.
+        if (form_.reportSkipsDsStore && it->path().filename().string().ends_with(".DS_Store")) continue;
         files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());

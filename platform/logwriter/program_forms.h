@@ -3,7 +3,7 @@
 // program's copy never takes over Fernlink's calls).
 //
 //   Fernlink     "[date time] ..." lines; archives "<folder>/NN.zip", 01 newest,
-//                10 kept; service report without ".DS_Store" files.
+//                10 kept; service report without "*.DS_Store" files.
 //   Quillon      as Fernlink, archives "<folder>/Quillon-NN.zip"; the service
 //                report keeps every file.
 //   daemon       archives "<log path without extension>-NN.zip", the first

@@ -380,6 +380,7 @@ TEST_F(LogWriterTest, ServiceReportPacksTheUtilityFolder) {
     writeFile(base / "utility/logs/status.txt", "from logs");
     writeFile(base / "utility/config/status.txt", "from config");
     writeFile(base / "utility/.DS_Store", "finder");
+    writeFile(base / "utility/logs/copy.DS_Store", "finder");
     struct {
         const lw::LogForm& form;
         std::string password;
