@@ -76,6 +76,18 @@ void appendPrintf(std::string& out, std::string_view spec, const char* length, c
     out.resize(at + static_cast<size_t>(n));
 }
 
+// The value an unsigned directive prints: a negative number given to one
+// without a long length modifier counts in the width the modifier names
+// ("%x" of -1 is "ffffffff", "%hx" of it "ffff"), as printf has it.
+unsigned long long unsignedOfWidth(const LogArg& arg, std::string_view length) {
+    if (arg.kind() != LogArg::Kind::Signed || arg.asSigned() >= 0 ||
+        length.find_first_of("lqLzjt") != std::string_view::npos)
+        return arg.asUnsigned();
+    if (length == "hh") return static_cast<unsigned char>(arg.asSigned());
+    if (length == "h") return static_cast<unsigned short>(arg.asSigned());
+    return static_cast<unsigned int>(arg.asSigned());
+}
+
 }  // namespace
 
 std::string formatMessage(std::string_view format, const LogArg* args, size_t count) {
@@ -98,7 +110,9 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
             while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
         }
         std::string_view spec = format.substr(pct, j - pct);  // "%", flags, width, precision
+        const size_t lengthAt = j;
         while (j < format.size() && std::string_view("hlqLzjt").find(format[j]) != std::string_view::npos) ++j;
+        const std::string_view length = format.substr(lengthAt, j - lengthAt);
         if (j >= format.size()) {  // a lone "%" at the end
             out.append(format.substr(pct));
             break;
@@ -120,7 +134,7 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
             case 'o':
             case 'u':
             case 'x':
-            case 'X': appendPrintf(out, spec, "ll", conversion, arg.asUnsigned()); break;
+            case 'X': appendPrintf(out, spec, "ll", conversion, unsignedOfWidth(arg, length)); break;
             case 'c':
             case 'C': out += static_cast<char>(arg.asSigned()); break;
             case 'p': appendPrintf(out, spec, "", 'p', arg.asPointer()); break;

@@ -101,6 +101,8 @@ TEST(LogMessage, FormatsPrintfDirectivesAndObjects) {
         {"%02d:%02d", {7, 5}, "07:05"},
         {"%ld %lld %zu %lu", {-1L, 2LL, size_t{3}, 4UL}, "-1 2 3 4"},
         {"0x%08X %x", {0xBEEFu, 255}, "0x0000BEEF ff"},
+        {"%x %u %o %hx", {-1, -2, -1, -1}, "ffffffff 4294967294 37777777777 ffff"},
+        {"%lx %llu %zx", {-1L, -2LL, 0xFFFFFFFFFFull}, "ffffffffffffffff 18446744073709551614 ffffffffff"},
         {"%.2f|%5.1f", {3.14159, 2.0}, "3.14|  2.0"},
         {"%@ and %s", {text, "c-text"}, "text and c-text"},
         {"[%-6s]", {"ab"}, "[ab    ]"},
