@@ -61,9 +61,10 @@ size_t valueStart(std::string_view text, size_t at) {
 }
 
 // Where the value that begins at AT ends: past its closing quote when it is
-// quoted (backslash escapes honoured), else at the first ";", ",", "}", ")"
-// or line end.
-size_t valueEnd(std::string_view text, size_t at) {
+// quoted (backslash escapes honoured), else at the next ";" or line end in a
+// text that has a ";" (the whole rest of the entry goes), and in one without
+// at the first ",", "}", ")", "&" or line end.
+size_t valueEnd(std::string_view text, size_t at, bool hasSemicolon) {
     if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
         char quote = text[at];
         for (size_t i = at + 1; i < text.size(); ++i) {
@@ -75,7 +76,7 @@ size_t valueEnd(std::string_view text, size_t at) {
         }
         return text.size();
     }
-    size_t end = text.find_first_of(";,})\n&", at);
+    size_t end = text.find_first_of(hasSemicolon ? ";\n" : ",})\n&", at);
     return end == std::string_view::npos ? text.size() : end;
 }
 
@@ -104,7 +105,7 @@ std::string removePassword(std::string_view text) {
         size_t resume;
         if (start != std::string_view::npos) {
             out.append(text.substr(i, start - i));
-            resume = valueEnd(text, start);
+            resume = valueEnd(text, start, hasSemicolon);
         } else if (hasSemicolon) {
             size_t keep = std::min(text.size(), keyEnd + 4);
             out.append(text.substr(i, keep - i));

@@ -33,7 +33,8 @@ std::string baseFunctionName(std::string_view function);
 // TEXT with the values of "admin_password", "view_password" and
 // "nas_password" cut out. The key and what separates it from its value stay
 // ("\"nas_password\" = ;", "\"nas_password\":,"), in the dictionary's printed
-// form and in JSON alike, also when a quoted value holds ";". Where a key
+// form and in JSON alike, also when a quoted value holds ";"; an unquoted
+// value goes up to the next ";" or line end when the text has a ";". Where a key
 // stands without "=" or ":", the text up to the next ";" after the key and
 // four more characters is cut, when the text has a ";". Other text is kept.
 std::string removePassword(std::string_view text);

@@ -58,6 +58,9 @@ TEST(LogLineParts, PasswordScrubber) {
         {"{\n    \"nas_password\" = s3cret;\n    wwn = W1;\n}", "{\n    \"nas_password\" = ;\n    wwn = W1;\n}"},
         {"\"admin_password\" = \"a;b c\"; \"view_password\" = v;", "\"admin_password\" = ; \"view_password\" = ;"},
         {"\"nas_password\" = \"q\\\"uo;te\"; ip = 1", "\"nas_password\" = ; ip = 1"},
+        // An unquoted value in a text with ";" goes whole, up to its ";".
+        {"nas_password = ab,cd}e); wwn = W1", "nas_password = ; wwn = W1"},
+        {"{\n    view_password = p,w\n    wwn = W1;\n}", "{\n    view_password = \n    wwn = W1;\n}"},
         // JSON text, with and without blanks, with no ";" anywhere.
         {"{\"nas_password\":\"x;y\",\"ip\":\"1.2.3.4\"}", "{\"nas_password\":,\"ip\":\"1.2.3.4\"}"},
         {"{ \"admin_password\" : \"pw\" }", "{ \"admin_password\" :  }"},
