@@ -133,6 +133,8 @@ std::optional<std::string> withListenAddress(const std::string& conf, const std:
                 auto next = line.find(':', colon + 1);
                 std::string portField =
                     line.substr(colon + 1, (next == std::string::npos || next > end ? end : next) - colon - 1);
+                // Words behind the address go; the directive still ends in ";".
+                if (portField.empty() || portField.back() != ';') portField += ';';
                 line = line.substr(0, start) + address + ":" + portField;
                 return joinLines(lines);
             }
