@@ -207,8 +207,8 @@ void BGPMain::checkBGP() {
         std::string error;
         std::optional<json> current = readJSONFile(&error);
         if (!current) throw std::runtime_error(error);
-        if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
         BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
+        if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
 
         if (!previous_) {
             previous_ = *current;
