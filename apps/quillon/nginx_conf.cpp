@@ -1,5 +1,6 @@
 #include "apps/quillon/nginx_conf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <vector>
@@ -40,12 +41,12 @@ bool holds(const std::string& line, std::string_view word) {
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// The first run of digits in TEXT: the port, and not the digits of words
+// behind it ("9300 backlog=511;", "9350/v2/;").
 std::optional<std::string> digitsOf(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (isDigit(c)) digits += c;
-    if (digits.empty()) return std::nullopt;
-    return digits;
+    auto start = std::find_if(text.begin(), text.end(), isDigit);
+    if (start == text.end()) return std::nullopt;
+    return std::string(start, std::find_if_not(start, text.end(), isDigit));
 }
 
 const std::string* firstLineWith(const std::vector<std::string>& lines, std::string_view word) {
