@@ -123,10 +123,11 @@ std::optional<std::string> withListenAddress(const std::string& conf, const std:
     auto lines = splitLines(conf);
     for (auto& line : lines) {
         if (!holds(line, kListen)) continue;
-        // The first space-separated word that holds a ":" is the address:port word.
+        // The first word that holds a ":" is the address:port word. Tabs part
+        // words as spaces do, so "listen" never counts as part of the address.
         std::size_t start = 0;
         while (start < line.size()) {
-            auto end = line.find(' ', start);
+            auto end = line.find_first_of(" \t", start);
             if (end == std::string::npos) end = line.size();
             auto colon = line.find(':', start);
             if (colon != std::string::npos && colon < end) {

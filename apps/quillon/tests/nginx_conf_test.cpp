@@ -53,6 +53,8 @@ const Case kCases[] = {
      withListenAddress("127.0.0.1"), "listen 127.0.0.1:9300;\n"},
     {"words behind the address go with a new address", "  listen  127.0.0.1:9300 default_server;",
      withListenAddress("10.1.1.1"), "  listen  10.1.1.1:9300;"},
+    {"a tab between listen and the address", "\tlisten\t127.0.0.1:9300;\n", withListenAddress("10.1.1.1"),
+     "\tlisten\t10.1.1.1:9300;\n"},
     {"a semicolon of its own still closes the line", "listen 127.0.0.1:9300 ;\n", withListenAddress("10.1.1.1"),
      "listen 10.1.1.1:9300;\n"},
     {"words behind the port go with a new port", "    listen 127.0.0.1:9300 default_server;\n",
