@@ -1,5 +1,7 @@
 #include "platform/files/json_file.h"
 
+#include "platform/files/fd_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,32 +19,6 @@ void setError(std::string* error, std::string text) {
 }
 
 std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::optional<nlohmann::json> parse(const std::string& text, const std::string& path, std::string* error) {
     if (text.empty()) {
@@ -146,7 +122,7 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string*
         return std::nullopt;
     }
     std::string text;
-    bool ok = readAll(fd, text);
+    bool ok = readToEnd(fd, text);
     int err = errno;
     ::close(fd);
     if (!ok) {
@@ -177,7 +153,7 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
     if (!lock.acquire(path, error, mode)) return false;
     std::string text;
     nlohmann::json content;
-    if (readAll(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
+    if (readToEnd(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
     if (!change(content)) {
         lock.dropIfMadeForLock();
         return true;
@@ -190,7 +166,7 @@ bool updateTextFile(const std::string& path, const std::function<bool(std::strin
     FileLock lock;
     if (!lock.acquire(path, error, std::nullopt)) return false;
     std::string text;
-    if (!readAll(lock.fd(), text)) {
+    if (!readToEnd(lock.fd(), text)) {
         setError(error, errnoText(path, errno));
         return false;
     }

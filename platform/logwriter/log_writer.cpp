@@ -1,5 +1,6 @@
 #include "platform/logwriter/log_writer.h"
 
+#include "platform/files/fd_io.h"
 #include "platform/logwriter/zip_archive.h"
 
 #include <fcntl.h>
@@ -30,18 +31,6 @@ constexpr const char* kBuiltInArchivePassword = "Cv7#qL2x";
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 bool readWhole(int fd, std::string& out) {

@@ -1,9 +1,9 @@
 #include "platform/procfs/proc_file.h"
 
+#include "platform/files/fd_io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace platform {
 
@@ -11,18 +11,9 @@ std::optional<std::string> readProcFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    bool read = readToEnd(fd, text);
     ::close(fd);
+    if (!read) return std::nullopt;
     return text;
 }
 
