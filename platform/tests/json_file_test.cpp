@@ -1,4 +1,5 @@
 #include "platform/files/json_file.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,15 @@ using nlohmann::json;
 
 class JsonFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("json-file-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = (dir_ / "setting.json").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void put(const std::string& text) { std::ofstream(path_) << text; }
     std::vector<std::string> folderNames() {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         return names;
     }
-    fs::path dir_;
-    std::string path_;
+    testing_support::TempDir temp_{"json-file"};
+    fs::path dir_{temp_.path()};
+    std::string path_{temp_.file("setting.json")};
 };
 
 TEST_F(JsonFile, ReadsWhatItWroteAndLeavesNoTemporaryFiles) {

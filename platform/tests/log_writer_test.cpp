@@ -1,6 +1,7 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,7 @@ protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::setenv("LC_ALL", "en_US.UTF-8", 1);  // the stamp follows the locale
-        dir_ = fs::path(::testing::TempDir()) / ("log-writer-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        log_ = dir_ / "app.log";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<lw::LogWriter> writer(const lw::LogForm& form) {
         auto w = std::make_unique<lw::LogWriter>(form, lw::LevelFlags{&d_, &i_, &w_, &e_, &c_}, clock_);
@@ -69,7 +65,9 @@ protected:
 
     unsigned char d_ = 1, i_ = 1, w_ = 1, e_ = 1, c_ = 1;
     platform::ManualClock clock_{std::chrono::system_clock::from_time_t(1798702756)};  // 2026-12-31 07:39:16 UTC
-    fs::path dir_, log_;
+    testing_support::TempDir temp_{"log-writer"};
+    fs::path dir_{temp_.path()};
+    fs::path log_{dir_ / "app.log"};
 };
 
 TEST_F(LogWriterTest, NothingIsWrittenOrCreatedBeforeALogPathIsSet) {
@@ -379,8 +377,8 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     EXPECT_EQ(&utilitydaemon::logWriter().form(), &lw::kUtilityDaemonForm);
     EXPECT_EQ(&bgpmain::logWriter().form(), &lw::kJobHostForm);
 
-    const fs::path dir = fs::path(::testing::TempDir()) / ("forms-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testing_support::TempDir temp("forms");
+    const fs::path dir = temp.path();
     quillon::setLogPath((dir / "q.log").c_str());
     quillon::iLog_enable_warning = 0;
     quillon::iLog_tell(2, __FILE__, __LINE__, ILOG_FUNCTION, "hidden %d", 1);
@@ -393,7 +391,6 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     std::ofstream(dir / "utility/a.txt") << "a";
     EXPECT_EQ(utilitydaemon::logWriter().zipUtilityFolder((dir / "r.zip").string(), dir.string() + "/"), "");
     EXPECT_FALSE(fs::exists(dir / "r.zip"));  // the daemon has no service report
-    fs::remove_all(dir);
 }
 
 }  // namespace

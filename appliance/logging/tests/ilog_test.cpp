@@ -2,11 +2,11 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,14 +29,9 @@ platform::ChildResult unzip(const fs::path& archive, const std::string& password
 
 class FernlinkLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("fernlink-log-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        log_ = dir_ / "Fernlink.log";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_, log_;
+    testing_support::TempDir temp_{"fernlink-log"};
+    fs::path dir_{temp_.path()};
+    fs::path log_{dir_ / "Fernlink.log"};
 };
 
 TEST_F(FernlinkLog, WritesNothingUntilAPathIsSet) {
