@@ -1,32 +1,22 @@
 #include "testing/private_network.h"
 
+#include "platform/process/child_process.h"
+
 #include <sched.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace testing_support {
 namespace {
 
-// Runs /usr/bin/ip with ARGS, quietly; true when it exits 0.
-bool runIp(std::vector<const char*> args) {
-    args.insert(args.begin(), "ip");
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) { dup2(devnull, 1); dup2(devnull, 2); }
-        execv("/usr/bin/ip", const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs /usr/bin/ip with ARGUMENTS, its output dropped; true when it exits 0.
+bool runIp(std::vector<std::string> arguments) {
+    platform::ChildSpec spec;
+    spec.program = "/usr/bin/ip";
+    spec.arguments = std::move(arguments);
+    spec.mergeStandardError = true;
+    return platform::runChild(spec).succeeded();
 }
 
 }  // namespace
