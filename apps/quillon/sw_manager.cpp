@@ -359,6 +359,7 @@ bool SWManager::stopByPath(const std::string& executable) {
 }
 
 bool SWManager::waitUntilGone(const std::vector<pid_t>& pids) {
+    // Waits for each to be reaped too, so a stop leaves no zombie behind.
     auto ended = [](pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); };
     for (int poll = 0; poll < kGonePolls; ++poll) {
         if (std::all_of(pids.begin(), pids.end(), ended)) return true;
