@@ -1,6 +1,7 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,8 @@ namespace fs = std::filesystem;
 namespace lw = platform::logwriter;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // What `unzip -P PASSWORD -p ARCHIVE` prints, through the real tool.
 platform::ChildResult unzip(const fs::path& archive, const std::string& password) {

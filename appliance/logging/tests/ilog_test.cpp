@@ -2,6 +2,7 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing_support::readFile;
 
 platform::ChildResult unzip(const fs::path& archive, const std::string& password) {
     platform::ChildSpec spec;

@@ -3,12 +3,11 @@
 #include "apps/bgpmain/tests/job_host_layout.h"
 #include "platform/fixed_paths.h"
 #include "platform/procfs/process_table.h"
+#include "testing/process_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,13 +41,7 @@ std::vector<pid_t> runningChildren() {
 // each one through a process descriptor, without a time-out.
 void waitForTools() {
     for (std::vector<pid_t> running = runningChildren(); !running.empty(); running = runningChildren()) {
-        for (pid_t pid : running) {
-            int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-            if (fd < 0) continue;  // already gone
-            pollfd p{fd, POLLIN, 0};
-            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
-            ::close(fd);
-        }
+        for (pid_t pid : running) testing_support::waitForExit(pid);
     }
 }
 

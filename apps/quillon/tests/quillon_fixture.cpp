@@ -9,25 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace quillon_test {
 
 void ScaledClock::sleepFor(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d / 20); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 Reply httpGet(int port, const std::string& path) {
     Reply reply;
