@@ -3,6 +3,7 @@
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
 #include "platform/files/app_paths.h"
+#include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@ constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
 constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", "downloadOnlineUpdateFile",
                                            "updateSW", "updateFW"};
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // Reads PATH whole; throws with the reason when it cannot.
 std::string readWhole(const std::string& path) {
     std::error_code ec;
@@ -43,7 +42,8 @@ std::string readWhole(const std::string& path) {
 std::optional<std::string> textOf(const json& entry, const char* key) {
     auto it = entry.find(key);
     if (it == entry.end()) return std::nullopt;
-    if (!it->is_string()) throw std::runtime_error(std::string("\"") + key + "\" is not text in " + compact(entry));
+    if (!it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" is not text in " + platform::compactJsonText(entry));
     return it->get<std::string>();
 }
 
@@ -207,7 +207,8 @@ void BGPMain::checkBGP() {
         std::string error;
         std::optional<json> current = readJSONFile(&error);
         if (!current) throw std::runtime_error(error);
-        if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
+        if (!current->is_array())
+            throw std::runtime_error("the job file does not hold a list: " + platform::compactJsonText(*current));
         BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
 
         if (!previous_) {
@@ -228,7 +229,8 @@ void BGPMain::checkBGP() {
 
         for (const json* entry : fresh) {
             try {
-                if (!entry->is_object()) throw std::runtime_error("a job entry is not an object: " + compact(*entry));
+                if (!entry->is_object())
+                    throw std::runtime_error("a job entry is not an object: " + platform::compactJsonText(*entry));
                 auto logId = textOf(*entry, "log_id");
                 auto jobId = textOf(*entry, "job_id");
                 auto stateId = textOf(*entry, "state_id");

@@ -136,6 +136,10 @@ std::string jsonFileText(const nlohmann::json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string compactJsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error,
                    std::optional<unsigned> mode) {
     return updateJsonFile(

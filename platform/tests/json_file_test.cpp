@@ -63,6 +63,11 @@ TEST_F(JsonFile, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_TRUE(platform::readJsonFile(path_));
 }
 
+TEST(JsonText, OneLineFormHasNoSpacesAndReplacesInvalidUtf8) {
+    EXPECT_EQ(platform::compactJsonText(json{{"a", {1, 2}}, {"b", std::string("x\xff")}}),
+              "{\"a\":[1,2],\"b\":\"x\xef\xbf\xbd\"}");
+}
+
 TEST_F(JsonFile, KeepsPermissionBitsOfTheFileItReplaces) {
     put("{}");
     ::chmod(path_.c_str(), 0600);
