@@ -141,20 +141,10 @@ std::string ConfigSetting::GroupContainerPath() {
 }
 
 void ConfigSetting::createFolders(const std::string& path) {
-    std::string growing;
-    std::size_t start = path.find('/') + 1;  // the first segment of an absolute path is empty
-    while (start != 0 && start <= path.size()) {
-        auto slash = path.find('/', start);
-        std::string segment = path.substr(start, slash == std::string::npos ? slash : slash - start);
-        if (!segment.empty()) {
-            growing += "/" + segment;
-            std::error_code ec;
-            if (!fs::is_directory(growing, ec) && !fs::create_directories(growing, ec))
-                QUILLON_DEBUG("create " + growing + " fail");
-        }
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
+    // A relative path would land wherever the program happens to run.
+    if (path.empty() || path.front() != '/') return;
+    std::error_code ec;
+    if (!fs::create_directories(path, ec) && ec) QUILLON_DEBUG("create " + path + " fail");
 }
 
 std::optional<std::string> ConfigSetting::getConfigsetting(const std::string& key) {
