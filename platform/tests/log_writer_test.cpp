@@ -1,6 +1,7 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "platform/system_log.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
@@ -167,6 +168,8 @@ TEST_F(LogWriterTest, WithAllTenArchivesTheOldestGoesAndTheRestMoveUp) {
 }
 
 TEST_F(LogWriterTest, AFailedArchiveKeepsTheLogAndTheOlderArchives) {
+    std::vector<std::string> systemLines;
+    platform::setSystemLogSink([&](int, const std::string& text) { systemLines.push_back(text); });
     writeFile(dir_ / "01.zip", "old1");
     fs::create_directories(dir_ / "01.zip.new" / "blocker");  // the archive cannot be written
     auto w = writer(lw::kFernlinkForm);
@@ -178,6 +181,9 @@ TEST_F(LogWriterTest, AFailedArchiveKeepsTheLogAndTheOlderArchives) {
     std::string log = readFile(log_);
     EXPECT_NE(log.find("kept one"), std::string::npos);
     EXPECT_NE(log.find("kept two"), std::string::npos);
+    platform::setSystemLogSink({});
+    ASSERT_FALSE(systemLines.empty());
+    EXPECT_EQ(systemLines.front().rfind("log archive failed: ", 0), 0u) << systemLines.front();
 
     fs::remove_all(dir_ / "01.zip.new");
     w->checkCompressFile();  // told to, it tries again at once
