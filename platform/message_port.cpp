@@ -1,5 +1,6 @@
 #include "platform/message_port.h"
 
+#include "platform/errno_text.h"
 #include "platform/files/unique_fd.h"
 
 #include <poll.h>
@@ -19,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // The abstract-namespace address of NAME (a leading NUL, then the name, no
 // terminator) and its length.
@@ -103,7 +102,8 @@ std::unique_ptr<MessagePortServer> MessagePortServer::create(const std::string& 
     sockaddr_un addr;
     socklen_t len = portAddress(name, addr);
     if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0)
-        return fail(errno == EADDRINUSE ? "port " + name + " is already served by another process" : errnoText("bind"));
+        return fail(errno == EADDRINUSE ? "port " + name + " is already served by another process"
+                                        : errnoText("bind"));
     if (::listen(listener.get(), 64) != 0) return fail(errnoText("listen"));
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake) return fail(errnoText("eventfd"));

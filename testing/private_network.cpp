@@ -1,11 +1,10 @@
 #include "testing/private_network.h"
 
+#include "platform/errno_text.h"
 #include "platform/process/child_process.h"
 
 #include <sched.h>
 
-#include <cerrno>
-#include <cstring>
 
 namespace testing_support {
 namespace {
@@ -23,7 +22,7 @@ bool runIp(std::vector<std::string> arguments) {
 
 std::string enterPrivateNetwork() {
     if (unshare(CLONE_NEWNET) != 0)
-        return std::string("cannot make a private network namespace: ") + std::strerror(errno);
+        return platform::errnoText("cannot make a private network namespace");
     if (!runIp({"link", "set", "lo", "up"})) return "cannot bring lo up in the private namespace";
     if (!runIp({"route", "add", "224.0.0.0/4", "dev", "lo"}))
         return "cannot add the multicast route on lo";

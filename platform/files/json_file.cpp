@@ -1,5 +1,6 @@
 #include "platform/files/json_file.h"
 
+#include "platform/errno_text.h"
 #include "platform/files/fd_io.h"
 
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -17,8 +17,6 @@ namespace {
 void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
-
-std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
 std::optional<nlohmann::json> parse(const std::string& text, const std::string& path, std::string* error) {
     if (text.empty()) {

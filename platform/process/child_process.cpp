@@ -1,5 +1,6 @@
 #include "platform/process/child_process.h"
 
+#include "platform/errno_text.h"
 #include "platform/files/unique_fd.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -20,8 +20,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-std::string errnoText(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
 struct Pipe {
     UniqueFd read, write;
