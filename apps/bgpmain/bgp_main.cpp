@@ -2,7 +2,9 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
+#include "platform/files/fd_io.h"
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
 
@@ -31,11 +33,9 @@ constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", 
 std::string readWhole(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no file " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return data;
+    auto data = platform::readWholeFile(path);
+    if (!data) throw std::runtime_error(platform::errnoText("cannot read " + path));
+    return std::move(*data);
 }
 
 // The entry's text value of KEY: nothing when missing; throws when not text.

@@ -1,5 +1,6 @@
 #include "platform/files/fd_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,20 @@ bool readToEnd(int fd, std::string& out) {
         }
         out.append(buffer, static_cast<size_t>(n));
     }
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    bool read = readToEnd(fd, text);
+    int err = errno;
+    ::close(fd);
+    if (!read) {
+        errno = err;
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool writeAll(int fd, std::string_view text) {

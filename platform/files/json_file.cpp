@@ -114,20 +114,12 @@ bool replaceFile(const std::string& path, const std::string& text, std::string* 
 }  // namespace
 
 std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, errnoText(path, errno));
+    auto text = readWholeFile(path);
+    if (!text) {
+        setError(error, errnoText(path));
         return std::nullopt;
     }
-    std::string text;
-    bool ok = readToEnd(fd, text);
-    int err = errno;
-    ::close(fd);
-    if (!ok) {
-        setError(error, errnoText(path, err));
-        return std::nullopt;
-    }
-    return parse(text, path, error);
+    return parse(*text, path, error);
 }
 
 std::string jsonFileText(const nlohmann::json& value) {
