@@ -10,6 +10,7 @@ constexpr Family kHandlerFamilies[] = {
     addLockHandlers,
     addTimeHandlers,
     addControllerHandlers,
+    addStorageHandlers,
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ SimHandlerTable defaultHandlerTable();
 void addLockHandlers(SimHandlerTable& table);        // 0x0107-0x010B
 void addTimeHandlers(SimHandlerTable& table);        // 0x0307
 void addControllerHandlers(SimHandlerTable& table);  // 0x0301, 0x0304
+// The query and settings calls: drives, arrays, spares, background
+// activities, enclosures, statistics, settings, iSCSI sessions.
+void addStorageHandlers(SimHandlerTable& table);
 
 // The lock family's opcodes (0x0107-0x010B), and whether COMMAND carries the
 // key of the subsystem's live configuration lock in byte 4.

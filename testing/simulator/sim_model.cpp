@@ -100,6 +100,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
             }
         }
         if (j.contains("patches")) m.patches = parsePatches(j.at("patches"));
+        if (j.contains("storage")) m.storage = parseStorageModel(j.at("storage"));
     } catch (const nlohmann::json::exception& e) {
         throw std::invalid_argument(std::string("subsystem model: ") + e.what());
     }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/devices/device_registry.h"
+#include "testing/simulator/sim_storage_model.h"
 #include "tidecore/controller_caches.h"
 
 namespace testing_support {
@@ -61,6 +62,7 @@ struct SimSubsystemModel {
     int64_t deviceTime = 1767225600;  // seconds since 1970 at start
     std::vector<SimControllerModel> controllers{SimControllerModel{}};
     std::vector<SimPatch> patches;     // subsystem information patches
+    SimStorageModel storage = SimStorageModel::standard();  // key "storage"
     nlohmann::json raw = nlohmann::json::object();
 };
 

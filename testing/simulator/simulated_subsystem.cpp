@@ -67,7 +67,7 @@ std::shared_ptr<SimulatedSubsystem> SimulatedSubsystem::create(SimSubsystemModel
 }
 
 SimulatedSubsystem::SimulatedSubsystem(SimSubsystemModel model)
-    : model_(std::move(model)), handlers_(defaultHandlerTable()) {}
+    : model_(std::move(model)), handlers_(defaultHandlerTable()), storage_(model_.storage) {}
 
 SimulatedSubsystem::~SimulatedSubsystem() = default;
 

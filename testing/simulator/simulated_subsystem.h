@@ -161,6 +161,7 @@ public:
     // For handlers (they run one at a time per subsystem).
     SimLockState& lockState() { return lock_; }
     nlohmann::json& state() { return state_; }  // free for handler families
+    SimStorageModel& storage() { return storage_; }  // starts as the model's
 
     platform::devices::PassThroughResult passThrough(uint64_t targetId, uint64_t pathId,
                                                      const platform::devices::PassThroughRequest& request) override;
@@ -199,6 +200,7 @@ private:
     std::mutex handlerMutex_;  // one handler at a time
     SimLockState lock_;
     nlohmann::json state_ = nlohmann::json::object();
+    SimStorageModel storage_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,133 @@
+// Fernlink_Curl: the client object, its reply helpers and the session check.
+#include "appliance/access/fernlink_curl.h"
+
+#include "appliance/access/appliance_errors.h"
+#include "appliance/access/nas_reply.h"
+#include "appliance/access/url_session.h"
+#include "appliance/logging/ilog.h"
+
+using nlohmann::json;
+using namespace fernlink;
+
+Fernlink_Curl::Fernlink_Curl() { init(); }
+
+Fernlink_Curl::Fernlink_Curl(const std::string& groupPath, const std::string& logPath) {
+    initWithGroupPath(groupPath, logPath);
+}
+
+Fernlink_Curl::~Fernlink_Curl() = default;
+
+Fernlink_Curl& Fernlink_Curl::init() {
+    subsysSetting_ = std::make_unique<SubsysSetting>();
+    groupPath_.clear();
+    return *this;
+}
+
+Fernlink_Curl& Fernlink_Curl::initWithGroupPath(const std::string& groupPath, const std::string& logPath) {
+    subsysSetting_ = std::make_unique<SubsysSetting>();
+    subsysSetting_->setFilePath(groupPath);
+    groupPath_ = groupPath;
+    setLogPath(logPath.c_str());
+    return *this;
+}
+
+Fernlink_Curl& Fernlink_Curl::sharedClient() {
+    // Made once (static initialisation is thread-safe) and never destroyed,
+    // so it outlives every caller.
+    static Fernlink_Curl* const shared = new Fernlink_Curl();
+    return *shared;
+}
+
+void Fernlink_Curl::setGroupPath(const std::string& groupPath) {
+    subsysSetting_->setFilePath(groupPath);
+    // Entries cached from another registry must not answer for this one.
+    subsysSetting_->cleanSubsysCache();
+}
+
+std::string Fernlink_Curl::errorDesc(long long code) { return std::string(applianceErrorText(code)); }
+
+bool Fernlink_Curl::checkHttpCode(const json& curlReply) {
+    if (!curlReply.is_object() || !curlReply.contains("httpCode")) return false;
+    const std::int64_t code = integerValue(curlReply["httpCode"]);
+    return code >= 200 && code < 300;
+}
+
+json Fernlink_Curl::updateReturnDict(const json& curlReply) {
+    json reply = json::object();
+    if (checkHttpCode(curlReply)) {
+        reply["result"] = 0;
+        reply["resultStr"] = errorDesc(kNoError);
+    } else {
+        reply["result"] = curlReply.is_object() && curlReply.contains("httpCode") ? integerValue(curlReply["httpCode"])
+                                                                                 : 0;
+        reply["resultStr"] = textOf(curlReply, "httpDesc");
+    }
+    const std::string body = textOf(curlReply, "retData");
+    if (!body.empty()) {
+        json data = json::parse(body, nullptr, /*allow_exceptions=*/false);
+        if (!data.is_discarded()) {
+            reply["data"] = std::move(data);
+            return reply;
+        }
+        if (reply["result"] == 0) {
+            reply["result"] = kInvalidDataBuffer;
+            reply["resultStr"] = errorDesc(kInvalidDataBuffer);
+        }
+        return reply;
+    }
+    if (reply["result"] == 0) {
+        reply["result"] = kUnknownError;
+        reply["resultStr"] = errorDesc(kUnknownError);
+    }
+    return reply;
+}
+
+json Fernlink_Curl::checkNASRequestData(const json& entry) {
+    std::int64_t code = kNoError;
+    json data = json::object();
+    const std::string wwn = textOf(entry, "wwn");
+    if (wwn.empty()) {
+        code = kInvalidDataBuffer;
+    } else if (!hasValue(entry, "nas_user") || !hasValue(entry, "nas_password")) {
+        code = kInvalidUserOrPassword;
+    } else {
+        if (!hasValue(entry, "nas_token")) {
+            data = loginNAS({{"wwn", wwn}});
+            if (hasResult(data)) code = resultOf(data);
+        }
+        if (code == kNoError && (!hasValue(entry, "nas_uid") || !hasValue(entry, "nas_domain"))) {
+            data = getNASUserData({{"wwn", wwn}});
+            if (hasResult(data)) code = resultOf(data);
+        }
+    }
+    return {{"resultStr", errorDesc(code)}, {"data", std::move(data)}};
+}
+
+std::optional<json> Fernlink_Curl::getSubsysInfoFromWWN(const std::string& wwn) {
+    // A client without a registry file has no entries, whatever its cache holds.
+    if (subsysSetting_->settingFilePath().empty()) return std::nullopt;
+    std::optional<json> entry = subsysSetting_->getSubsysInfoFromWWN(wwn);
+    if (entry && textOf(*entry, "wwn").empty()) return std::nullopt;
+    return entry;
+}
+
+void Fernlink_Curl::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                                    const std::string& data, ReplyCallback success, FailureCallback failure) {
+    UrlSession::sendHTTPRequest(method, url, token, data, std::move(success), std::move(failure));
+}
+
+json Fernlink_Curl::sendHTTPRequestHandler(const std::string& method, const std::string& url, const std::string& token,
+                                           const std::string& data) {
+    return UrlSession::sendHTTPRequestHandler(method, url, token, data);
+}
+
+void Fernlink_Curl::sendFileUploadHTTPRequest(const std::string& method, const std::string& url,
+                                              const std::string& token, const std::string& data,
+                                              ReplyCallback success, FailureCallback failure) {
+    UrlSession::sendFileUploadHTTPRequest(method, url, token, data, std::move(success), std::move(failure));
+}
+
+json Fernlink_Curl::sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
+                                                     const std::string& token, const std::string& data) {
+    return UrlSession::sendFileUploadHTTPRequestHandler(method, url, token, data);
+}

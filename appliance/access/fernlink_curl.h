@@ -1,0 +1,152 @@
+// The client of an appliance's HTTPS service interface.
+//
+// Nearly every public method takes one dictionary holding the "wwn" of the
+// target appliance and returns a NasReply {"result", "resultStr", "data"}.
+// The session of each appliance (user, password, token, user id, domain)
+// lives in its registry entry (SubsysSetting), never in the client: every
+// call reads the entry afresh. The service wrappers all take one road, the
+// service-request template (serviceRequest), driven by one ServiceDescriptor
+// per method; the wrappers themselves are the rows of
+// appliance/access/fernlink_curl_services.def.
+//
+//   Fernlink_Curl client("/path/to/group/", "/path/to/Fernlink.log");
+//   nlohmann::json reply = client.loginNAS({{"wwn", wwn}, {"username", "admin"}, {"password", pw}});
+//
+// Every method blocks its caller until its requests have ended. The calls
+// that go through the URL-session transport wait for their reply on the
+// main queue (fernlink::mainQueue()), so call them off the main thread of a
+// process that pumps that queue. Methods may run on several threads at once.
+#pragma once
+
+#include "appliance/access/service_descriptor.h"
+#include "appliance/access/subsys_setting.h"
+#include "appliance/access/url_session.h"
+#include "appliance/fernlink_export.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class FERNLINK_API Fernlink_Curl {
+public:
+    // A client made by init().
+    Fernlink_Curl();
+    // A client made by initWithGroupPath().
+    Fernlink_Curl(const std::string& groupPath, const std::string& logPath);
+    virtual ~Fernlink_Curl();
+    Fernlink_Curl(const Fernlink_Curl&) = delete;
+    Fernlink_Curl& operator=(const Fernlink_Curl&) = delete;
+
+    // The process-wide client, made with the plain constructor on first use
+    // (exactly once, also when several threads ask at the same moment) and
+    // kept until the process ends.
+    static Fernlink_Curl& sharedClient();
+
+    // init and initWithGroupPath (re)make the client's registry store: call
+    // them only while no other thread uses the client.
+    //
+    // A registry without file paths: it finds no entries (calls that need
+    // one answer 16384) until setGroupPath() points it at a group folder.
+    // GroupPath() becomes empty.
+    Fernlink_Curl& init();
+    // The registry below GROUPPATH (a folder path ending in "/"), GroupPath()
+    // a copy of it, and the library's log file set to LOGPATH.
+    Fernlink_Curl& initWithGroupPath(const std::string& groupPath, const std::string& logPath);
+
+    // Re-points the registry at GROUPPATH; GroupPath() keeps its value.
+    void setGroupPath(const std::string& groupPath);
+    // The group folder given to the constructor; empty for a plain client.
+    const std::string& GroupPath() const { return groupPath_; }
+    // The client's own registry store.
+    SubsysSetting& subsysSetting() { return *subsysSetting_; }
+
+    // TEXT in Unicode normalisation form 1 (NFC, composed) or 2 (NFD,
+    // decomposed); any other FORM gives TEXT unchanged.
+    static std::string UnicodeDataNormalize(const std::string& text, int form);
+
+    // The appliance error table's text of CODE; "unknown" for any other code.
+    static std::string errorDesc(long long code);
+
+    // Whether a CurlReply's "httpCode" (text or number) lies in 200..299.
+    static bool checkHttpCode(const nlohmann::json& curlReply);
+
+    // A CurlReply as a NasReply: "result" 0 and "no error" for a 2xx status,
+    // else the code and "httpDesc"; "data" the parsed "retData". A 2xx reply
+    // without "retData" gives 1 "unknown error", one whose "retData" is not
+    // JSON 1030 "invalid data buffer"; "data" is then absent.
+    static nlohmann::json updateReturnDict(const nlohmann::json& curlReply);
+
+    // Prepares the stored session of ENTRY before a request: logs in when it
+    // has user and password but no token, and reads the user data when it
+    // lacks "nas_uid" or "nas_domain". Returns {"resultStr": the text of the
+    // outcome, "data": the last login or user-data reply, else {}}; it holds
+    // no "result", and a failed step does not stop the caller's request.
+    nlohmann::json checkNASRequestData(const nlohmann::json& entry);
+
+    // A copy of the registry entry of WWN, or nothing.
+    std::optional<nlohmann::json> getSubsysInfoFromWWN(const std::string& wwn);
+
+    // Logs in to the appliance of "wwn" with "username" and "password" (both
+    // given, else the stored ones) and stores the session: token, user,
+    // password, domain, and "auto_login" / "account_login" when given. A
+    // stored user other than the given one is logged out first. Codes: 1026
+    // without "wwn", 16384 for an unknown appliance, 514 without a user name
+    // or password, else the appliance's. "data" is the reply's user list on
+    // success, else an empty list.
+    nlohmann::json loginNAS(const nlohmann::json& input);
+
+    // Checks "username" and "password" (or the stored ones) against the
+    // appliance of "wwn"; stores nothing and logs nobody out.
+    nlohmann::json validateNasUser(const nlohmann::json& input);
+
+    // Reads the stored user's record on the appliance of "wwn" (service
+    // "nas_user_view") and stores its user id as "nas_uid". Without a stored
+    // user it sends nothing and answers an empty record; without a token it
+    // logs in first; a session the appliance refuses costs one login and one
+    // repeat. The "addition" of the reply carries "password" "" and the
+    // entry's "auto_login" and "account_login". 1030 when the reply has no
+    // user id or domain type (nothing is stored then).
+    nlohmann::json getNASUserData(const nlohmann::json& input);
+
+    // Forgets the session of {"wwn", "username"} before a login under another
+    // user name. The base client keeps nothing to forget and answers 0; the
+    // unmount and logout code overrides it.
+    virtual nlohmann::json logout(const nlohmann::json& input);
+
+    // The URL-session transport (appliance/access/url_session.h): METHOD to
+    // URL with the session TOKEN and the JSON body DATA. The asynchronous
+    // form returns at once and calls SUCCESS with the reply on the main
+    // queue; the synchronous form waits at most 120 s for the reply (an empty
+    // object when none came).
+    void sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                         const std::string& data, fernlink::ReplyCallback success, fernlink::FailureCallback failure);
+    nlohmann::json sendHTTPRequestHandler(const std::string& method, const std::string& url, const std::string& token,
+                                          const std::string& data);
+    // The same pair for uploads: an empty reply body calls FAILURE (and the
+    // synchronous form returns an empty object at once).
+    void sendFileUploadHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                                   const std::string& data, fernlink::ReplyCallback success,
+                                   fernlink::FailureCallback failure);
+    nlohmann::json sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
+                                                    const std::string& token, const std::string& data);
+
+    // The service-request template: the road of every service wrapper, as
+    // DESCRIPTOR describes it, with INPUT (which holds "wwn"). Writes the
+    // start and end lines named after the descriptor's method.
+    nlohmann::json serviceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
+
+    // The service wrappers, one per row.
+#define FERNLINK_SERVICE(method, ...) nlohmann::json method(const nlohmann::json& input);
+#include "appliance/access/fernlink_curl_services.def"
+#undef FERNLINK_SERVICE
+
+private:
+    nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
+    nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
+    nlohmann::json runGetNASUserData(const nlohmann::json& input);
+
+    std::unique_ptr<SubsysSetting> subsysSetting_;
+    std::string groupPath_;
+};

@@ -1,0 +1,90 @@
+// What one service wrapper of Fernlink_Curl asks of the service-request
+// template: the service, the keys it needs, its body, its variant and what
+// it stores after a success. A wrapper is one row of
+// appliance/access/fernlink_curl_services.def:
+//
+//   FERNLINK_SERVICE(getTierRatio, "tier_ratio_get", RequestVariant::SessionExact,
+//                    {"pool_id", present("level")}, bodyFromInput({{"pool_id", "pool_id"}}))
+//
+// The template, for every variant: the start line; 1026 when "wwn" or a
+// required key is missing or empty; 16384 when the registry has no entry of
+// "wwn"; checkNASRequestData; the request on the entry's "ip" to
+// "https://<ip>/service/nasuserapi?name=<service>" with the entry's token;
+// after a first 401 whose text passes the variant's test, one login with the
+// stored credentials and one repeat (never a third request); the reply as
+// the variant builds it; the end line.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class Fernlink_Curl;
+
+namespace fernlink {
+
+enum class RequestVariant {
+    // The curl transport. A 401 is renewed when its text holds both
+    // "Unauthorized" and "Not authorized". Success ("result" 0): "data" is the
+    // parsed reply body; a body that is not JSON gives 1030. Otherwise the
+    // code and text with "data" {}.
+    Curl,
+    // The URL-session transport of the shared client; the renewal test as
+    // Curl's, on the reply's text. The transport's reply is handed on as it
+    // is, also the 401 when the renewed login fails.
+    SessionAsIs,
+    // The URL-session transport; the renewal test as Curl's. A new reply of
+    // the HTTP status and its text with "data" {}; no reply at all (the wait
+    // ran out) gives 4259840; a failed renewed login gives the login's code.
+    SessionBuilt,
+    // The URL-session transport of the client itself. A 401 is renewed when
+    // its text is exactly "unauthorized" or "Not authorized". The transport's
+    // reply as it is; a failed renewed login gives the login's code and text.
+    SessionExact,
+};
+
+// A key the input must carry: present and not empty (a text of at least one
+// character, a list or object of at least one element), or with present()
+// only present.
+struct RequiredKey {
+    RequiredKey(const char* name) : key(name) {}  // NOLINT: rows list plain names
+    const char* key;
+    bool mayBeEmpty = false;
+};
+inline RequiredKey present(const char* name) {
+    RequiredKey required(name);
+    required.mayBeEmpty = true;
+    return required;
+}
+
+// The body from the input and the fresh copy of the registry entry; a null
+// value sends no body.
+using BodyBuilder = std::function<nlohmann::json(const nlohmann::json& input, const nlohmann::json& entry)>;
+
+// What a wrapper does after a success (Curl: "result" 0; the session
+// variants: HTTP status 200), before the end line: CLIENT's registry, the
+// INPUT, the fresh ENTRY and the REPLY that is about to be returned.
+using AfterSuccess = std::function<void(Fernlink_Curl& client, const nlohmann::json& input,
+                                        const nlohmann::json& entry, nlohmann::json& reply)>;
+
+struct ServiceDescriptor {
+    std::string_view method;   // the wrapper's name, for the log lines
+    std::string_view service;  // the "name=" of the service URL
+    RequestVariant variant;
+    std::vector<RequiredKey> required = {};  // beyond "wwn", which every wrapper needs
+    BodyBuilder body = {};                   // none: the empty object
+    AfterSuccess afterSuccess = {};
+    // The names the start and end lines carry where they are not the method's.
+    std::string_view startLabel = {};
+    std::string_view endLabel = {};
+};
+
+// A body that copies input keys: {body key, input key}; a key the input
+// lacks is left out.
+BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
+
+}  // namespace fernlink

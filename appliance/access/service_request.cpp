@@ -1,0 +1,144 @@
+// The service-request template of Fernlink_Curl and the wrappers of
+// fernlink_curl_services.def.
+#include "appliance/access/appliance_errors.h"
+#include "appliance/access/fernlink_curl.h"
+#include "appliance/access/nas_reply.h"
+#include "appliance/access/send_curl_command.h"
+
+using nlohmann::json;
+using namespace fernlink;
+
+namespace fernlink {
+
+BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields) {
+    return [fields = std::move(fields)](const json& input, const json&) {
+        json body = json::object();
+        for (const auto& [bodyKey, inputKey] : fields)
+            if (input.is_object() && input.contains(inputKey)) body[bodyKey] = input[inputKey];
+        return body;
+    };
+}
+
+namespace {
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// Whether a first 401 with TEXT is a session the appliance no longer knows,
+// which one login renews.
+bool expiredSession(RequestVariant variant, const std::string& text) {
+    if (variant == RequestVariant::SessionExact) return text == "unauthorized" || text == "Not authorized";
+    return contains(text, "Unauthorized") && contains(text, "Not authorized");
+}
+
+bool isSessionVariant(RequestVariant variant) { return variant != RequestVariant::Curl; }
+
+// One exchange with the appliance: the reply the variant works on, with the
+// code and text its rules look at.
+struct Exchange {
+    json reply;  // Curl: the NasReply of the CurlReply; sessions: the transport's reply
+    bool answered = true;     // false: the session transport's wait ran out
+    bool badBody = false;     // Curl: a 2xx reply whose body is not JSON
+    std::int64_t code = 0;
+    std::string text;
+};
+
+Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::string& url, const std::string& token,
+                  const std::string& body) {
+    Exchange result;
+    if (variant == RequestVariant::Curl) {
+        const json curlReply = SendCurlCommand::sendCurlCommand(
+            url, "POST", {"Content-Type: application/json", "Nasinfo: " + token}, body);
+        result.reply = Fernlink_Curl::updateReturnDict(curlReply);
+        result.badBody = Fernlink_Curl::checkHttpCode(curlReply) && resultOf(result.reply) == kInvalidDataBuffer;
+    } else {
+        Fernlink_Curl& sender = variant == RequestVariant::SessionAsIs ? Fernlink_Curl::sharedClient() : client;
+        result.reply = sender.sendHTTPRequestHandler("POST", url, token, body);
+        result.answered = hasResult(result.reply);
+    }
+    result.code = resultOf(result.reply);
+    result.text = textOf(result.reply, "resultStr");
+    return result;
+}
+
+// The reply of the last exchange, as the variant returns it.
+json finish(RequestVariant variant, const Exchange& last) {
+    switch (variant) {
+        case RequestVariant::Curl:
+            if (last.code == kNoError)
+                return nasReply(kNoError, Fernlink_Curl::errorDesc(kNoError), last.reply.value("data", json::object()));
+            // A body that is not JSON failed no step that has a text of its own.
+            return nasReply(last.code, last.badBody ? std::string() : last.text);
+        case RequestVariant::SessionBuilt:
+            if (!last.answered) return nasReply(kNothingReturned, Fernlink_Curl::errorDesc(kNothingReturned));
+            return nasReply(last.code, last.text);
+        case RequestVariant::SessionAsIs:
+        case RequestVariant::SessionExact:
+            return last.reply;
+    }
+    return last.reply;
+}
+
+// The reply after the renewing login failed with LOGIN.
+json failedRenewal(RequestVariant variant, const Exchange& first, const json& login) {
+    if (variant == RequestVariant::SessionAsIs) return first.reply;
+    return nasReply(resultOf(login), textOf(login, "resultStr"));
+}
+
+bool succeeded(RequestVariant variant, const json& reply) {
+    const std::int64_t success = isSessionVariant(variant) ? 200 : std::int64_t{kNoError};
+    return hasResult(reply) && resultOf(reply) == success;
+}
+
+bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
+    if (!hasValue(input, "wwn")) return false;
+    for (const RequiredKey& required : descriptor.required)
+        if (!hasValue(input, required.key, required.mayBeEmpty)) return false;
+    return true;
+}
+
+}  // namespace
+}  // namespace fernlink
+
+json Fernlink_Curl::serviceRequest(const ServiceDescriptor& descriptor, const json& input) {
+    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
+    json reply = runServiceRequest(descriptor, input);
+    logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
+    return reply;
+}
+
+json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const json& input) {
+    if (!hasRequiredKeys(descriptor, input)) return nasReply(kInvalidParameter, "");
+    const std::string wwn = textOf(input, "wwn");
+    const RequestVariant variant = descriptor.variant;
+
+    // At most two requests: the first, and one repeat after a renewed login.
+    for (bool renewed = false;; renewed = true) {
+        std::optional<json> entry = getSubsysInfoFromWWN(wwn);
+        if (!entry) return nasReply(kDeviceNotFound, "");
+        checkNASRequestData(*entry);
+        entry = getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
+        if (!entry) return nasReply(kDeviceNotFound, "");
+
+        const std::string url = "https://" + textOf(*entry, "ip") + "/service/nasuserapi?name=" +
+                                std::string(descriptor.service);
+        const json body = descriptor.body ? descriptor.body(input, *entry) : json::object();
+        Exchange last = exchange(*this, variant, url, textOf(*entry, "nas_token"), body.is_null() ? "" : body.dump());
+
+        if (!renewed && last.code == 401 && expiredSession(variant, last.text)) {
+            const json login = loginNAS({{"wwn", wwn}});
+            if (resultOf(login) != kNoError) return failedRenewal(variant, last, login);
+            continue;
+        }
+        json reply = finish(variant, last);
+        if (descriptor.afterSuccess && succeeded(variant, reply)) descriptor.afterSuccess(*this, input, *entry, reply);
+        return reply;
+    }
+}
+
+#define FERNLINK_SERVICE(name, ...)                                                   \
+    json Fernlink_Curl::name(const json& input) {                                     \
+        static const ServiceDescriptor descriptor{#name, __VA_ARGS__};                \
+        return serviceRequest(descriptor, input);                                     \
+    }
+#include "appliance/access/fernlink_curl_services.def"
+#undef FERNLINK_SERVICE

@@ -1,0 +1,26 @@
+// What the query and settings calls take from the storage client: the client
+// check, its logger, the cached controller limits (_getFbFc, in
+// storage_client_state.h) and the two senders of its communicator. The calls
+// keep no state of their own and hold no lock.
+#pragma once
+
+#include <cstdint>
+
+#include "storage/api/storage_client_state.h"
+
+namespace tidecore {
+
+// The client's error handler; null without a client or when it has none.
+ErrorHandler* clientLogger();
+
+// icc_sendFwIoctlRequest and icc_sendI2Request on the client's communicator;
+// 0x1001 without a client.
+uint32_t clientSendFirmware(uint64_t device, uint32_t session, uint8_t direction, uint32_t timeout,
+                            FirmwareCommandBlock* block, void* data, uint32_t length);
+uint32_t clientSendGroup(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, uint8_t direction,
+                         uint32_t timeout, void* command, void* data, uint32_t commandLength, uint32_t dataLength);
+
+// True when the client reaches DEVICE through the USB bridge.
+bool clientViaUsbBridge(uint64_t device);
+
+}  // namespace tidecore

@@ -1,0 +1,83 @@
+#include "testing/simulated_storage.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "storage/transport/inband_transport.h"
+#include "storage/transport/transport_clock.h"
+#include "tidecore/device_id.h"
+#include "tidecore/result_buffer.h"
+#include "tidecore/storage_client.h"
+
+namespace testing_support {
+namespace {
+
+constexpr uint32_t kMaxTimeout = 3600;
+constexpr uint32_t kControllers = 4;  // the client's default
+constexpr size_t kPathTargetId = 272;
+
+// The USB bridge's commands go on without the lock service.
+class NoUsbLock : public tidecore::UsbCommandLock {
+public:
+    void acquire(const uint8_t*, uint32_t) override {}
+    void release(const uint8_t*, uint32_t) override {}
+};
+NoUsbLock noUsbLock;
+
+}  // namespace
+
+SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorHandler* logger) {
+    tidecore::setTransportClock(&clock_);
+    tidecore::ib_setUsbCommandLock(&noUsbLock);
+    for (auto& m : models) {
+        auto s = SimulatedSubsystem::create(std::move(m));
+        s->attach();
+        subsystems_.push_back(s);
+    }
+    I2ClientInitParams params{};
+    params.iip_pLogger = logger;
+    params.iip_u32Version = uint32_t{I2_INTERFACE_VERSION_MAGIC} << 16 | 1;
+    params.iip_u32MaxTimeout = kMaxTimeout;
+    if (uint32_t rc = i2_initialize(&params)) throw std::runtime_error("i2_initialize: " + std::to_string(rc));
+    running_ = true;
+    uint32_t found = 0;
+    if (uint32_t rc = i2_discover(0); rc || i2_getNumberOfSubsystem(&found) || found != subsystems_.size()) {
+        finalize();
+        throw std::runtime_error("i2_discover: " + std::to_string(rc) + ", found " + std::to_string(found));
+    }
+    // Which subsystem discovery put in which slot: the registry target of
+    // the slot's first path.
+    std::vector<uint8_t> path(RESULT_BUFFER_HEADER_SIZE + tidecore::deviceEntrySize(kControllers));
+    for (uint16_t slot = 1; slot <= found; ++slot) {
+        i2_getDiscoverPath(device(slot), path.data(), static_cast<uint32_t>(path.size()));
+        uint64_t target = 0;
+        std::memcpy(&target, &path[RESULT_BUFFER_HEADER_SIZE + tidecore::kDeviceEntryHeader + kPathTargetId],
+                    sizeof target);
+        for (auto& s : subsystems_)
+            if (s->targetId() == target) bySlot_.push_back(s.get());
+    }
+    if (bySlot_.size() != subsystems_.size()) {
+        finalize();
+        throw std::runtime_error("discovered subsystems do not match the models");
+    }
+    for (auto& s : subsystems_) s->clearRecord();
+}
+
+SimulatedStorage::~SimulatedStorage() {
+    finalize();
+    for (auto& s : subsystems_) s->detach();
+    tidecore::ib_setUsbCommandLock(nullptr);
+    tidecore::setTransportClock(nullptr);
+}
+
+uint64_t SimulatedStorage::device(uint16_t subsystem, uint16_t controller) {
+    return makeDeviceId(subsystem, controller);
+}
+
+void SimulatedStorage::finalize() {
+    if (running_) i2_finalize();
+    running_ = false;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,44 @@
+// The storage client started on simulated subsystems, for tests and
+// benchmarks: the subsystems attached to the process's device registry, the
+// transport on a manual clock (no real waits), i2_initialize with a maximum
+// time-out high enough that every call's own time-out reaches the device,
+// i2_discover, and the record of every subsystem cleared, so a test sees
+// only its own commands. One per process at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/time/clock.h"
+#include "testing/simulator/simulated_subsystem.h"
+#include "tidecore/error_handler.h"
+
+namespace testing_support {
+
+class SimulatedStorage {
+public:
+    // Throws std::runtime_error when the client does not start or does not
+    // find every subsystem.
+    explicit SimulatedStorage(std::vector<SimSubsystemModel> models = {SimSubsystemModel{}},
+                              ErrorHandler* logger = nullptr);
+    ~SimulatedStorage();
+    SimulatedStorage(const SimulatedStorage&) = delete;
+    SimulatedStorage& operator=(const SimulatedStorage&) = delete;
+
+    // Controller CONTROLLER of subsystem SUBSYSTEM (from 1), as discovered.
+    static uint64_t device(uint16_t subsystem = 1, uint16_t controller = 0);
+    // The simulated subsystem behind device(NUMBER).
+    SimulatedSubsystem& subsystem(uint16_t number = 1) { return *bySlot_.at(number - 1); }
+
+    // Ends the storage client early (every call then gives 0x1001).
+    void finalize();
+
+private:
+    platform::ManualClock clock_;
+    std::vector<std::shared_ptr<SimulatedSubsystem>> subsystems_;
+    std::vector<SimulatedSubsystem*> bySlot_;
+    bool running_ = false;
+};
+
+}  // namespace testing_support
