@@ -560,6 +560,8 @@ TEST(StorageModel, AModelFilesStorageIsWhatTheCallsRead) {
 
     EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"spares": [{"id": 100}]}})")),
                  std::invalid_argument);  // a spare names its drive
+    EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"iscsiSessions": {"256": 1}}})")),
+                 std::invalid_argument);  // a port number beyond a byte names no port
 }
 
 }  // namespace
