@@ -110,14 +110,15 @@ void report(LockStatus& out, const ChannelRecord& c) {
     out.expiration = static_cast<uint64_t>(c.lockExpiration);
 }
 
-// Asks the device whether the session's stored lock still stands. A key the
-// device no longer knows gives 0x10F and clears the stored lock.
+// Asks the device whether the session's stored lock still stands. A check
+// that fails with ASCQ 4 (the key is no longer the lock's), whatever its ASC,
+// gives 0x10F and clears the stored lock.
 uint32_t confirm(Communicator& comm, const Channel& channel, uint32_t session) {
     ChannelRecord& c = channel.record();
     LockReply lock;
     uint32_t rc = keyedLockCommand(comm, channel, session, FCB_OPCODE_LOCK_CHECK, c.lockKey, 0, "_inbandCheckLock",
                                    &lock);
-    if (firmwareCompletion(rc) == kFirmwareInvalidLock) {
+    if (isCMICErrorCode(rc) && getCMICErrorAscq(rc) == kFirmwareInvalidLock) {
         clearLock(c);
         return I2_RC_LOCK_NOT_OWNED;
     }

@@ -240,6 +240,36 @@ TEST_F(Communicator, ALockTheDeviceLostReadsAsNotOwned) {
     EXPECT_EQ(lock(kLockRenew, kSession), I2_RC_LOCK_NOT_OWNED);  // the stored lock is gone
 }
 
+TEST_F(Communicator, ACheckFailingWithAscq4LosesTheLockWhateverItsAsc) {
+    struct Row {
+        const char* name;
+        SimSense sense;
+        uint32_t rc;      // of the query
+        bool keepsLock;   // the stored lock survives the failed check
+    };
+    SimSense noAsc;
+    noAsc.ascq = 0x04;
+    SimSense otherAscq;
+    otherAscq.asc = 0x44;
+    otherAscq.ascq = 0x05;
+    const Row rows[] = {
+        {"ASCQ 4 under the firmware's ASC", SimSense::firmware(kFwInvalidLock), I2_RC_LOCK_NOT_OWNED, false},
+        {"ASCQ 4 without an ASC", noAsc, I2_RC_LOCK_NOT_OWNED, false},
+        {"another completion is returned as it is", otherAscq,
+         formCMICErrorCode(otherAscq.status, otherAscq.bytes().data(), 18), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(lock(kLockAcquire, kSession), 0u);
+        sim->scriptSense(row.sense, 1, 0x010B);
+        LockStatus status{};
+        EXPECT_EQ(lock(kLockQuery, kSession, &status), row.rc);
+        EXPECT_EQ(status.locked, row.keepsLock ? 1 : 0);
+        EXPECT_EQ(lock(kLockRenew, kSession), row.keepsLock ? 0u : uint32_t(I2_RC_LOCK_NOT_OWNED));
+        ASSERT_EQ(lock(kLockRelease, kSession, nullptr, 0, 1), 0u);  // forced: a clean device for the next row
+    }
+}
+
 TEST_F(Communicator, LockRequestShapesAreChecked) {
     LockRequest in{};
     LockStatus out{};
