@@ -210,7 +210,7 @@ uint32_t sendFirmwareWithAutoLock(Communicator& comm, const Channel& channel, I2
         for (unsigned attempt = 1; attempt <= kAcquireAttempts; ++attempt) {
             rc = acquire(comm, channel, request.session, kAutoLockDuration, &lock);
             if (rc == I2_RC_NO_ERROR) break;
-            if (attempt < kAcquireAttempts) transportClock().sleepFor(kAcquirePause);
+            transportClock().sleepFor(kAcquirePause);  // after every failed try, the last one too
         }
         if (rc == I2_RC_NO_ERROR) {
             key = lock.key;

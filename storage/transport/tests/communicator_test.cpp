@@ -66,10 +66,10 @@ TEST_F(Communicator, AutomaticLockAroundMarkedCommands) {
          {0x0107, kLockedOpcode, 0x0108}, 2, ok},
         {"another session's lock stops the command", kLockedOpcode,
          [this] { ASSERT_EQ(lock(kLockAcquire, kOther), 0u); }, tenAcquires,
-         -1, [] { return firmwareError(kFwLockHeld); }, 4500ms},
+         -1, [] { return firmwareError(kFwLockHeld); }, 5000ms},
         {"a device without the lock gets key 0", kLockedOpcode,
          [this] { sim->setConfigLockSupported(false); }, withTen(kLockedOpcode), 0,
-         ok, 4500ms},
+         ok, 5000ms},
         {"a failed command is still released", kLockedOpcode,
          [this] {
              sim->setHandler(kLockedOpcode, [](SimulatedSubsystem&, const SimCommand&) {
