@@ -109,9 +109,14 @@ TEST_F(Communicator, AutomaticLockAroundMarkedCommands) {
         for (const auto& r : record) {
             if (r.opcode() == 0x0107) {
                 EXPECT_EQ(r.cdb[6] << 24 | r.cdb[7] << 16 | r.cdb[8] << 8 | r.cdb[9], 120);  // duration
+                EXPECT_EQ(r.cdb[10] << 8 | r.cdb[11], 0x50);                               // 80-byte reply
+            }
+            if (r.opcode() == 0x0107 || r.opcode() == 0x0108) {
                 EXPECT_EQ(r.timeoutSeconds, 10u);
             }
-            if (r.opcode() == c.opcode || r.opcode() == 0x0108) EXPECT_EQ(r.cdb[4], c.key);
+            if (r.opcode() == c.opcode || r.opcode() == 0x0108) {
+                EXPECT_EQ(r.cdb[4], c.key);
+            }
             EXPECT_EQ(r.cdb[0] << 8 | r.cdb[1], 0xD8BA);
         }
     }
