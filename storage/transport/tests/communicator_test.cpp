@@ -190,6 +190,43 @@ TEST_F(Communicator, BypassAndDirectRoadsSkipTheTableAndTheLock) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&reply[64 + 24])), "Veltrix R8");  // the model text
 }
 
+TEST_F(Communicator, EveryRoadOfAFirmwareBlockStampsItsSignature) {
+    using Road = std::function<uint32_t(FirmwareCommandBlock&)>;
+    auto viaRequest = [this](bool bypass) {
+        return [this, bypass](FirmwareCommandBlock& block) {
+            I2Request request;
+            request.session = kSession;
+            request.timeout = 10;
+            request.command = &block;
+            request.commandLength = FCB_LENGTH;
+            return bypass ? icc_sendBypassRequest(comm, subsystem(1), &request)
+                          : icc_sendRequest(comm, subsystem(1), &request);
+        };
+    };
+    const std::pair<const char*, Road> roads[] = {
+        {"icc_sendI2Request",
+         [this](FirmwareCommandBlock& b) {
+             return icc_sendI2Request(comm, subsystem(1), kSession, 0, 0, 0, 10, &b, nullptr, FCB_LENGTH, 0);
+         }},
+        {"icc_sendI2ByPassRequest",
+         [this](FirmwareCommandBlock& b) {
+             return icc_sendI2ByPassRequest(comm, subsystem(1), kSession, 0, 0, 0, 10, &b, nullptr, FCB_LENGTH, 0);
+         }},
+        {"icc_sendRequest", viaRequest(false)},
+        {"icc_sendBypassRequest", viaRequest(true)},
+    };
+    for (const auto& [name, send] : roads) {
+        SCOPED_TRACE(name);
+        sim->clearRecord();
+        FirmwareCommandBlock block{};  // no signature from the caller
+        fcb_setOpcode(&block, kPlainOpcode);
+        EXPECT_EQ(send(block), 0u);
+        auto record = sim->recorded();
+        ASSERT_EQ(opcodes(record), std::vector<uint16_t>{kPlainOpcode});
+        EXPECT_EQ(record[0].cdb[0] << 8 | record[0].cdb[1], 0xD8BA);
+    }
+}
+
 TEST_F(Communicator, TimeOutsAreCappedToTheMaximum) {
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 500), 0u);
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 5), 0u);
