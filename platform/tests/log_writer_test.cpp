@@ -62,6 +62,24 @@ protected:
         lw::tellWith(w, 1, "/src/x.cpp", 7, "- f", "%@", text);
     }
 
+    // The log file and every archive beside it hold COUNT lines, each message once.
+    void expectEveryMessageOnce(size_t count) {
+        std::string all = readFile(log_);
+        for (auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().extension() != ".zip") continue;
+            platform::ChildResult r = unzip(entry.path(), lw::defaultArchivePassword());
+            ASSERT_TRUE(r.succeeded()) << entry.path() << r.describe();
+            all += r.standardOutput;
+        }
+        std::set<std::string> seen;
+        for (const std::string& line : lines(all)) {
+            size_t at = line.rfind("] ");
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_TRUE(seen.insert(line.substr(at + 2)).second) << "twice: " << line;
+        }
+        EXPECT_EQ(seen.size(), count);
+    }
+
     unsigned char d_ = 1, i_ = 1, w_ = 1, e_ = 1, c_ = 1;
     platform::ManualClock clock_{std::chrono::system_clock::from_time_t(1798702756)};  // 2026-12-31 07:39:16 UTC
     testing_support::TempDir temp_{"log-writer"};
@@ -260,20 +278,7 @@ TEST_F(LogWriterTest, TwoWritersOnOneFileKeepEachOthersLinesAcrossRotations) {
     std::thread b([&] { for (int i = 0; i < kLines; ++i) lw::tellWith(*daemon, 0, "d.cpp", 1, "- d", "D %d", i); });
     a.join();
     b.join();
-    std::string all = readFile(log_);
-    for (auto& entry : fs::directory_iterator(dir_)) {
-        if (entry.path().extension() != ".zip") continue;
-        platform::ChildResult r = unzip(entry.path(), lw::defaultArchivePassword());
-        ASSERT_TRUE(r.succeeded()) << entry.path() << r.describe();
-        all += r.standardOutput;
-    }
-    std::set<std::string> seen;
-    for (const std::string& line : lines(all)) {
-        size_t at = line.rfind("] ");
-        ASSERT_NE(at, std::string::npos) << line;
-        EXPECT_TRUE(seen.insert(line.substr(at + 2)).second) << line;
-    }
-    EXPECT_EQ(seen.size(), 2u * kLines);
+    expectEveryMessageOnce(2u * kLines);
 }
 
 TEST_F(LogWriterTest, TwoProcessesOnOneFileLoseNoLineToEachOthersArchives) {
@@ -297,20 +302,7 @@ TEST_F(LogWriterTest, TwoProcessesOnOneFileLoseNoLineToEachOthersArchives) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    std::string all = readFile(log_);
-    for (auto& entry : fs::directory_iterator(dir_)) {
-        if (entry.path().extension() != ".zip") continue;
-        platform::ChildResult r = unzip(entry.path(), lw::defaultArchivePassword());
-        ASSERT_TRUE(r.succeeded()) << entry.path() << r.describe();
-        all += r.standardOutput;
-    }
-    std::set<std::string> seen;
-    for (const std::string& line : lines(all)) {
-        size_t at = line.rfind("] ");
-        ASSERT_NE(at, std::string::npos) << line;
-        EXPECT_TRUE(seen.insert(line.substr(at + 2)).second) << "twice: " << line;
-    }
-    EXPECT_EQ(seen.size(), 2u * kLines);
+    expectEveryMessageOnce(2u * kLines);
 }
 
 TEST_F(LogWriterTest, QuillonArchivesCarryTheirPrefix) {
