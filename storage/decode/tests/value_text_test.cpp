@@ -56,9 +56,27 @@ TEST(DateTimeText, Table) {
 }
 
 TEST(DateTimeText, UnconvertibleTimeIsReportedWithItsLowBits) {
-    char buffer[64];
-    EXPECT_EQ(decod_getStringTime(buffer, 0xFFFFFFFF12345678ull), I2_RC_INVALID_SETTING_FOR_TIME);
-    EXPECT_STREQ(buffer, "invalid time stamp (0x12345678)");
+    struct Case {
+        const char* name;
+        uint64_t seconds;
+        uint32_t result;
+        const char* text;
+    } cases[] = {
+        {"beyond time_t", 0xFFFFFFFF12345678ull, I2_RC_INVALID_SETTING_FOR_TIME,
+         "invalid time stamp (0x12345678)"},
+        {"year beyond the host's breakdown", 67768036191676800ull,
+         I2_RC_INVALID_SETTING_FOR_TIME, "invalid time stamp (0x7c54a980)"},
+        {"year that overflows an int once 1900 is added", 67768036191676799ull,
+         I2_RC_INVALID_SETTING_FOR_TIME, "invalid time stamp (0x7c54a97f)"},
+        {"last second of the largest year shown", 67767976233532799ull, I2_RC_NO_ERROR,
+         "Dec 31, 2147483647 23:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64];
+        EXPECT_EQ(decod_getStringTime(buffer, c.seconds), c.result);
+        EXPECT_STREQ(buffer, c.text);
+    }
 }
 
 TEST(DateTimeText, LocalTimeFollowsTheHostZone) {
