@@ -1,6 +1,8 @@
 // Texts of dates, times, periods, addresses, identifiers and enumerations.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -190,6 +192,24 @@ TEST(SmallTexts, Table) {
     EXPECT_STREQ(decod_getStringSlavePort(31), "Port1,Port2,Port3,Port4");
     EXPECT_EQ(decod_getStringFeatureLag(3), nullptr);
     EXPECT_EQ(decod_getStringFeatureLag(9), nullptr);
+}
+
+TEST(SmallTexts, LongestTextsFitTheRoomTheHeaderNames) {
+    constexpr size_t kRoom = 44;
+    char text[128];
+    struct Case {
+        const char* name;
+        int length;
+    } cases[] = {
+        {"date of extreme ints", decod_getStringDate(text, INT_MIN, INT_MIN, INT_MIN)},
+        {"firmware revision", decod_getStringFwRevision(text, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                                                        UINT32_MAX)},
+        {"new firmware revision",
+         decod_getStringFwRevisionNewFormat(text, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX)},
+        {"software revision", decod_getStringSwRevision(text, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                                                        UINT32_MAX)},
+    };
+    for (const Case& c : cases) EXPECT_LT(static_cast<size_t>(c.length), kRoom) << c.name;
 }
 
 TEST(CompareNoCase, Table) {
