@@ -2,6 +2,7 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/files/json_file.h"
 #include "platform/procfs/process_table.h"
 
 #include <nlohmann/json.hpp>
@@ -15,8 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // A number of the request as decimal text; "none" when missing or not a number.
 std::string decimalText(const json& request, const char* key) {
     auto it = request.find(key);
@@ -27,7 +26,7 @@ std::string decimalText(const json& request, const char* key) {
         double d = it->get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e18)
             return std::to_string(static_cast<long long>(d));
-        return compact(*it);
+        return platform::compactJsonText(*it);
     }
     return "none";
 }
@@ -126,7 +125,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
                  {"command", input.contains("command") ? input["command"] : json("none")},
                  {"retry", decimalText(input, "retry")}};
         if (method == "acquireLock") {
-            if (lockFlag_ == "lock" && platform::processGone(holder_)) {
+            if (lockFlag_ == "lock" && holder_ != 0 && platform::processGone(holder_)) {
                 BGP_LOG(BGP_DEBUG, "lock holder %d has ended; the lock is free again", static_cast<int>(holder_));
                 lockFlag_ = "unlock";
                 holder_ = 0;
@@ -142,7 +141,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
         } else if (method == "releaseLock") {
             if (lockFlag_ == "unlock") {
                 reply["lock"] = "eject";
-            } else if (peer.pid == holder_) {
+            } else if (holder_ == 0 || peer.pid == holder_) {  // a lock set by setLockFlag has no holder
                 reply["lock"] = "approve";
                 lockFlag_ = "unlock";
                 holder_ = 0;
@@ -156,7 +155,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
             reply["lock_status"] = "none";
         }
     }
-    std::string data = compact(reply);
+    std::string data = platform::compactJsonText(reply);
     BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %@", reply);
     return data;
 }
