@@ -45,7 +45,8 @@ TIDECORE_API int decod_getStringCustSerialNo(char *dst, const uint8_t *field);
 TIDECORE_API int decod_getStringCustRev(char *dst, const uint8_t *field);
 
 /* "Mon D, YYYY" with the month's short name ("Jan" ... "Dec"); a month outside
- * 1-12 gives "Month(M) D, YYYY"; month 0 with day 0 gives "N/A". DST holds 40. */
+ * 1-12 gives "Month(M) D, YYYY"; month 0 with day 0 gives "N/A". DST holds 44
+ * (the longest "Month(M) D, YYYY" of three ints). */
 TIDECORE_API int decod_getStringDate(char *dst, int month, int day, int year);
 
 /* Seconds since 1970 as "Mon D, YYYY hh:mm:ss" in UTC. When the value cannot
@@ -142,14 +143,17 @@ TIDECORE_API uint32_t decod_getSize(const char *text, uint64_t *bytes);
 /* The same with K, M, G, T = 10^3 ... 10^12. */
 TIDECORE_API uint32_t decod_getSize1000Based(const char *text, uint64_t *bytes);
 
-/* "A.BB.CCCC.DD". DST holds 24. */
+/* "A.BB.CCCC.DD". DST holds 44 (four 32-bit values
+ * of ten digits). */
 TIDECORE_API int decod_getStringFwRevision(char *dst, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
-/* "A.BB.DD.CCCC" (the last two swapped). DST holds 24. */
+/* "A.BB.DD.CCCC" (the last two swapped). DST holds 44 (four 32-bit values
+ * of ten digits). */
 TIDECORE_API int decod_getStringFwRevisionNewFormat(char *dst, uint32_t a, uint32_t b, uint32_t c,
                                                     uint32_t d);
 
-/* "A.BB.CC.DDDD". DST holds 24. */
+/* "A.BB.CC.DDDD". DST holds 44 (four 32-bit values
+ * of ten digits). */
 TIDECORE_API int decod_getStringSwRevision(char *dst, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 /* 0 "none", 1 "Port1" ... 4 "Port4"; other codes "none". */

@@ -58,7 +58,7 @@ TIDECORE_API uint32_t decod_getAutoRaidLevelAndAxle(const FeatureBits *featureBi
                                                     uint16_t *axles);
 
 /* The default axle count of LEVEL for DRIVECOUNT drives (2 for RAID 10 and 51,
- * a count by drive number for RAID 50 and 60, else 1). 0x8016 "invalid axle"
+ * a count by drive number for RAID 50 and 60, else 1). 0x8016 "invalid number of axles"
  * when the formula would divide by a zero limit 9; 0x402 for a null argument. */
 TIDECORE_API uint32_t decod_getAutoAxle(const FeatureBits *featureBits,
                                         const FirmwareCapabilities *capabilities,

@@ -1,8 +1,10 @@
 // Request checks of the host side: initiators and LUN mapping, statistics,
 // Fibre Channel ports and the network service settings.
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "storage/decode/bytes.h"
 #include "tidecore/result_codes.h"
@@ -100,15 +102,21 @@ uint32_t reqdata_checkReqParamAddLMM(const FeatureBits*, const FirmwareCapabilit
     if (n > capabilities->fc_u16MaxLogDrv) return I2_RC_MAX_LOGICAL_DRIVES;
     const uint64_t needed = kEntriesAt + kEntrySize * n;
     if (*length < needed) return I2_RC_BUFFER_IS_TOO_SMALL;
+    // Entry by entry: its logical drive (in range, not seen before), then
+    // its LUN (in range, not seen before).
     const auto* entries = static_cast<const uint8_t*>(data) + kEntriesAt;
-    auto logDrvId = [&](uint32_t i) { return readU16(entries, i * kEntrySize); };
-    auto lun = [&](uint32_t i) { return readU16(entries, i * kEntrySize + 2); };
-    for (uint32_t i = 0; i < n; ++i)
-        if (logDrvId(i) >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
-    if (hasDuplicate(n, logDrvId)) return I2_RC_DUPLICATED_LOGICAL_DRIVE_ID;
-    for (uint32_t i = 0; i < n; ++i)
-        if (lun(i) > 255) return I2_RC_INVALID_LUN;
-    if (hasDuplicate(n, lun)) return I2_RC_DUPLICATED_LUN;
+    std::vector<bool> logDrvSeen(capabilities->fc_u16MaxLogDrv);
+    std::bitset<256> lunSeen;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t logDrvId = readU16(entries, i * kEntrySize);
+        const uint16_t lun = readU16(entries, i * kEntrySize + 2);
+        if (logDrvId >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
+        if (logDrvSeen[logDrvId]) return I2_RC_DUPLICATED_LOGICAL_DRIVE_ID;
+        logDrvSeen[logDrvId] = true;
+        if (lun > 255) return I2_RC_INVALID_LUN;
+        if (lunSeen[lun]) return I2_RC_DUPLICATED_LUN;
+        lunSeen[lun] = true;
+    }
     prepareDataHeader(data, needed - kHeaderSize);
     writeU32(data, kHeaderSize, 1);
     *length = static_cast<uint32_t>(needed);

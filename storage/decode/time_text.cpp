@@ -17,7 +17,10 @@ uint32_t timeText(char* dst, uint64_t seconds, BreakDown breakDown) {
     struct tm parts {};
     const bool fits = seconds <= static_cast<uint64_t>(std::numeric_limits<time_t>::max());
     const time_t value = static_cast<time_t>(seconds);
-    if (!fits || breakDown(&value, &parts) == nullptr) {
+    // The broken-down year counts from 1900 in an int; a year that would not
+    // fit an int once 1900 is added cannot be shown either.
+    if (!fits || breakDown(&value, &parts) == nullptr ||
+        parts.tm_year > std::numeric_limits<int>::max() - 1900) {
         std::sprintf(dst, "invalid time stamp (0x%x)", static_cast<uint32_t>(seconds));
         return I2_RC_INVALID_SETTING_FOR_TIME;
     }

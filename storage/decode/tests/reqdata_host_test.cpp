@@ -232,6 +232,12 @@ TEST(HostWriteChecks, LunMappingEntries) {
         {"same logical drive twice", lmm(0, {{3, 0}, {3, 1}}), I2_RC_DUPLICATED_LOGICAL_DRIVE_ID},
         {"LUN 256", lmm(0, {{3, 256}}), I2_RC_INVALID_LUN},
         {"same LUN twice", lmm(0, {{3, 7}, {4, 7}}), I2_RC_DUPLICATED_LUN},
+        // Entry by entry: the first entry's LUN fails before the second's drive.
+        {"bad LUN before a later bad drive", lmm(0, {{3, 256}, {32, 0}}), I2_RC_INVALID_LUN},
+        {"repeated LUN before a later repeated drive", lmm(0, {{3, 7}, {4, 7}, {3, 8}}),
+         I2_RC_DUPLICATED_LUN},
+        {"bad drive before a later bad LUN", lmm(0, {{3, 7}, {40, 300}}),
+         I2_RC_INVALID_LOGICAL_DRIVE_ID},
     };
     for (Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -1,6 +1,8 @@
 // Texts of dates, times, periods, addresses, identifiers and enumerations.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,9 +58,27 @@ TEST(DateTimeText, Table) {
 }
 
 TEST(DateTimeText, UnconvertibleTimeIsReportedWithItsLowBits) {
-    char buffer[64];
-    EXPECT_EQ(decod_getStringTime(buffer, 0xFFFFFFFF12345678ull), I2_RC_INVALID_SETTING_FOR_TIME);
-    EXPECT_STREQ(buffer, "invalid time stamp (0x12345678)");
+    struct Case {
+        const char* name;
+        uint64_t seconds;
+        uint32_t result;
+        const char* text;
+    } cases[] = {
+        {"beyond time_t", 0xFFFFFFFF12345678ull, I2_RC_INVALID_SETTING_FOR_TIME,
+         "invalid time stamp (0x12345678)"},
+        {"year beyond the host's breakdown", 67768036191676800ull,
+         I2_RC_INVALID_SETTING_FOR_TIME, "invalid time stamp (0x7c54a980)"},
+        {"year that overflows an int once 1900 is added", 67768036191676799ull,
+         I2_RC_INVALID_SETTING_FOR_TIME, "invalid time stamp (0x7c54a97f)"},
+        {"last second of the largest year shown", 67767976233532799ull, I2_RC_NO_ERROR,
+         "Dec 31, 2147483647 23:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64];
+        EXPECT_EQ(decod_getStringTime(buffer, c.seconds), c.result);
+        EXPECT_STREQ(buffer, c.text);
+    }
 }
 
 TEST(DateTimeText, LocalTimeFollowsTheHostZone) {
@@ -151,10 +171,12 @@ TEST(SmallTexts, Table) {
         {decod_getStringDaemonStatus(2), "Stopped"},
         {decod_getStringDaemonStatus(7), "Error"},
         {decod_getStringDaemonStartupType(1), "Automatic"},
+        {decod_getStringDaemonStartupType(3), "Unknown"},
         {decod_getStringImportError(4), "File format is not recongnizable"},
         {decod_getStringImportError(6), "Unknown"},
         {decod_getStringImportType(0), "Unknown"},
         {decod_getStringImportType(2), "Event Customization"},
+        {decod_getStringImportType(3), "Unknown"},
         {decod_getStringFeatureEnable(0), "Disabled"},
         {decod_getStringFeatureSupport(7), "Yes"},
         {decod_getStringFeatureOn(0), "Off"},
@@ -172,6 +194,24 @@ TEST(SmallTexts, Table) {
     EXPECT_STREQ(decod_getStringSlavePort(31), "Port1,Port2,Port3,Port4");
     EXPECT_EQ(decod_getStringFeatureLag(3), nullptr);
     EXPECT_EQ(decod_getStringFeatureLag(9), nullptr);
+}
+
+TEST(SmallTexts, LongestTextsFitTheRoomTheHeaderNames) {
+    constexpr size_t kRoom = 44;
+    char text[128];
+    struct Case {
+        const char* name;
+        int length;
+    } cases[] = {
+        {"date of extreme ints", decod_getStringDate(text, INT_MIN, INT_MIN, INT_MIN)},
+        {"firmware revision", decod_getStringFwRevision(text, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                                                        UINT32_MAX)},
+        {"new firmware revision",
+         decod_getStringFwRevisionNewFormat(text, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX)},
+        {"software revision", decod_getStringSwRevision(text, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                                                        UINT32_MAX)},
+    };
+    for (const Case& c : cases) EXPECT_LT(static_cast<size_t>(c.length), kRoom) << c.name;
 }
 
 TEST(CompareNoCase, Table) {
