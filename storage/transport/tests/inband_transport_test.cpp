@@ -102,6 +102,34 @@ TEST_F(InbandTransport, StartsOnceAndStopsOnce) {
     EXPECT_EQ(ib_initialize(nullptr), 0u);  // and starts again
 }
 
+TEST_F(InbandTransport, AHandleSendsOnlyWhileTheTransportRuns) {
+    auto sim = add(model("A"));
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    auto info = firmwareBlock(0x0304);
+    uint8_t data[576];
+    struct Step {
+        const char* what;
+        uint32_t (*change)();
+        uint32_t want;
+    };
+    const Step steps[] = {
+        {"started", nullptr, 0},
+        {"stopped", ib_finalize, 0x1001},
+        {"started again", [] { return ib_initialize(nullptr); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) {
+            ASSERT_EQ(step.change(), 0u);
+        }
+        sim->clearRecord();
+        EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), step.want);
+        EXPECT_EQ(sim->recorded().size(), step.want ? 0u : 1u);  // a stopped transport sends nothing
+    }
+}
+
 TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
     ASSERT_EQ(ib_initialize(nullptr), 0u);
     uint32_t found = 0;
