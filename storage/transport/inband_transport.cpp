@@ -400,6 +400,7 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
     if (usbLock) usbLock->acquire(cdb, cdbLength);
     auto result = dev::DeviceRegistry::instance().passThrough(handle->targetId, handle->pathId, request);
     if (usbLock) usbLock->release(cdb, cdbLength);
+    result.senseLength = std::min(result.senseLength, sizeof senseData);  // never more than the room it was given
 
     if (transferred) *transferred = static_cast<uint32_t>(result.transferred);
     if (sense && senseLength) {

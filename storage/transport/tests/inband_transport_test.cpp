@@ -219,6 +219,33 @@ TEST_F(InbandTransport, SendIoctlResults) {
     EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), 0x402u);
 }
 
+TEST_F(InbandTransport, SenseIsReadOnlyFromTheRoomTheBackendWasGiven) {
+    // A backend that fills the sense room and claims more than fits.
+    struct Overlong : dev::DeviceBackend {
+        dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& r) override {
+            std::fill(r.sense.begin(), r.sense.end(), uint8_t{0x5A});
+            r.sense[0] = 0x70;
+            return {dev::TaskStatus::CheckCondition, 0, 4096, 0x02};
+        }
+    };
+    auto& registry = dev::DeviceRegistry::instance();
+    dev::TargetInfo info;
+    info.inquiry.vendor = "Corvane";
+    info.paths.resize(1);
+    auto published = registry.publish(info, std::make_shared<Overlong>());
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    uint8_t sense[256];
+    std::memset(sense, 0xEE, sizeof sense);
+    uint8_t data[64];
+    EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, sense, sizeof sense, 10),
+              0x4A5A5A02u);
+    EXPECT_EQ(sense[63], 0x5A);
+    EXPECT_EQ(sense[64], 0);  // the rest of the caller's room is cleared, nothing read past the backend's
+    registry.withdraw(published.targetId);
+}
+
 TEST_F(InbandTransport, PowerMonitorNotesSleepAndWake) {
     add(model("A"));
     ASSERT_EQ(ib_initialize(nullptr), 0u);
