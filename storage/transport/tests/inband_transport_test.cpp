@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +28,11 @@ uint16_t u16(const uint8_t* p) {
 }
 
 class InbandTransport : public transport_tests::TransportTest {};
+
+// A backend for targets that are never sent to.
+struct EchoLessBackend : dev::DeviceBackend {
+    dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest&) override { return {}; }
+};
 
 TEST_F(InbandTransport, DiscoveryFillsTheScratchTable) {
     add(model("A", 0x11));
@@ -158,6 +164,41 @@ TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
     ib_waitForMonitors();
     discover(found);
     EXPECT_EQ(found, 1u);
+}
+
+TEST_F(InbandTransport, ADeviceWithdrawnByAnotherThreadLeavesNoGhost) {
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    auto& registry = dev::DeviceRegistry::instance();
+    dev::TargetInfo info;
+    info.inquiry.vendor = "Corvane";
+    info.paths.resize(1);
+    constexpr int kRounds = 300;
+    std::atomic<uint64_t> published{0};
+    std::thread remover([&] {
+        // Withdraws each target as soon as it is listed, maybe before its
+        // arrival has been told.
+        for (int round = 0; round < kRounds; ++round) {
+            for (;;) {
+                auto targets = registry.targets();
+                if (!targets.empty()) {
+                    registry.withdraw(targets.front().targetId);
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            while (published.load() <= static_cast<uint64_t>(round)) std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        registry.publish(info, std::make_shared<EchoLessBackend>());
+        while (!registry.targets().empty()) std::this_thread::yield();
+        ++published;
+    }
+    remover.join();
+    ib_waitForMonitors();
+    uint32_t found = 0;
+    discover(found);
+    EXPECT_EQ(found, 0u);
 }
 
 TEST_F(InbandTransport, SendIoctlResults) {
