@@ -1,10 +1,9 @@
 #include "platform/host_identity.h"
 
+#include "platform/files/fd_io.h"
 #include "platform/fixed_paths.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
@@ -24,11 +23,9 @@ std::optional<std::string> formatMachineId(std::string_view id) {
 }
 
 std::optional<std::string> hostUUID() {
-    std::ifstream in(fixedPath("machine_id"));
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return formatMachineId(text.str());
+    auto text = readWholeFile(fixedPath("machine_id"));
+    if (!text) return std::nullopt;
+    return formatMachineId(*text);
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include "platform/message_port.h"
 
+#include "platform/errno_text.h"
+#include "platform/files/unique_fd.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -17,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // The abstract-namespace address of NAME (a leading NUL, then the name, no
 // terminator) and its length.
@@ -79,14 +80,6 @@ std::string readToEnd(int fd, std::string& out, Clock::time_point deadline) {
     }
 }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 }  // namespace
 
 std::string lockPortIdentifier() {
@@ -104,28 +97,18 @@ std::unique_ptr<MessagePortServer> MessagePortServer::create(const std::string& 
     };
     if (name.empty() || name.size() > kMaxPortNameLength)
         return fail("port name must be 1 to " + std::to_string(kMaxPortNameLength) + " bytes long");
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errnoText("socket"));
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener) return fail(errnoText("socket"));
     sockaddr_un addr;
     socklen_t len = portAddress(name, addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-        std::string why = errno == EADDRINUSE ? "port " + name + " is already served by another process"
-                                              : errnoText("bind");
-        ::close(fd);
-        return fail(why);
-    }
-    if (::listen(fd, 64) != 0) {
-        std::string why = errnoText("listen");
-        ::close(fd);
-        return fail(why);
-    }
-    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        std::string why = errnoText("eventfd");
-        ::close(fd);
-        return fail(why);
-    }
-    return std::unique_ptr<MessagePortServer>(new MessagePortServer(name, std::move(handler), fd, wake));
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0)
+        return fail(errno == EADDRINUSE ? "port " + name + " is already served by another process"
+                                        : errnoText("bind"));
+    if (::listen(listener.get(), 64) != 0) return fail(errnoText("listen"));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) return fail(errnoText("eventfd"));
+    return std::unique_ptr<MessagePortServer>(
+        new MessagePortServer(name, std::move(handler), listener.release(), wake.release()));
 }
 
 MessagePortServer::MessagePortServer(std::string name, Handler handler, int listenFd, int wakeFd)
@@ -153,7 +136,7 @@ void MessagePortServer::run() {
         if (!(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        Fd conn(fd);
+        UniqueFd conn(fd);
         serveOne(fd);
     }
 }
@@ -185,13 +168,13 @@ PortReply sendPortRequest(const std::string& name, const std::string& data, mill
         return fail(PortReply::Status::NoPort, "no port can have the name " + name);
     if (data.size() > kMaxPortMessageSize) return fail(PortReply::Status::SendFailed, "message too large");
 
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (sock.fd < 0) return fail(PortReply::Status::SendFailed, errnoText("socket"));
+    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock) return fail(PortReply::Status::SendFailed, errnoText("socket"));
     const auto sendDeadline = Clock::now() + sendTimeout;
-    setSocketTimeout(sock.fd, SO_SNDTIMEO, sendTimeout);
+    setSocketTimeout(sock.get(), SO_SNDTIMEO, sendTimeout);
     sockaddr_un addr;
     socklen_t len = portAddress(name, addr);
-    while (::connect(sock.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    while (::connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
         if (errno == EINTR) continue;
         if (errno == ECONNREFUSED || errno == ENOENT)
             return fail(PortReply::Status::NoPort, "no process serves port " + name);
@@ -199,11 +182,11 @@ PortReply sendPortRequest(const std::string& name, const std::string& data, mill
             return fail(PortReply::Status::SendFailed, "timed out while connecting");
         return fail(PortReply::Status::SendFailed, errnoText("connect"));
     }
-    if (auto why = writeAll(sock.fd, data, sendDeadline); !why.empty())
+    if (auto why = writeAll(sock.get(), data, sendDeadline); !why.empty())
         return fail(PortReply::Status::SendFailed, why);
-    ::shutdown(sock.fd, SHUT_WR);
+    ::shutdown(sock.get(), SHUT_WR);
 
-    if (auto why = readToEnd(sock.fd, out.data, Clock::now() + receiveTimeout); !why.empty())
+    if (auto why = readToEnd(sock.get(), out.data, Clock::now() + receiveTimeout); !why.empty())
         return fail(PortReply::Status::NoReply, why);
     if (out.data.empty()) return fail(PortReply::Status::NoReply, "the port closed without a reply");
     out.status = PortReply::Status::Reply;

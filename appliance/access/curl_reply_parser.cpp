@@ -22,12 +22,15 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     }
 }
 
-// "HTTP/1.1 200 OK", "HTTP/1.0 ...", "HTTP/2 ...": any version.
+// "HTTP/1.1 200 OK", "HTTP/1.0 ...", "HTTP/2 ...": any version. curl speaks
+// HTTP/2 to a peer that offers it; taking only "HTTP/1.1" lines would turn
+// every such reply into one without a status.
 bool isStatusLine(std::string_view line) {
     return line.size() > 5 && line.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(line[5]));
 }
 
-// The value of LINE when it is the header NAME (names compare without case).
+// The value of LINE when it is the header NAME. Names compare without case,
+// as HTTP has them (HTTP/2 sends them in lower case).
 std::optional<std::string_view> headerValue(std::string_view line, std::string_view name) {
     if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
     for (std::size_t i = 0; i < name.size(); ++i)
@@ -130,6 +133,8 @@ nlohmann::json SendCurlCommand::getHttpResponse(const std::string& desc) {
         if (inner.size() >= 2 && inner[0] == '0' && (inner[1] == 'x' || inner[1] == 'X')) inner.remove_prefix(2);
         std::uint32_t value = 0;
         auto [end, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), value, 16);
+        // Words in parentheses are no code: read as 0 they would turn an
+        // error reply into a success.
         if (ec == std::errc() && end != inner.data())
             return {{"httpDesc", desc.substr(0, open)}, {"httpCode", std::to_string(value)}};
     }

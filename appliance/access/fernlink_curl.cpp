@@ -111,7 +111,23 @@ std::optional<json> Fernlink_Curl::getSubsysInfoFromWWN(const std::string& wwn) 
     return entry;
 }
 
+void Fernlink_Curl::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                                    const std::string& data, ReplyCallback success, FailureCallback failure) {
+    UrlSession::sendHTTPRequest(method, url, token, data, std::move(success), std::move(failure));
+}
+
 json Fernlink_Curl::sendHTTPRequestHandler(const std::string& method, const std::string& url, const std::string& token,
                                            const std::string& data) {
     return UrlSession::sendHTTPRequestHandler(method, url, token, data);
+}
+
+void Fernlink_Curl::sendFileUploadHTTPRequest(const std::string& method, const std::string& url,
+                                              const std::string& token, const std::string& data,
+                                              ReplyCallback success, FailureCallback failure) {
+    UrlSession::sendFileUploadHTTPRequest(method, url, token, data, std::move(success), std::move(failure));
+}
+
+json Fernlink_Curl::sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
+                                                     const std::string& token, const std::string& data) {
+    return UrlSession::sendFileUploadHTTPRequestHandler(method, url, token, data);
 }

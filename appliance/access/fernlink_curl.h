@@ -20,6 +20,7 @@
 
 #include "appliance/access/service_descriptor.h"
 #include "appliance/access/subsys_setting.h"
+#include "appliance/access/url_session.h"
 #include "appliance/fernlink_export.h"
 
 #include <nlohmann/json.hpp>
@@ -114,11 +115,22 @@ public:
     // unmount and logout code overrides it.
     virtual nlohmann::json logout(const nlohmann::json& input);
 
-    // The URL-session transport: METHOD to URL with the session TOKEN and the
-    // JSON body DATA; waits at most 120 s for the reply (an empty object when
-    // none came).
+    // The URL-session transport (appliance/access/url_session.h): METHOD to
+    // URL with the session TOKEN and the JSON body DATA. The asynchronous
+    // form returns at once and calls SUCCESS with the reply on the main
+    // queue; the synchronous form waits at most 120 s for the reply (an empty
+    // object when none came).
+    void sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                         const std::string& data, fernlink::ReplyCallback success, fernlink::FailureCallback failure);
     nlohmann::json sendHTTPRequestHandler(const std::string& method, const std::string& url, const std::string& token,
                                           const std::string& data);
+    // The same pair for uploads: an empty reply body calls FAILURE (and the
+    // synchronous form returns an empty object at once).
+    void sendFileUploadHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
+                                   const std::string& data, fernlink::ReplyCallback success,
+                                   fernlink::FailureCallback failure);
+    nlohmann::json sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
+                                                    const std::string& token, const std::string& data);
 
     // The service-request template: the road of every service wrapper, as
     // DESCRIPTOR describes it, with INPUT (which holds "wwn"). Writes the

@@ -150,12 +150,14 @@ json Fernlink_Curl::runGetNASUserData(const json& input) {
             {"Content-Type: application/json", "Nasinfo: " + token}, body.dump());
         const json answer = updateReturnDict(curlReply);
         const std::int64_t code = resultOf(answer);
-        if (code != kNoError && !checkHttpCode(curlReply)) {
+        // A 2xx reply whose body is not JSON goes on as an empty record; every
+        // other failure, a 2xx reply without a body included, ends the attempt.
+        const bool bodyNotJson = checkHttpCode(curlReply) && code == kInvalidDataBuffer;
+        if (code != kNoError && !bodyNotJson) {
             if (!renewed && expiredSession(answer)) continue;
             return nasReply(code, textOf(answer, "resultStr"));
         }
 
-        // A 2xx reply: a body that is not JSON counts as an empty object.
         json record = json::parse(textOf(curlReply, "retData"), nullptr, /*allow_exceptions=*/false);
         if (!record.is_object()) record = json::object();
         json addition = record.value("addition", json::object());

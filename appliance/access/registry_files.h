@@ -14,7 +14,10 @@
 namespace fernlink {
 
 enum class FileState {
-    Missing,     // no such file, or an empty one
+    // No such file, or an empty one: an empty file (a write cut short by
+    // another program) is no list to believe, so a reload keeps the cache
+    // instead of forgetting every appliance.
+    Missing,
     Unreadable,  // there, but it cannot be read (rights, a folder, an I/O error)
     Damaged,     // read, but not the JSON expected
     Parsed,

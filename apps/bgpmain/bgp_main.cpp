@@ -2,7 +2,10 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
+#include "platform/files/fd_io.h"
+#include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
 
 #include <algorithm>
@@ -26,24 +29,21 @@ constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
 constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", "downloadOnlineUpdateFile",
                                            "updateSW", "updateFW"};
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // Reads PATH whole; throws with the reason when it cannot.
 std::string readWhole(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no file " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return data;
+    auto data = platform::readWholeFile(path);
+    if (!data) throw std::runtime_error(platform::errnoText("cannot read " + path));
+    return std::move(*data);
 }
 
 // The entry's text value of KEY: nothing when missing; throws when not text.
 std::optional<std::string> textOf(const json& entry, const char* key) {
     auto it = entry.find(key);
     if (it == entry.end()) return std::nullopt;
-    if (!it->is_string()) throw std::runtime_error(std::string("\"") + key + "\" is not text in " + compact(entry));
+    if (!it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" is not text in " + platform::compactJsonText(entry));
     return it->get<std::string>();
 }
 
@@ -207,7 +207,8 @@ void BGPMain::checkBGP() {
         std::string error;
         std::optional<json> current = readJSONFile(&error);
         if (!current) throw std::runtime_error(error);
-        if (!current->is_array()) throw std::runtime_error("the job file does not hold a list: " + compact(*current));
+        if (!current->is_array())
+            throw std::runtime_error("the job file does not hold a list: " + platform::compactJsonText(*current));
         BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
 
         if (!previous_) {
@@ -228,7 +229,8 @@ void BGPMain::checkBGP() {
 
         for (const json* entry : fresh) {
             try {
-                if (!entry->is_object()) throw std::runtime_error("a job entry is not an object: " + compact(*entry));
+                if (!entry->is_object())
+                    throw std::runtime_error("a job entry is not an object: " + platform::compactJsonText(*entry));
                 auto logId = textOf(*entry, "log_id");
                 auto jobId = textOf(*entry, "job_id");
                 auto stateId = textOf(*entry, "state_id");

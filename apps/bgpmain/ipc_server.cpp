@@ -2,6 +2,7 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/files/json_file.h"
 #include "platform/procfs/process_table.h"
 
 #include <nlohmann/json.hpp>
@@ -15,8 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // A number of the request as decimal text; "none" when missing or not a number.
 std::string decimalText(const json& request, const char* key) {
     auto it = request.find(key);
@@ -27,7 +26,7 @@ std::string decimalText(const json& request, const char* key) {
         double d = it->get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e18)
             return std::to_string(static_cast<long long>(d));
-        return compact(*it);
+        return platform::compactJsonText(*it);
     }
     return "none";
 }
@@ -156,7 +155,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
             reply["lock_status"] = "none";
         }
     }
-    std::string data = compact(reply);
+    std::string data = platform::compactJsonText(reply);
     BGP_LOG(BGP_DEBUG, "[ipcCallBack end], retDict = %@", reply);
     return data;
 }

@@ -1,6 +1,5 @@
 #include "apps/bgpmain/main_loop.h"
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <memory>
@@ -29,11 +28,8 @@ struct RepeatingTimer : std::enable_shared_from_this<RepeatingTimer> {
 
 BGPMain::RepeatingSchedule MainLoop::schedule() {
     return [this](std::chrono::milliseconds interval, std::function<void()> tick) {
-        std::make_shared<RepeatingTimer>(context_, interval, std::move(tick))->arm();
+        std::make_shared<RepeatingTimer>(queue_.context(), interval, std::move(tick))->arm();
     };
 }
 
-void MainLoop::run() {
-    auto work = boost::asio::make_work_guard(context_);
-    context_.run();
-}
+void MainLoop::run() { queue_.run(); }

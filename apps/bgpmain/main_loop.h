@@ -2,8 +2,7 @@
 #pragma once
 
 #include "apps/bgpmain/bgp_main.h"
-
-#include <boost/asio/io_context.hpp>
+#include "platform/main_queue.h"
 
 class MainLoop {
 public:
@@ -15,5 +14,5 @@ public:
     void run();
 
 private:
-    boost::asio::io_context context_;
+    platform::MainQueue queue_;
 };

@@ -3,15 +3,14 @@
 #include "apps/quillon/nginx_conf.h"
 #include "apps/quillon/quillon_log.h"
 #include "platform/files/app_paths.h"
+#include "platform/files/fd_io.h"
 #include "platform/files/json_file.h"
 #include "platform/procfs/listening_ports.h"
 
 #include <arpa/inet.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -31,13 +30,6 @@ std::mutex& settingsMutex() {
 PortProbe& portProbe() {
     static PortProbe probe = [](int port) { return !platform::isTcpPortListening(port); };
     return probe;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
 }
 
 json readObject(const std::string& path) {
@@ -141,20 +133,10 @@ std::string ConfigSetting::GroupContainerPath() {
 }
 
 void ConfigSetting::createFolders(const std::string& path) {
-    std::string growing;
-    std::size_t start = path.find('/') + 1;  // the first segment of an absolute path is empty
-    while (start != 0 && start <= path.size()) {
-        auto slash = path.find('/', start);
-        std::string segment = path.substr(start, slash == std::string::npos ? slash : slash - start);
-        if (!segment.empty()) {
-            growing += "/" + segment;
-            std::error_code ec;
-            if (!fs::is_directory(growing, ec) && !fs::create_directories(growing, ec))
-                QUILLON_DEBUG("create " + growing + " fail");
-        }
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
+    // A relative path would land wherever the program happens to run.
+    if (path.empty() || path.front() != '/') return;
+    std::error_code ec;
+    if (!fs::create_directories(path, ec) && ec) QUILLON_DEBUG("create " + path + " fail");
 }
 
 std::optional<std::string> ConfigSetting::getConfigsetting(const std::string& key) {
@@ -173,11 +155,11 @@ bool ConfigSetting::setConfigsetting(const std::string& key, const std::string& 
 }
 
 std::optional<std::string> ConfigSetting::getNginxPortFromHost() {
-    return nginxconf::listenPort(readText(nginxConfPath(GroupContainerPath())));
+    return nginxconf::listenPort(platform::readWholeFile(nginxConfPath(GroupContainerPath())).value_or(""));
 }
 
 std::optional<std::string> ConfigSetting::getWaitressPortFromHost() {
-    return nginxconf::proxyPort(readText(nginxConfPath(GroupContainerPath())));
+    return nginxconf::proxyPort(platform::readWholeFile(nginxConfPath(GroupContainerPath())).value_or(""));
 }
 
 bool ConfigSetting::setNginxPortToHost(const std::string& port) {

@@ -1,6 +1,7 @@
 #include "apps/quillon/quillon_log.h"
 
 #include "platform/logwriter/program_forms.h"
+#include "platform/system_log.h"
 
 #include <syslog.h>
 
@@ -10,6 +11,6 @@ void debugLine(const char* file, int line, const std::string& function, const st
     iLog_tell(0, file, line, function.c_str(), "%@", message);
 }
 
-void systemLogLine(const std::string& message) { ::syslog(LOG_NOTICE, "%s", message.c_str()); }
+void systemLogLine(const std::string& message) { platform::systemLog(LOG_NOTICE, message); }
 
 }  // namespace quillon

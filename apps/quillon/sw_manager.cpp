@@ -75,6 +75,14 @@ std::string groupFolderOr(const std::string& what) {
     return group;
 }
 
+// The entries of the process list LIST whose executable path holds NAME.
+json processesNamed(const json& list, const std::string& name) {
+    json found = json::array();
+    for (const auto& entry : list)
+        if (entry["executable"].get<std::string>().find(name) != std::string::npos) found.push_back(entry);
+    return found;
+}
+
 bool copyFolder(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
@@ -103,10 +111,7 @@ std::optional<json> SWManager::allProcesses() const {
 }
 
 json SWManager::getProcessByProcesName(const std::string& name) const {
-    json found = json::array();
-    for (const auto& entry : allProcesses().value_or(json::array()))
-        if (entry["executable"].get<std::string>().find(name) != std::string::npos) found.push_back(entry);
-    return found;
+    return processesNamed(allProcesses().value_or(json::array()), name);
 }
 
 bool SWManager::isRunning(const std::string& executable) const {
@@ -351,14 +356,13 @@ bool SWManager::stopByPath(const std::string& executable) {
     auto processes = allProcesses();
     if (!processes) return false;
     std::vector<pid_t> pids;
-    for (const auto& entry : *processes)
-        if (entry["executable"].get<std::string>().find(executable) != std::string::npos)
-            pids.push_back(entry["pid"].get<pid_t>());
+    for (const auto& entry : processesNamed(*processes, executable)) pids.push_back(entry["pid"].get<pid_t>());
     for (pid_t pid : pids) ::kill(pid, SIGTERM);
     return waitUntilGone(pids);
 }
 
 bool SWManager::waitUntilGone(const std::vector<pid_t>& pids) {
+    // Waits for each to be reaped too, so a stop leaves no zombie behind.
     auto ended = [](pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); };
     for (int poll = 0; poll < kGonePolls; ++poll) {
         if (std::all_of(pids.begin(), pids.end(), ended)) return true;

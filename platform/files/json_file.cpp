@@ -1,12 +1,14 @@
 #include "platform/files/json_file.h"
 
+#include "platform/errno_text.h"
+#include "platform/files/fd_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -14,34 +16,6 @@ namespace {
 
 void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
-}
-
-std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::optional<nlohmann::json> parse(const std::string& text, const std::string& path, std::string* error) {
@@ -140,24 +114,20 @@ bool replaceFile(const std::string& path, const std::string& text, std::string* 
 }  // namespace
 
 std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, errnoText(path, errno));
+    auto text = readWholeFile(path);
+    if (!text) {
+        setError(error, errnoText(path));
         return std::nullopt;
     }
-    std::string text;
-    bool ok = readAll(fd, text);
-    int err = errno;
-    ::close(fd);
-    if (!ok) {
-        setError(error, errnoText(path, err));
-        return std::nullopt;
-    }
-    return parse(text, path, error);
+    return parse(*text, path, error);
 }
 
 std::string jsonFileText(const nlohmann::json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string compactJsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error,
@@ -177,7 +147,7 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
     if (!lock.acquire(path, error, mode)) return false;
     std::string text;
     nlohmann::json content;
-    if (readAll(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
+    if (readToEnd(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
     if (!change(content)) {
         lock.dropIfMadeForLock();
         return true;
@@ -190,7 +160,7 @@ bool updateTextFile(const std::string& path, const std::function<bool(std::strin
     FileLock lock;
     if (!lock.acquire(path, error, std::nullopt)) return false;
     std::string text;
-    if (!readAll(lock.fd(), text)) {
+    if (!readToEnd(lock.fd(), text)) {
         setError(error, errnoText(path, errno));
         return false;
     }

@@ -23,6 +23,10 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string*
 // final newline; text that is not valid UTF-8 is replaced, never thrown on.
 std::string jsonFileText(const nlohmann::json& value);
 
+// VALUE on one line with no spaces, as messages carry it; text that is not
+// valid UTF-8 is replaced, never thrown on.
+std::string compactJsonText(const nlohmann::json& value);
+
 // Replaces PATH with VALUE (jsonFileText), holding the file's lock. The file
 // keeps its permission bits; a new one gets 0666 less the umask. With MODE,
 // the written file (and one the lock makes) gets MODE instead. The folder

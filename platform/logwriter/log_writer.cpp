@@ -1,6 +1,8 @@
 #include "platform/logwriter/log_writer.h"
 
+#include "platform/files/fd_io.h"
 #include "platform/logwriter/zip_archive.h"
+#include "platform/system_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,18 +32,6 @@ constexpr const char* kBuiltInArchivePassword = "Cv7#qL2x";
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 bool readWhole(int fd, std::string& out) {
@@ -87,8 +77,6 @@ std::optional<std::chrono::system_clock::time_point> fileCreationTime(const std:
     const statx_timestamp& t = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_mtime;
     return std::chrono::system_clock::time_point{} + std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
-
-void systemLog(const std::string& text) { ::syslog(LOG_NOTICE, "%s", text.c_str()); }
 
 }  // namespace
 
@@ -366,7 +354,7 @@ bool LogWriter::zipLocked(int fd, const std::string& archivePath) {
     if (why.empty()) why = verifyZip(archivePath, entry, content, password_);
     if (why.empty()) return true;
     ::unlink(archivePath.c_str());
-    systemLog("log archive failed: " + why);
+    systemLog(LOG_NOTICE, "log archive failed: " + why);
     return false;
 }
 
@@ -405,12 +393,12 @@ std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::s
     }
     const std::string source = base + "utility";
     const std::string copy = base + "ServiceReport";
-    systemLog("compressedFile: " + archive);
-    systemLog("tmputilityPath: " + copy);
+    systemLog(LOG_NOTICE, "compressedFile: " + archive);
+    systemLog(LOG_NOTICE, "tmputilityPath: " + copy);
     std::error_code ec;
     fs::remove_all(copy, ec);
     fs::copy(source, copy, fs::copy_options::recursive, ec);
-    if (ec) systemLog("Error copying files: " + ec.message());
+    if (ec) systemLog(LOG_NOTICE, "Error copying files: " + ec.message());
 
     std::vector<std::string> files;
     for (auto it = fs::recursive_directory_iterator(copy, ec); !ec && it != fs::recursive_directory_iterator();
@@ -437,7 +425,7 @@ std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::s
         result = "zip error: " + why;
     else
         result = listing;
-    systemLog("result: " + result);
+    systemLog(LOG_NOTICE, "result: " + result);
     return result;
 }
 

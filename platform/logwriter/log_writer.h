@@ -121,7 +121,6 @@ public:
     void setCreationTimeReader(CreationTimeReader reader);
 
 private:
-    std::string buildLine(int level, const char* file, int line, const char* function, std::string_view message);
     std::string stamp();
     // Under mutex_: the descriptor of the log file, opened or re-opened as the
     // path now names it; -1 when nothing may be written.

@@ -1,5 +1,8 @@
 #include "platform/process/child_process.h"
 
+#include "platform/errno_text.h"
+#include "platform/files/unique_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -19,35 +21,8 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::string errnoText(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
-
-// A descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read, write;
+    UniqueFd read, write;
 };
 
 bool makePipe(Pipe& p, std::string& error) {
@@ -56,8 +31,8 @@ bool makePipe(Pipe& p, std::string& error) {
         error = errnoText("pipe", errno);
         return false;
     }
-    p.read = Fd(fds[0]);
-    p.write = Fd(fds[1]);
+    p.read = UniqueFd(fds[0]);
+    p.write = UniqueFd(fds[1]);
     return true;
 }
 
@@ -190,7 +165,7 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
 
     // A descriptor that turns readable when the child ends, so the time limit
     // also covers a child that closed its outputs but goes on running.
-    Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!spec.timeLimit) exited.reset();
 
     SigpipeGuard sigpipe;
@@ -199,9 +174,9 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
     char buffer[65536];
     while (in.write || out.read || err.read || exited) {
         pollfd fds[4];
-        Fd* owners[4];
+        UniqueFd* owners[4];
         nfds_t n = 0;
-        auto watch = [&](Fd& fd, short events) {
+        auto watch = [&](UniqueFd& fd, short events) {
             if (!fd) return;
             fds[n] = pollfd{fd.get(), events, 0};
             owners[n++] = &fd;
@@ -228,7 +203,7 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
         }
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
-            Fd& fd = *owners[i];
+            UniqueFd& fd = *owners[i];
             if (&fd == &exited) {
                 fd.reset();
             } else if (&fd == &in.write) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -20,34 +21,46 @@ bool allDigits(const char* s) {
 
 }  // namespace
 
-std::optional<std::vector<ProcessInfo>> runningProcesses() {
+std::optional<std::vector<pid_t>> processIds() {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
     if (!dir) return std::nullopt;
-    std::vector<ProcessInfo> found;
+    std::vector<pid_t> ids;
     while (dirent* e = ::readdir(dir.get())) {
         if (!allDigits(e->d_name)) continue;
         pid_t pid = static_cast<pid_t>(std::stol(e->d_name));
-        if (pid == 0) continue;
-        auto args = readProcFile(std::string("/proc/") + e->d_name + "/cmdline");
+        if (pid != 0) ids.push_back(pid);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<std::vector<ProcessInfo>> runningProcesses() {
+    auto ids = processIds();
+    if (!ids) return std::nullopt;
+    std::vector<ProcessInfo> found;
+    for (pid_t pid : *ids) {
+        auto args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         if (!args) continue;
         std::string first = args->substr(0, args->find('\0'));
         if (first.empty()) continue;
         found.push_back({pid, std::move(first)});
     }
-    std::sort(found.begin(), found.end(),
-              [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
     return found;
 }
 
-bool processGone(pid_t pid) {
+std::optional<ProcessStatus> processStatus(pid_t pid) {
     auto read = readProcFile("/proc/" + std::to_string(pid) + "/stat");
-    if (!read) return true;
+    if (!read) return std::nullopt;
     const std::string& stat = *read;
-    // "pid (comm) S ...": the state follows the last ')', as comm may hold any text.
+    // "pid (comm) S ppid ...": the state follows the last ')', as comm may hold any text.
     auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    char state = stat[close + 2];
-    return state == 'Z' || state == 'X';
+    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+    return ProcessStatus{stat[close + 2], static_cast<pid_t>(std::atol(stat.c_str() + close + 3))};
+}
+
+bool processGone(pid_t pid) {
+    auto status = processStatus(pid);
+    return !status || status->ended();
 }
 
 }  // namespace platform

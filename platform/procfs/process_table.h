@@ -23,6 +23,21 @@ struct ProcessInfo {
 // cannot be listed.
 std::optional<std::vector<ProcessInfo>> runningProcesses();
 
+// The ids of all processes, zombies and kernel threads included, in pid
+// order; none when /proc cannot be listed.
+std::optional<std::vector<pid_t>> processIds();
+
+struct ProcessStatus {
+    char state;     // 'R', 'S', 'D', 'Z' (zombie), 'X' (dead), ...
+    pid_t parent;
+
+    // Ended, but not yet reaped by its parent.
+    bool ended() const { return state == 'Z' || state == 'X'; }
+};
+
+// PID's state and parent from /proc/PID/stat; nothing when it has ended.
+std::optional<ProcessStatus> processStatus(pid_t pid);
+
 // True when the process PID has ended or is a zombie (left to be reaped).
 bool processGone(pid_t pid);
 

@@ -1,5 +1,6 @@
 #include "platform/files/app_paths.h"
 #include "platform/fixed_paths.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,12 @@ namespace fs = std::filesystem;
 
 class AppPaths : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::path(::testing::TempDir()) / ("app-paths-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
     void TearDown() override {
         ::unsetenv("CORVANE_GROUP_CONTAINERS");
         ::unsetenv("CORVANE_BUNDLE_ROOT");
-        fs::remove_all(root_);
     }
-    fs::path root_;
+    testing_support::TempDir temp_{"app-paths"};
+    fs::path root_{temp_.path()};
 };
 
 TEST_F(AppPaths, GroupContainerIsMadeBelowTheContainersRoot) {

@@ -1,11 +1,10 @@
 #include "platform/process/child_process.h"
+#include "testing/process_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,12 +136,7 @@ TEST(ChildProcess, StartedChildrenAreReapedWithoutBeingWaitedFor) {
     // Once the child is gone from the process table, nobody left a zombie.
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (::kill(*pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-        int fd = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
-        if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, 100);
-            ::close(fd);
-        }
+        testing_support::waitForExit(*pid, 100ms);
         std::this_thread::yield();
     }
     EXPECT_EQ(::kill(*pid, 0), -1);

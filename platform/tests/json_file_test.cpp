@@ -1,4 +1,5 @@
 #include "platform/files/json_file.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,15 @@ using nlohmann::json;
 
 class JsonFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("json-file-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = (dir_ / "setting.json").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void put(const std::string& text) { std::ofstream(path_) << text; }
     std::vector<std::string> folderNames() {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         return names;
     }
-    fs::path dir_;
-    std::string path_;
+    testing_support::TempDir temp_{"json-file"};
+    fs::path dir_{temp_.path()};
+    std::string path_{temp_.file("setting.json")};
 };
 
 TEST_F(JsonFile, ReadsWhatItWroteAndLeavesNoTemporaryFiles) {
@@ -66,6 +61,11 @@ TEST_F(JsonFile, UnreadableContentIsReportedNotThrown) {
 TEST_F(JsonFile, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_TRUE(platform::writeJsonFile(path_, json{{"name", std::string("a\xff" "b")}}));
     EXPECT_TRUE(platform::readJsonFile(path_));
+}
+
+TEST(JsonText, OneLineFormHasNoSpacesAndReplacesInvalidUtf8) {
+    EXPECT_EQ(platform::compactJsonText(json{{"a", {1, 2}}, {"b", std::string("x\xff")}}),
+              "{\"a\":[1,2],\"b\":\"x\xef\xbf\xbd\"}");
 }
 
 TEST_F(JsonFile, KeepsPermissionBitsOfTheFileItReplaces) {

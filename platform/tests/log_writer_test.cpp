@@ -1,6 +1,9 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "platform/system_log.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +26,8 @@ namespace fs = std::filesystem;
 namespace lw = platform::logwriter;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // What `unzip -P PASSWORD -p ARCHIVE` prints, through the real tool.
 platform::ChildResult unzip(const fs::path& archive, const std::string& password) {
@@ -50,12 +49,7 @@ protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::setenv("LC_ALL", "en_US.UTF-8", 1);  // the stamp follows the locale
-        dir_ = fs::path(::testing::TempDir()) / ("log-writer-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        log_ = dir_ / "app.log";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<lw::LogWriter> writer(const lw::LogForm& form) {
         auto w = std::make_unique<lw::LogWriter>(form, lw::LevelFlags{&d_, &i_, &w_, &e_, &c_}, clock_);
@@ -69,7 +63,9 @@ protected:
 
     unsigned char d_ = 1, i_ = 1, w_ = 1, e_ = 1, c_ = 1;
     platform::ManualClock clock_{std::chrono::system_clock::from_time_t(1798702756)};  // 2026-12-31 07:39:16 UTC
-    fs::path dir_, log_;
+    testing_support::TempDir temp_{"log-writer"};
+    fs::path dir_{temp_.path()};
+    fs::path log_{dir_ / "app.log"};
 };
 
 TEST_F(LogWriterTest, NothingIsWrittenOrCreatedBeforeALogPathIsSet) {
@@ -172,6 +168,8 @@ TEST_F(LogWriterTest, WithAllTenArchivesTheOldestGoesAndTheRestMoveUp) {
 }
 
 TEST_F(LogWriterTest, AFailedArchiveKeepsTheLogAndTheOlderArchives) {
+    std::vector<std::string> systemLines;
+    platform::setSystemLogSink([&](int, const std::string& text) { systemLines.push_back(text); });
     writeFile(dir_ / "01.zip", "old1");
     fs::create_directories(dir_ / "01.zip.new" / "blocker");  // the archive cannot be written
     auto w = writer(lw::kFernlinkForm);
@@ -183,6 +181,9 @@ TEST_F(LogWriterTest, AFailedArchiveKeepsTheLogAndTheOlderArchives) {
     std::string log = readFile(log_);
     EXPECT_NE(log.find("kept one"), std::string::npos);
     EXPECT_NE(log.find("kept two"), std::string::npos);
+    platform::setSystemLogSink({});
+    ASSERT_FALSE(systemLines.empty());
+    EXPECT_EQ(systemLines.front().rfind("log archive failed: ", 0), 0u) << systemLines.front();
 
     fs::remove_all(dir_ / "01.zip.new");
     w->checkCompressFile();  // told to, it tries again at once
@@ -379,8 +380,8 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     EXPECT_EQ(&utilitydaemon::logWriter().form(), &lw::kUtilityDaemonForm);
     EXPECT_EQ(&bgpmain::logWriter().form(), &lw::kJobHostForm);
 
-    const fs::path dir = fs::path(::testing::TempDir()) / ("forms-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testing_support::TempDir temp("forms");
+    const fs::path dir = temp.path();
     quillon::setLogPath((dir / "q.log").c_str());
     quillon::iLog_enable_warning = 0;
     quillon::iLog_tell(2, __FILE__, __LINE__, ILOG_FUNCTION, "hidden %d", 1);
@@ -393,7 +394,6 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     std::ofstream(dir / "utility/a.txt") << "a";
     EXPECT_EQ(utilitydaemon::logWriter().zipUtilityFolder((dir / "r.zip").string(), dir.string() + "/"), "");
     EXPECT_FALSE(fs::exists(dir / "r.zip"));  // the daemon has no service report
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/message_port.h"
 #include "platform/procfs/process_table.h"
+#include "testing/running_port.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,16 @@ using Status = platform::PortReply::Status;
 const milliseconds kSend{10000};
 const milliseconds kReceive{60000};
 
-std::string uniqueName(const char* what) {
-    return "corvane.test." + std::to_string(::getpid()) + "." + what;
-}
-
-// A server on its own thread, stopped and joined at the end of the test.
-struct RunningPort {
-    std::unique_ptr<platform::MessagePortServer> port;
-    std::thread thread;
-    RunningPort(const std::string& name, platform::MessagePortServer::Handler handler) {
-        std::string error;
-        port = platform::MessagePortServer::create(name, std::move(handler), &error);
-        EXPECT_TRUE(port) << error;
-        if (port) thread = std::thread([this] { port->run(); });
-    }
-    ~RunningPort() {
-        if (port) port->stop();
-        if (thread.joinable()) thread.join();
-    }
-};
+using testing_support::RunningPort;
+using testing_support::uniquePortName;
 
 TEST(MessagePort, RoundTripCarriesTheCallersCredentials) {
     platform::PeerCredentials seen;
-    RunningPort server(uniqueName("echo"), [&](const std::string& req, const platform::PeerCredentials& peer) {
+    RunningPort server(uniquePortName("echo"), [&](const std::string& req, const platform::PeerCredentials& peer) {
         seen = peer;
         return std::optional<std::string>("reply to " + req);
     });
+    ASSERT_TRUE(server.port) << server.error;
     // Empty, ordinary and larger-than-one-buffer messages all arrive whole.
     for (const std::string& msg : {std::string("{}"), std::string("{\"a\":1}"), std::string(100000, 'x')}) {
         auto reply = platform::sendPortRequest(server.port->name(), msg, kSend, kReceive);
@@ -58,10 +43,11 @@ TEST(MessagePort, RoundTripCarriesTheCallersCredentials) {
 }
 
 TEST(MessagePort, ASecondServerOfOneNameFailsToBind) {
-    const std::string name = uniqueName("twice");
+    const std::string name = uniquePortName("twice");
     RunningPort first(name, [](const std::string&, const platform::PeerCredentials&) {
         return std::optional<std::string>("first");
     });
+    ASSERT_TRUE(first.port) << first.error;
     std::string error;
     auto second = platform::MessagePortServer::create(
         name, [](const std::string&, const platform::PeerCredentials&) { return std::optional<std::string>("2"); },
@@ -73,7 +59,7 @@ TEST(MessagePort, ASecondServerOfOneNameFailsToBind) {
 
 TEST(MessagePort, ClientOutcomesWithoutAnAnswer) {
     // Nobody serves the name.
-    auto none = platform::sendPortRequest(uniqueName("nobody"), "x", kSend, kReceive);
+    auto none = platform::sendPortRequest(uniquePortName("nobody"), "x", kSend, kReceive);
     EXPECT_EQ(none.status, Status::NoPort);
     EXPECT_FALSE(none.error.empty());
 
@@ -86,9 +72,10 @@ TEST(MessagePort, ClientOutcomesWithoutAnAnswer) {
     EXPECT_FALSE(error.empty());
 
     // The server refuses to answer.
-    RunningPort silent(uniqueName("silent"), [](const std::string&, const platform::PeerCredentials&) {
+    RunningPort silent(uniquePortName("silent"), [](const std::string&, const platform::PeerCredentials&) {
         return std::optional<std::string>();
     });
+    ASSERT_TRUE(silent.port) << silent.error;
     EXPECT_EQ(platform::sendPortRequest(silent.port->name(), "x", kSend, kReceive).status, Status::NoReply);
 }
 
@@ -96,7 +83,7 @@ TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
     int handled = 0;
     std::string error;
     auto port = platform::MessagePortServer::create(
-        uniqueName("filter"),
+        uniquePortName("filter"),
         [&](const std::string&, const platform::PeerCredentials&) {
             ++handled;
             return std::optional<std::string>("ok");
@@ -121,10 +108,11 @@ TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
 
 TEST(MessagePort, RequestSizeLimitHoldsAtTheClient) {
     bool called = false;
-    RunningPort server(uniqueName("big"), [&](const std::string&, const platform::PeerCredentials&) {
+    RunningPort server(uniquePortName("big"), [&](const std::string&, const platform::PeerCredentials&) {
         called = true;
         return std::optional<std::string>("ok");
     });
+    ASSERT_TRUE(server.port) << server.error;
     // The client refuses to send it at all...
     EXPECT_EQ(platform::sendPortRequest(server.port->name(), std::string(platform::kMaxPortMessageSize + 1, 'x'),
                                         kSend, kReceive)

@@ -1,36 +1,20 @@
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
+#include "testing/file_text.h"
+#include "testing/process_wait.h"
 #include "testing/temp_dir.h"
-
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Blocks until PID has ended, without sleeping.
-void waitForExit(pid_t pid) {
-    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return;  // already gone
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, 20000);
-    ::close(fd);
-}
+using namespace std::chrono_literals;
+using testing_support::readFile;
 
 TEST(StartChild, OutputAndErrorGoToTheOutputFileInOrder) {
     testing_support::TempDir scratch;
@@ -44,8 +28,8 @@ TEST(StartChild, OutputAndErrorGoToTheOutputFileInOrder) {
     std::string error;
     auto pid = platform::startChild(spec, &error);
     ASSERT_TRUE(pid) << error;
-    waitForExit(*pid);
-    EXPECT_EQ(readAll(log), "kept\nout\nerr\nout2\n");
+    testing_support::waitForExit(*pid, 20s);
+    EXPECT_EQ(readFile(log), "kept\nout\nerr\nout2\n");
 }
 
 TEST(UpdateTextFile, RewritesWholeOrLeavesAlone) {
@@ -58,9 +42,9 @@ TEST(UpdateTextFile, RewritesWholeOrLeavesAlone) {
         t = "listen 2;\n";
         return true;
     }));
-    EXPECT_EQ(readAll(file), "listen 2;\n");
+    EXPECT_EQ(readFile(file), "listen 2;\n");
     EXPECT_TRUE(platform::updateTextFile(file.string(), [](std::string&) { return false; }));
-    EXPECT_EQ(readAll(file), "listen 2;\n");
+    EXPECT_EQ(readFile(file), "listen 2;\n");
 
     fs::path missing = dir / "missing.conf";
     EXPECT_TRUE(platform::updateTextFile(missing.string(), [](std::string& t) {

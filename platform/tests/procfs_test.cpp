@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,31 @@ TEST(ProcessTable, ListsThisProcessByItsArgv0) {
     ASSERT_NE(self, all->end());
     EXPECT_NE(self->executable.find("platform_tests"), std::string::npos) << self->executable;
     EXPECT_FALSE(platform::processGone(getpid()));
+}
+
+TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
+    auto ids = platform::processIds();
+    ASSERT_TRUE(ids);
+    EXPECT_TRUE(std::is_sorted(ids->begin(), ids->end()));
+    EXPECT_NE(std::find(ids->begin(), ids->end(), getpid()), ids->end());
+    auto self = platform::processStatus(getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->state, 'R');
+    EXPECT_EQ(self->parent, getppid());
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+    auto zombie = platform::processStatus(child);
+    ASSERT_TRUE(zombie);
+    EXPECT_EQ(zombie->state, 'Z');
+    EXPECT_EQ(zombie->parent, getpid());
+    ids = platform::processIds();
+    EXPECT_NE(std::find(ids->begin(), ids->end(), child), ids->end());
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(platform::processStatus(child));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace tidecore {
 namespace {
 
-constexpr uint16_t kOpcodeLdiStartWithPattern = 0x0606;
 constexpr size_t kLdiPatternLengthAt = 22;
 constexpr size_t kLdiPatternAt = 534;
 constexpr uint16_t kOpcodeIscsiInfo = 0x0E01;
@@ -74,7 +73,7 @@ uint32_t i2_startLogDrvInit(uint64_t device, uint32_t session, void* request, ui
     std::memcpy(data.get(), &header, sizeof header);
     std::memcpy(data.get() + RESULT_BUFFER_HEADER_SIZE, static_cast<const uint8_t*>(request) + kLdiPatternAt,
                 patternLength);
-    fcb_setOpcode(&block, kOpcodeLdiStartWithPattern);
+    fcb_setOpcode(&block, c.alternative);  // the pattern form
     putBe16(bytes(block) + 8, patternLength);
     return sendQueryBlock(c, args, block, DataDir::Out, data.get(), length);
 }

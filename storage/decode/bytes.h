@@ -23,11 +23,6 @@ inline uint32_t readU32(const void* base, size_t offset) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline uint64_t readU64(const void* base, size_t offset) {
-    return static_cast<uint64_t>(readU32(base, offset)) |
-           (static_cast<uint64_t>(readU32(base, offset + 4)) << 32);
-}
-
 inline void writeU16(void* base, size_t offset, uint16_t value) {
     auto* p = static_cast<uint8_t*>(base) + offset;
     p[0] = static_cast<uint8_t>(value);

@@ -1,9 +1,9 @@
 #include "storage/transport/usb_lock_client.h"
 
+#include "platform/files/json_file.h"
 #include "platform/message_port.h"
 
 #include <unistd.h>
-
 
 namespace tidecore {
 namespace {
@@ -35,7 +35,7 @@ std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t co
 }
 
 std::optional<json> UsbLockClient::sendDict(const json& request) {
-    auto reply = platform::sendPortRequest(portName_, request.dump(-1, ' ', false, json::error_handler_t::replace),
+    auto reply = platform::sendPortRequest(portName_, platform::compactJsonText(request),
                                            kSendTimeout, kReceiveTimeout);
     switch (reply.status) {
         case platform::PortReply::Status::NoPort:

@@ -1,5 +1,6 @@
 #include "testing/simulator/sim_storage_model.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace testing_support {
@@ -55,8 +56,11 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
             s.enclosures.push_back(enc);
         }
         const auto sessions = j.value("iscsiSessions", nlohmann::json::object());
-        for (const auto& [port, count] : sessions.items())
-            s.iscsiSessions[static_cast<uint8_t>(std::stoul(port))] = count.get<unsigned>();
+        for (const auto& [port, count] : sessions.items()) {
+            const unsigned long number = std::stoul(port);
+            if (number > UINT8_MAX) throw std::out_of_range("iSCSI port " + port);
+            s.iscsiSessions[static_cast<uint8_t>(number)] = count.get<unsigned>();
+        }
     } catch (const std::exception& e) {
         throw std::invalid_argument(std::string("storage model: ") + e.what());
     }

@@ -197,7 +197,9 @@ TEST_F(LoginTest, GetNASUserData) {
         {"no token: login first", {{"nas_token", ""}}, CannedReply::json(record), 0, 1, 1, "1001"},
         {"no user id in the reply", {}, CannedReply::json({{"addition", {{"dm_type", "local"}}}}), 1030, 1, 1, ""},
         {"no domain type", {}, CannedReply::json({{"addition", {{"uid", "5"}}}}), 1030, 1, 1, ""},
-        {"reply not JSON", {}, CannedReply::text(200, "oops"), 1030, 1, 1, ""},
+        {"reply body not JSON", {}, CannedReply::text(200, "{oops"), 1030, 1, 1, ""},
+        {"reply text, no body", {}, CannedReply::text(200, "oops"), 1, 1, 1, ""},
+        {"reply without a body", {}, CannedReply::text(200, ""), 1, 1, 1, ""},
         {"refused", {}, CannedReply::text(400, "no such user (0x402)"), 1026, 1, 1, ""},
         {"login fails", {{"nas_token", ""}, {"nas_password", "bad"}}, CannedReply::json(record), 514, 1, 0, ""},
     };

@@ -1,5 +1,7 @@
 #include "appliance/access/tests/appliance_client_fixture.h"
 
+#include "appliance/access/fernlink_main_queue.h"
+
 #include <thread>
 
 namespace appliance_client_test {
@@ -218,6 +220,31 @@ TEST_F(ServiceRequestTest, SessionBuiltReportsAReplyThatNeverCameAsNothingReturn
     EXPECT_EQ(built, (json{{"result", 4259840}, {"resultStr", "Nothing was returned from the server"},
                            {"data", json::object()}}));
     EXPECT_EQ(asIs, json::object());
+}
+
+// The client object carries both forms of the session transport and the upload pair.
+TEST_F(ServiceRequestTest, TheClientCarriesTheSessionTransport) {
+    storeEntry();
+    ASSERT_EQ(client->loginNAS({{"wwn", kWwn}})["result"], 0);
+    const std::string url = appliance.baseUrl() + kServicePath + "?name=svc";
+    appliance.setServiceReply("empty", CannedReply::text(200, ""));
+    const std::string emptyUrl = appliance.baseUrl() + kServicePath + "?name=empty";
+    const json ok = {{"result", 200}, {"resultStr", "no error"}, {"data", kAnswer}};
+
+    std::vector<json> replies;
+    int failures = 0;
+    auto success = [&](json reply) { replies.push_back(std::move(reply)); };
+    auto failure = [&](const fernlink::TransportError&) { ++failures; };
+    client->sendHTTPRequest("POST", url, lastToken(), "{}", success, failure);
+    client->sendFileUploadHTTPRequest("POST", url, lastToken(), "bytes", success, failure);
+    client->sendFileUploadHTTPRequest("POST", emptyUrl, lastToken(), "bytes", success, failure);
+    fernlink::mainQueue().runUntil([&] { return replies.size() + failures == 3; });
+    EXPECT_EQ(replies, (std::vector<json>{ok, ok}));
+    EXPECT_EQ(failures, 1);
+
+    EXPECT_EQ(client->sendFileUploadHTTPRequestHandler("POST", url, lastToken(), "bytes"), ok);
+    EXPECT_EQ(client->sendFileUploadHTTPRequestHandler("POST", emptyUrl, lastToken(), "bytes"), json::object());
+    EXPECT_EQ(serviceRequests("svc"), 3u);
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing_support::readFile;
 
 platform::ChildResult unzip(const fs::path& archive, const std::string& password) {
     platform::ChildSpec spec;
@@ -29,14 +26,9 @@ platform::ChildResult unzip(const fs::path& archive, const std::string& password
 
 class FernlinkLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("fernlink-log-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        log_ = dir_ / "Fernlink.log";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_, log_;
+    testing_support::TempDir temp_{"fernlink-log"};
+    fs::path dir_{temp_.path()};
+    fs::path log_{dir_ / "Fernlink.log"};
 };
 
 TEST_F(FernlinkLog, WritesNothingUntilAPathIsSet) {

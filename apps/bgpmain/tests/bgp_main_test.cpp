@@ -2,18 +2,17 @@
 
 #include "apps/bgpmain/tests/job_host_layout.h"
 #include "platform/fixed_paths.h"
+#include "platform/procfs/process_table.h"
+#include "testing/process_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -30,20 +29,9 @@ using nlohmann::json;
 // skips a process because another one ended during the scan.
 std::vector<pid_t> runningChildren() {
     std::vector<pid_t> found;
-    const std::string self = std::to_string(::getpid());
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (command) state ppid ..."
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == self && state != "Z" && state != "X") found.push_back(std::stoi(name));
+    for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{})) {
+        auto status = platform::processStatus(pid);
+        if (status && status->parent == ::getpid() && !status->ended()) found.push_back(pid);
     }
     return found;
 }
@@ -53,13 +41,7 @@ std::vector<pid_t> runningChildren() {
 // each one through a process descriptor, without a time-out.
 void waitForTools() {
     for (std::vector<pid_t> running = runningChildren(); !running.empty(); running = runningChildren()) {
-        for (pid_t pid : running) {
-            int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-            if (fd < 0) continue;  // already gone
-            pollfd p{fd, POLLIN, 0};
-            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
-            ::close(fd);
-        }
+        for (pid_t pid : running) testing_support::waitForExit(pid);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/message_port.h"
 #include "storage/transport/usb_lock_client.h"
+#include "testing/running_port.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,7 @@ const std::uint8_t kBlock[] = {0xd8, 0xba, 0x01, 0x02};
 
 // Each test serves a lock port of its own.
 void useOwnLockPort(const char* what) {
-    std::string id = "corvane.test." + std::to_string(::getpid()) + "." + what;
-    ::setenv("CORVANE_LOCK_PORT_ID", id.c_str(), 1);
+    ::setenv("CORVANE_LOCK_PORT_ID", testing_support::uniquePortName(what).c_str(), 1);
 }
 
 // Another process that talks to the lock service when told to. It is forked

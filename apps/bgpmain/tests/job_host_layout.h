@@ -4,11 +4,11 @@
 // log folder. The environment points the job host at it.
 #pragma once
 
+#include "testing/file_text.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -16,17 +16,8 @@ namespace bgpmain_test {
 
 namespace fs = std::filesystem;
 
-inline void writeFile(const fs::path& path, const std::string& data) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 struct JobHostLayout {
     JobHostLayout() {

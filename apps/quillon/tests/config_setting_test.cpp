@@ -54,6 +54,21 @@ TEST_F(Settings, GroupFolderComesFromTheBundlesGroupName) {
     EXPECT_EQ(ConfigSetting::getConfigsetting("nothing"), std::nullopt);
 }
 
+TEST_F(Settings, FoldersAreMadeAlongAnAbsolutePathOnly) {
+    ConfigSetting::createFolders(group + "logs/a/b");
+    EXPECT_TRUE(fs::is_directory(group + "logs/a/b"));
+    ConfigSetting::createFolders(group + "logs/a/b");  // already there: nothing to do
+    EXPECT_TRUE(fs::is_directory(group + "logs/a/b"));
+    writeFile(group + "file", "x");
+    ConfigSetting::createFolders(group + "file/c");  // a file in the way: logged, no throw
+    EXPECT_FALSE(fs::exists(group + "file/c"));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(scratch->path());
+    ConfigSetting::createFolders("relative/d");
+    EXPECT_FALSE(fs::exists(fs::path(scratch->path()) / "relative"));
+    fs::current_path(cwd);
+}
+
 TEST_F(Settings, SetterChangesOnlyKeysAlreadyPresent) {
     std::string path = group + "Config/setting.json";
     std::string before = readFile(path);

@@ -1,34 +1,19 @@
 #include "apps/quillon/tests/quillon_fixture.h"
 
 #include "apps/quillon/config_setting.h"
-#include "platform/procfs/proc_file.h"
+#include "platform/procfs/process_table.h"
 
 #include <curl/curl.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace quillon_test {
 
 void ScaledClock::sleepFor(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d / 20); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 Reply httpGet(int port, const std::string& path) {
     Reply reply;
@@ -59,20 +44,15 @@ Listener::Listener(int port) {
 Listener::~Listener() { ::close(fd_); }
 
 std::set<int> allPids() {
-    std::set<int> pids;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        std::string name = e.path().filename();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) pids.insert(std::stoi(name));
-    }
-    return pids;
+    auto ids = platform::processIds().value_or(std::vector<pid_t>{});
+    return {ids.begin(), ids.end()};
 }
 
 std::set<int> zombiePids() {
     std::set<int> zombies;
     for (int pid : allPids()) {
-        std::string stat = platform::readProcFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
-        auto close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') zombies.insert(pid);
+        auto status = platform::processStatus(pid);
+        if (status && status->state == 'Z') zombies.insert(pid);
     }
     return zombies;
 }

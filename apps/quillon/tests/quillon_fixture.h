@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ public:
     void sleepFor(std::chrono::nanoseconds d) override;
 };
 
-std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::string& text);
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // HTTP GET of http://127.0.0.1:PORT/PATH; the status code and body, or
 // status 0 when nothing answers.

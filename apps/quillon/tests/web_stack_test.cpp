@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 namespace quillon_test {
 namespace {
 
@@ -55,6 +58,17 @@ protected:
     }
     json gui() { return json::parse(readFile(group + "nginx/gui/setting.json")); }
     std::set<int> listening() { return platform::listeningTcpPorts().value_or(std::set<int>{}); }
+    // The processes started from PROGRAM once they have settled: a new nginx
+    // worker carries its master's command line for a moment after the fork,
+    // until it takes its own title.
+    json settledProcesses(SWManager& sw, const std::string& program) {
+        json found = sw.getProcessByProcesName(program);
+        for (int i = 0; i < 500 && found.size() > 1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            found = sw.getProcessByProcesName(program);
+        }
+        return found;
+    }
     void expectNothingLeft() {
         EXPECT_EQ(allPids(), (std::set<int>{1, ::getpid()}));
         EXPECT_TRUE(zombiePids().empty());
@@ -124,13 +138,13 @@ TEST_F(WebStack, ARunningServerIsStoppedAndStartedAgain) {
     startUp(sw);
     std::string waitress = (resources / "quillon_waitress_server").string();
     std::string nginx = (resources / "nginx/sbin/webserver_nginx").string();
-    json firstWaitress = sw.getProcessByProcesName(waitress), firstNginx = sw.getProcessByProcesName(nginx);
+    json firstWaitress = settledProcesses(sw, waitress), firstNginx = settledProcesses(sw, nginx);
     ASSERT_EQ(firstWaitress.size(), 1u);
     ASSERT_EQ(firstNginx.size(), 1u);
 
     EXPECT_TRUE(sw.startWaitress("9350"));
     EXPECT_TRUE(sw.startNginx());
-    json againWaitress = sw.getProcessByProcesName(waitress), againNginx = sw.getProcessByProcesName(nginx);
+    json againWaitress = settledProcesses(sw, waitress), againNginx = settledProcesses(sw, nginx);
     ASSERT_EQ(againWaitress.size(), 1u);
     ASSERT_EQ(againNginx.size(), 1u);
     EXPECT_NE(againWaitress[0]["pid"], firstWaitress[0]["pid"]);

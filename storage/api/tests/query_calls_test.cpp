@@ -369,6 +369,11 @@ TEST(QueryCommandTable, RowsAreWellFormed) {
         EXPECT_GT(row.timeout, 0) << row.name;
         if (row.length == 0) EXPECT_NE(row.form, tidecore::CallForm::BUFFER) << row.name;
         if (row.form == tidecore::CallForm::QUERY) EXPECT_NE(row.layout, tidecore::Layout::None) << row.name;
+        // A call without a buffer must not hand the communication layer a length to move.
+        using enum tidecore::CallForm;
+        if (row.form == CONTROL || row.form == ID_CONTROL || row.form == RECORD_CONTROL ||
+            row.data == tidecore::DataDir::None)
+            EXPECT_EQ(row.length, 0u) << row.name;
     }
 }
 
@@ -555,6 +560,8 @@ TEST(StorageModel, AModelFilesStorageIsWhatTheCallsRead) {
 
     EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"spares": [{"id": 100}]}})")),
                  std::invalid_argument);  // a spare names its drive
+    EXPECT_THROW(parseSubsystemModel(nlohmann::json::parse(R"({"storage": {"iscsiSessions": {"256": 1}}})")),
+                 std::invalid_argument);  // a port number beyond a byte names no port
 }
 
 }  // namespace

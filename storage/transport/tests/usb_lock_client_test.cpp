@@ -1,6 +1,7 @@
 #include "storage/transport/usb_lock_client.h"
 
 #include "platform/message_port.h"
+#include "testing/running_port.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -17,31 +17,22 @@ using nlohmann::json;
 using tidecore::UsbLockClient;
 using tidecore::UsbLockOutcome;
 
-std::string uniqueName(const char* what) {
-    return "corvane.test." + std::to_string(::getpid()) + "." + what;
-}
+using testing_support::uniquePortName;
 
 // A lock service stand-in that answers from a script and records requests.
 struct ScriptedService {
     std::function<std::optional<std::string>(int index)> script;
     std::vector<json> requests;
     std::mutex mutex;
-    std::unique_ptr<platform::MessagePortServer> port;
-    std::thread thread;
+    testing_support::RunningPort running;  // last: stopped before the rest goes
 
     explicit ScriptedService(const std::string& name, std::function<std::optional<std::string>(int)> s)
-        : script(std::move(s)) {
-        port = platform::MessagePortServer::create(name, [this](const std::string& req, const platform::PeerCredentials&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            requests.push_back(json::parse(req, nullptr, false));
-            return script(static_cast<int>(requests.size()) - 1);
-        });
-        if (port) thread = std::thread([this] { port->run(); });
-    }
-    ~ScriptedService() {
-        if (port) port->stop();
-        if (thread.joinable()) thread.join();
-    }
+        : script(std::move(s)),
+          running(name, [this](const std::string& req, const platform::PeerCredentials&) {
+              std::lock_guard<std::mutex> lock(mutex);
+              requests.push_back(json::parse(req, nullptr, false));
+              return script(static_cast<int>(requests.size()) - 1);
+          }) {}
 };
 
 struct Case {
@@ -70,10 +61,10 @@ TEST(UsbLockClient, AcquireStopsByTheRules) {
     const std::uint8_t block[] = {0xd8, 0xba, 0x07, 0x04, 0x00, 0x1f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedService service(uniqueName(c.name), c.script);
-        ASSERT_TRUE(service.port);
+        ScriptedService service(uniquePortName(c.name), c.script);
+        ASSERT_TRUE(service.running.port);
         platform::ManualClock clock;
-        UsbLockClient client(service.port->name(), clock);
+        UsbLockClient client(service.running.port->name(), clock);
 
         EXPECT_EQ(client.acquireUSBLock(block, sizeof block), c.outcome);
         ASSERT_EQ(static_cast<int>(service.requests.size()), c.requests);
@@ -88,7 +79,7 @@ TEST(UsbLockClient, AcquireStopsByTheRules) {
 
 TEST(UsbLockClient, WithoutAServiceGoesOnAtOnce) {
     platform::ManualClock clock;
-    UsbLockClient client(uniqueName("absent"), clock);
+    UsbLockClient client(uniquePortName("absent"), clock);
     const std::uint8_t block[] = {1, 2};
     EXPECT_EQ(client.acquireUSBLock(block, sizeof block), UsbLockOutcome::NoService);
     EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0));
@@ -96,10 +87,10 @@ TEST(UsbLockClient, WithoutAServiceGoesOnAtOnce) {
 }
 
 TEST(UsbLockClient, ReleaseSendsOneRequestAndIgnoresTheReply) {
-    ScriptedService service(uniqueName("release"), [](int) { return std::optional<std::string>("garbage"); });
-    ASSERT_TRUE(service.port);
+    ScriptedService service(uniquePortName("release"), [](int) { return std::optional<std::string>("garbage"); });
+    ASSERT_TRUE(service.running.port);
     platform::ManualClock clock;
-    UsbLockClient client(service.port->name(), clock);
+    UsbLockClient client(service.running.port->name(), clock);
     const std::uint8_t block[] = {0xab};
     client.releaseUSBLock(block, sizeof block);
     ASSERT_EQ(service.requests.size(), 1u);

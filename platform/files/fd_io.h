@@ -1,0 +1,22 @@
+// Whole reads and writes, resumed after signals: on an open file descriptor,
+// and of a whole file by its path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Appends what FD holds from its current offset to its end to OUT. False on a
+// read error, with errno saying which.
+bool readToEnd(int fd, std::string& out);
+
+// Writes all of TEXT to FD. False on a write error, with errno saying which.
+bool writeAll(int fd, std::string_view text);
+
+// The bytes of the file at PATH; nothing when it cannot be opened or read
+// (errno then says why).
+std::optional<std::string> readWholeFile(const std::string& path);
+
+}  // namespace platform
