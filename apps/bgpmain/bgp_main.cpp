@@ -207,9 +207,9 @@ void BGPMain::checkBGP() {
         std::string error;
         std::optional<json> current = readJSONFile(&error);
         if (!current) throw std::runtime_error(error);
+        BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
         if (!current->is_array())
             throw std::runtime_error("the job file does not hold a list: " + platform::compactJsonText(*current));
-        BGP_LOG(BGP_DEBUG, "currentJobArray = %@", *current);
 
         if (!previous_) {
             previous_ = *current;

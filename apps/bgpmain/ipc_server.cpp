@@ -125,7 +125,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
                  {"command", input.contains("command") ? input["command"] : json("none")},
                  {"retry", decimalText(input, "retry")}};
         if (method == "acquireLock") {
-            if (lockFlag_ == "lock" && platform::processGone(holder_)) {
+            if (lockFlag_ == "lock" && holder_ != 0 && platform::processGone(holder_)) {
                 BGP_LOG(BGP_DEBUG, "lock holder %d has ended; the lock is free again", static_cast<int>(holder_));
                 lockFlag_ = "unlock";
                 holder_ = 0;
@@ -141,7 +141,7 @@ std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, co
         } else if (method == "releaseLock") {
             if (lockFlag_ == "unlock") {
                 reply["lock"] = "eject";
-            } else if (peer.pid == holder_) {
+            } else if (holder_ == 0 || peer.pid == holder_) {  // a lock set by setLockFlag has no holder
                 reply["lock"] = "approve";
                 lockFlag_ = "unlock";
                 holder_ = 0;

@@ -41,7 +41,8 @@ public:
 
     // "unlock" or "lock".
     std::string LockFlag() const;
-    // Sets the flag; a lock set this way has no holder.
+    // Sets the flag. A lock set this way has no holder: it stays taken until
+    // any process releases it.
     void setLockFlag(const std::string& flag);
 
     // Handles one request from PEER and gives the reply's data, or nothing

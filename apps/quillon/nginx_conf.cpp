@@ -1,5 +1,6 @@
 #include "apps/quillon/nginx_conf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <vector>
@@ -40,12 +41,12 @@ bool holds(const std::string& line, std::string_view word) {
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// The first run of digits in TEXT: the port, and not the digits of words
+// behind it ("9300 backlog=511;", "9350/v2/;").
 std::optional<std::string> digitsOf(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (isDigit(c)) digits += c;
-    if (digits.empty()) return std::nullopt;
-    return digits;
+    auto start = std::find_if(text.begin(), text.end(), isDigit);
+    if (start == text.end()) return std::nullopt;
+    return std::string(start, std::find_if_not(start, text.end(), isDigit));
 }
 
 const std::string* firstLineWith(const std::vector<std::string>& lines, std::string_view word) {
@@ -122,10 +123,11 @@ std::optional<std::string> withListenAddress(const std::string& conf, const std:
     auto lines = splitLines(conf);
     for (auto& line : lines) {
         if (!holds(line, kListen)) continue;
-        // The first space-separated word that holds a ":" is the address:port word.
+        // The first word that holds a ":" is the address:port word. Tabs part
+        // words as spaces do, so "listen" never counts as part of the address.
         std::size_t start = 0;
         while (start < line.size()) {
-            auto end = line.find(' ', start);
+            auto end = line.find_first_of(" \t", start);
             if (end == std::string::npos) end = line.size();
             auto colon = line.find(':', start);
             if (colon != std::string::npos && colon < end) {
@@ -133,6 +135,8 @@ std::optional<std::string> withListenAddress(const std::string& conf, const std:
                 auto next = line.find(':', colon + 1);
                 std::string portField =
                     line.substr(colon + 1, (next == std::string::npos || next > end ? end : next) - colon - 1);
+                // Words behind the address go; the directive still ends in ";".
+                if (portField.empty() || portField.back() != ';') portField += ';';
                 line = line.substr(0, start) + address + ":" + portField;
                 return joinLines(lines);
             }

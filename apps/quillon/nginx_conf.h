@@ -31,7 +31,8 @@ std::string withListenPort(const std::string& conf, const std::string& port);
 std::string withProxyPort(const std::string& conf, const std::string& port);
 
 // The first active listen line with its address set to ADDRESS, keeping its
-// layout; none when that line already names ADDRESS or holds no
+// layout up to the address; words behind the address word go, and the line
+// still ends in ";". None when that line already names ADDRESS or holds no
 // "address:port" word, so that nothing needs writing.
 std::optional<std::string> withListenAddress(const std::string& conf, const std::string& address);
 

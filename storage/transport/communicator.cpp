@@ -12,6 +12,13 @@ namespace {
 
 constexpr uint32_t kMaxTableDimension = 0xFFFF;
 
+// Every firmware command block leaves with its signature, whichever call
+// brought it.
+void stampSignature(uint8_t* block) {
+    block[0] = FCB_SIGNATURE_0;
+    block[1] = FCB_SIGNATURE_1;
+}
+
 void closeHandles(DeviceTable& table) {
     for (auto& channel : table.channels) {
         ib_closeHandle(channel.transport);
@@ -51,6 +58,8 @@ uint32_t route(Communicator* comm, DeviceId id, I2Request* request, bool bypass)
     if (rc == I2_RC_NO_ERROR) {
         switch (request->group) {
             case kRequestGroupFirmware:
+                if (request->variant == 0 && request->command && request->commandLength >= 2)
+                    stampSignature(static_cast<uint8_t*>(request->command));
                 if (request->variant == 0)
                     rc = bypass ? sendOnChannel(*comm, channel, *request)
                                 : sendFirmwareWithAutoLock(*comm, channel, *request);
@@ -89,8 +98,7 @@ uint32_t sendFwIoctl(const FwIoctlRoad& road, Communicator* comm, DeviceId id, u
     if (!comm || !command) return I2_RC_NULL_ARGUMENT;
     uint8_t* block = road.variant == kVariantDirect ? static_cast<DirectPassThroughRecord*>(command)->block
                                                     : static_cast<uint8_t*>(command);
-    block[0] = FCB_SIGNATURE_0;
-    block[1] = FCB_SIGNATURE_1;
+    stampSignature(block);
     logInfoMsg(comm->logger,
                "%s(subsys %d, ctrl %d - session %d, rw %d, timeout %d, opcode %04x, data 0x%x data size %d(0x%x)",
                road.name, deviceIdSubsystem(id), deviceIdController(id), session, direction, timeout,
@@ -134,8 +142,7 @@ uint32_t sendOnChannel(Communicator& comm, const Channel& channel, I2Request& re
 
 uint32_t sendFirmwareBlock(Communicator& comm, const Channel& channel, uint32_t session, FirmwareCommandBlock& block,
                            uint8_t direction, void* data, uint32_t dataLength, uint32_t timeout, uint32_t* returned) {
-    block.signature[0] = FCB_SIGNATURE_0;
-    block.signature[1] = FCB_SIGNATURE_1;
+    stampSignature(block.signature);
     I2Request request = makeRequest(session, kRequestGroupFirmware, 0, direction, std::min(timeout, comm.maxTimeout),
                                     &block, FCB_LENGTH, data, dataLength);
     uint32_t rc = sendOnChannel(comm, channel, request);

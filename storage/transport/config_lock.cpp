@@ -110,14 +110,15 @@ void report(LockStatus& out, const ChannelRecord& c) {
     out.expiration = static_cast<uint64_t>(c.lockExpiration);
 }
 
-// Asks the device whether the session's stored lock still stands. A key the
-// device no longer knows gives 0x10F and clears the stored lock.
+// Asks the device whether the session's stored lock still stands. A check
+// that fails with ASCQ 4 (the key is no longer the lock's), whatever its ASC,
+// gives 0x10F and clears the stored lock.
 uint32_t confirm(Communicator& comm, const Channel& channel, uint32_t session) {
     ChannelRecord& c = channel.record();
     LockReply lock;
     uint32_t rc = keyedLockCommand(comm, channel, session, FCB_OPCODE_LOCK_CHECK, c.lockKey, 0, "_inbandCheckLock",
                                    &lock);
-    if (firmwareCompletion(rc) == kFirmwareInvalidLock) {
+    if (isCMICErrorCode(rc) && getCMICErrorAscq(rc) == kFirmwareInvalidLock) {
         clearLock(c);
         return I2_RC_LOCK_NOT_OWNED;
     }
@@ -209,7 +210,7 @@ uint32_t sendFirmwareWithAutoLock(Communicator& comm, const Channel& channel, I2
         for (unsigned attempt = 1; attempt <= kAcquireAttempts; ++attempt) {
             rc = acquire(comm, channel, request.session, kAutoLockDuration, &lock);
             if (rc == I2_RC_NO_ERROR) break;
-            if (attempt < kAcquireAttempts) transportClock().sleepFor(kAcquirePause);
+            transportClock().sleepFor(kAcquirePause);  // after every failed try, the last one too
         }
         if (rc == I2_RC_NO_ERROR) {
             key = lock.key;

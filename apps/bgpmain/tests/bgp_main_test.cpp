@@ -252,6 +252,15 @@ TEST_F(JobHost, LogsEachStartAndEachFailure) {
         while (at < lines.size() && lines[at].rfind(want, 0) != 0) ++at;
         EXPECT_LT(at, lines.size()) << "missing in order: " << want << "\n" << ::testing::PrintToString(lines);
     }
+
+    // What was read is logged before it is found to be no list.
+    writeFile(jobFile, R"({"log_id":"c"})");
+    poll(host);
+    const std::vector<std::string> object = newLogLines(log, seen);
+    ASSERT_EQ(object.size(), 3u) << ::testing::PrintToString(object);
+    EXPECT_EQ(object[0], "[checkBGP][debug] checkBGP...");
+    EXPECT_EQ(object[1].rfind("[checkBGP][debug] currentJobArray = {", 0), 0u) << object[1];
+    EXPECT_EQ(object[2], "[checkBGP][error] the job file does not hold a list: {\"log_id\":\"c\"}");
 }
 
 TEST_F(JobHost, WithoutAppPathToolsComeFromTheFixedFolder) {

@@ -137,6 +137,21 @@ TEST(IPCServer, AHolderThatEndedNoLongerHoldsTheLock) {
     EXPECT_EQ(server.LockFlag(), "lock");
 }
 
+TEST(IPCServer, ALockSetWithoutAHolderHoldsUntilAnyRelease) {
+    useOwnLockPort("noholder");
+    LockPeer peer;
+    IPCServer server;
+    server.registerIPCMessagePort();
+    ASSERT_TRUE(server.isServing());
+
+    server.setLockFlag("lock");
+    for (char step : {'a', 'a'}) EXPECT_EQ(peer.ask(step), "reject");
+    EXPECT_EQ(server.LockFlag(), "lock");
+    EXPECT_EQ(peer.ask('r'), "approve");
+    EXPECT_EQ(server.LockFlag(), "unlock");
+    EXPECT_EQ(peer.ask('a'), "approve");
+}
+
 TEST(IPCServer, AgainstAHolderTheClientGivesUpAfterItsTries) {
     useOwnLockPort("busy");
     LockPeer peer;

@@ -66,10 +66,10 @@ TEST_F(Communicator, AutomaticLockAroundMarkedCommands) {
          {0x0107, kLockedOpcode, 0x0108}, 2, ok},
         {"another session's lock stops the command", kLockedOpcode,
          [this] { ASSERT_EQ(lock(kLockAcquire, kOther), 0u); }, tenAcquires,
-         -1, [] { return firmwareError(kFwLockHeld); }, 4500ms},
+         -1, [] { return firmwareError(kFwLockHeld); }, 5000ms},
         {"a device without the lock gets key 0", kLockedOpcode,
          [this] { sim->setConfigLockSupported(false); }, withTen(kLockedOpcode), 0,
-         ok, 4500ms},
+         ok, 5000ms},
         {"a failed command is still released", kLockedOpcode,
          [this] {
              sim->setHandler(kLockedOpcode, [](SimulatedSubsystem&, const SimCommand&) {
@@ -109,9 +109,14 @@ TEST_F(Communicator, AutomaticLockAroundMarkedCommands) {
         for (const auto& r : record) {
             if (r.opcode() == 0x0107) {
                 EXPECT_EQ(r.cdb[6] << 24 | r.cdb[7] << 16 | r.cdb[8] << 8 | r.cdb[9], 120);  // duration
+                EXPECT_EQ(r.cdb[10] << 8 | r.cdb[11], 0x50);                               // 80-byte reply
+            }
+            if (r.opcode() == 0x0107 || r.opcode() == 0x0108) {
                 EXPECT_EQ(r.timeoutSeconds, 10u);
             }
-            if (r.opcode() == c.opcode || r.opcode() == 0x0108) EXPECT_EQ(r.cdb[4], c.key);
+            if (r.opcode() == c.opcode || r.opcode() == 0x0108) {
+                EXPECT_EQ(r.cdb[4], c.key);
+            }
             EXPECT_EQ(r.cdb[0] << 8 | r.cdb[1], 0xD8BA);
         }
     }
@@ -185,6 +190,43 @@ TEST_F(Communicator, BypassAndDirectRoadsSkipTheTableAndTheLock) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&reply[64 + 24])), "Veltrix R8");  // the model text
 }
 
+TEST_F(Communicator, EveryRoadOfAFirmwareBlockStampsItsSignature) {
+    using Road = std::function<uint32_t(FirmwareCommandBlock&)>;
+    auto viaRequest = [this](bool bypass) {
+        return [this, bypass](FirmwareCommandBlock& block) {
+            I2Request request;
+            request.session = kSession;
+            request.timeout = 10;
+            request.command = &block;
+            request.commandLength = FCB_LENGTH;
+            return bypass ? icc_sendBypassRequest(comm, subsystem(1), &request)
+                          : icc_sendRequest(comm, subsystem(1), &request);
+        };
+    };
+    const std::pair<const char*, Road> roads[] = {
+        {"icc_sendI2Request",
+         [this](FirmwareCommandBlock& b) {
+             return icc_sendI2Request(comm, subsystem(1), kSession, 0, 0, 0, 10, &b, nullptr, FCB_LENGTH, 0);
+         }},
+        {"icc_sendI2ByPassRequest",
+         [this](FirmwareCommandBlock& b) {
+             return icc_sendI2ByPassRequest(comm, subsystem(1), kSession, 0, 0, 0, 10, &b, nullptr, FCB_LENGTH, 0);
+         }},
+        {"icc_sendRequest", viaRequest(false)},
+        {"icc_sendBypassRequest", viaRequest(true)},
+    };
+    for (const auto& [name, send] : roads) {
+        SCOPED_TRACE(name);
+        sim->clearRecord();
+        FirmwareCommandBlock block{};  // no signature from the caller
+        fcb_setOpcode(&block, kPlainOpcode);
+        EXPECT_EQ(send(block), 0u);
+        auto record = sim->recorded();
+        ASSERT_EQ(opcodes(record), std::vector<uint16_t>{kPlainOpcode});
+        EXPECT_EQ(record[0].cdb[0] << 8 | record[0].cdb[1], 0xD8BA);
+    }
+}
+
 TEST_F(Communicator, TimeOutsAreCappedToTheMaximum) {
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 500), 0u);
     ASSERT_EQ(command(kPlainOpcode, kSession, subsystem(1), 5), 0u);
@@ -238,6 +280,36 @@ TEST_F(Communicator, ALockTheDeviceLostReadsAsNotOwned) {
     EXPECT_EQ(lock(kLockQuery, kSession, &status), I2_RC_LOCK_NOT_OWNED);
     EXPECT_EQ(status.locked, 0);
     EXPECT_EQ(lock(kLockRenew, kSession), I2_RC_LOCK_NOT_OWNED);  // the stored lock is gone
+}
+
+TEST_F(Communicator, ACheckFailingWithAscq4LosesTheLockWhateverItsAsc) {
+    struct Row {
+        const char* name;
+        SimSense sense;
+        uint32_t rc;      // of the query
+        bool keepsLock;   // the stored lock survives the failed check
+    };
+    SimSense noAsc;
+    noAsc.ascq = 0x04;
+    SimSense otherAscq;
+    otherAscq.asc = 0x44;
+    otherAscq.ascq = 0x05;
+    const Row rows[] = {
+        {"ASCQ 4 under the firmware's ASC", SimSense::firmware(kFwInvalidLock), I2_RC_LOCK_NOT_OWNED, false},
+        {"ASCQ 4 without an ASC", noAsc, I2_RC_LOCK_NOT_OWNED, false},
+        {"another completion is returned as it is", otherAscq,
+         formCMICErrorCode(otherAscq.status, otherAscq.bytes().data(), 18), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(lock(kLockAcquire, kSession), 0u);
+        sim->scriptSense(row.sense, 1, 0x010B);
+        LockStatus status{};
+        EXPECT_EQ(lock(kLockQuery, kSession, &status), row.rc);
+        EXPECT_EQ(status.locked, row.keepsLock ? 1 : 0);
+        EXPECT_EQ(lock(kLockRenew, kSession), row.keepsLock ? 0u : uint32_t(I2_RC_LOCK_NOT_OWNED));
+        ASSERT_EQ(lock(kLockRelease, kSession, nullptr, 0, 1), 0u);  // forced: a clean device for the next row
+    }
 }
 
 TEST_F(Communicator, LockRequestShapesAreChecked) {
