@@ -46,6 +46,8 @@ DeviceRegistry& DeviceRegistry::instance() {
 }
 
 TargetInfo DeviceRegistry::publish(TargetInfo target, std::shared_ptr<DeviceBackend> backend) {
+    // Listeners hear the changes in the order they were made.
+    std::lock_guard notify(notifyMutex_);
     {
         std::lock_guard lock(mutex_);
         target.targetId = nextTargetId_++;
@@ -57,6 +59,7 @@ TargetInfo DeviceRegistry::publish(TargetInfo target, std::shared_ptr<DeviceBack
 }
 
 void DeviceRegistry::withdraw(uint64_t targetId) {
+    std::lock_guard notify(notifyMutex_);
     std::optional<TargetInfo> gone;
     {
         std::lock_guard lock(mutex_);

@@ -162,7 +162,9 @@ private:
     void notifyDevices(DeviceEvent event, const TargetInfo& target);
 
     mutable std::mutex mutex_;
-    // Held while listeners run, so a cancelled subscription never runs again.
+    // Held while listeners run, so a cancelled subscription never runs again,
+    // and from a publish or withdraw to its notification, so listeners hear
+    // the changes in the order they were made.
     std::recursive_mutex notifyMutex_;
     uint64_t nextTargetId_ = 1;
     uint64_t nextPathId_ = 1;

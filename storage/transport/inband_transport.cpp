@@ -196,6 +196,8 @@ void Transport::runPowerMonitor() {
 
 std::mutex gLifecycle;
 std::shared_ptr<Transport> gTransport;
+// Set while a transport is started: commands are sent only then.
+std::atomic<bool> gStarted{false};
 
 std::shared_ptr<Transport> current() {
     std::lock_guard lock(gLifecycle);
@@ -304,6 +306,7 @@ uint32_t ib_initialize(ErrorHandler* logger) {
     if (!t->firstDiscoveryDone) logInfoMsg(logger, "ib_initialize(): first discovery not done after 60 s");
     lock.unlock();
     gTransport = std::move(t);
+    gStarted = true;
     return I2_RC_NO_ERROR;
 }
 
@@ -313,6 +316,7 @@ uint32_t ib_finalize() {
         std::lock_guard life(gLifecycle);
         t = std::move(gTransport);
         gTransport.reset();
+        gStarted = false;
     }
     if (!t) return I2_RC_NOT_INITIALIZED;
     // No notification runs or arrives once these return.
@@ -379,6 +383,7 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
     if (transferred) *transferred = 0;
     if (!handle || !cdb || cdbLength == 0 || cdbLength > kMaxCdbLength || (dataLength && !data))
         return I2_RC_INVALID_PARAMETER;
+    if (!gStarted) return I2_RC_NOT_INITIALIZED;
     uint8_t senseData[64] = {};
     dev::PassThroughRequest request;
     request.cdb = std::span(cdb, cdbLength);
@@ -395,6 +400,7 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
     if (usbLock) usbLock->acquire(cdb, cdbLength);
     auto result = dev::DeviceRegistry::instance().passThrough(handle->targetId, handle->pathId, request);
     if (usbLock) usbLock->release(cdb, cdbLength);
+    result.senseLength = std::min(result.senseLength, sizeof senseData);  // never more than the room it was given
 
     if (transferred) *transferred = static_cast<uint32_t>(result.transferred);
     if (sense && senseLength) {

@@ -75,7 +75,7 @@ bool ib_isUsbBridge(const IbHandle* handle);
 // a firmware error code (0x40000000 | key << 24 | ASC << 16 | ASCQ << 8 |
 // status) when the command completed with sense data; 0x102 when it timed
 // out; 0x4008 when the device is gone; 0x105 when the transport failed;
-// 0x402 for bad arguments.
+// 0x1001 when the transport is not started; 0x402 for bad arguments.
 uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, uint8_t direction, void* data,
                       uint32_t dataLength, uint8_t* sense, uint32_t senseLength, uint32_t timeoutSeconds,
                       uint32_t* transferred = nullptr);

@@ -259,15 +259,25 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
     if (request.direction == DataDirection::ToDevice) command.dataOut = request.data;
     if (request.direction == DataDirection::FromDevice) command.dataCapacity = request.data.size();
 
+    // The paths as the registry published them: a listener told of the
+    // arrival may send before attach() has noted the published target.
+    platform::devices::DeviceRegistry* registry;
+    {
+        std::lock_guard lock(mutex_);
+        registry = registry_;
+    }
+    auto published = registry ? registry->target(targetId) : std::nullopt;
+    if (!published) return {TaskStatus::DeviceGone, 0, 0, 0};
+    auto path = std::find_if(published->paths.begin(), published->paths.end(),
+                             [&](const auto& p) { return p.pathId == pathId; });
+    if (path == published->paths.end()) return {TaskStatus::DeviceGone, 0, 0, 0};
+    command.controller = path->controller;
+
     size_t slot;
     std::optional<Fault> fault;
     {
         std::unique_lock lock(mutex_);
-        if (!registry_ || targetId != target_.targetId) return {TaskStatus::DeviceGone, 0, 0, 0};
-        auto path = std::find_if(target_.paths.begin(), target_.paths.end(),
-                                 [&](const auto& p) { return p.pathId == pathId; });
-        if (path == target_.paths.end()) return {TaskStatus::DeviceGone, 0, 0, 0};
-        command.controller = path->controller;
+        if (registry_ != registry) return {TaskStatus::DeviceGone, 0, 0, 0};  // detached meanwhile
 
         RecordedCommand rec;
         rec.pathId = pathId;

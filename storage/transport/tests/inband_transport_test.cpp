@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +28,11 @@ uint16_t u16(const uint8_t* p) {
 }
 
 class InbandTransport : public transport_tests::TransportTest {};
+
+// A backend for targets that are never sent to.
+struct EchoLessBackend : dev::DeviceBackend {
+    dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest&) override { return {}; }
+};
 
 TEST_F(InbandTransport, DiscoveryFillsTheScratchTable) {
     add(model("A", 0x11));
@@ -102,6 +108,34 @@ TEST_F(InbandTransport, StartsOnceAndStopsOnce) {
     EXPECT_EQ(ib_initialize(nullptr), 0u);  // and starts again
 }
 
+TEST_F(InbandTransport, AHandleSendsOnlyWhileTheTransportRuns) {
+    auto sim = add(model("A"));
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    auto info = firmwareBlock(0x0304);
+    uint8_t data[576];
+    struct Step {
+        const char* what;
+        uint32_t (*change)();
+        uint32_t want;
+    };
+    const Step steps[] = {
+        {"started", nullptr, 0},
+        {"stopped", ib_finalize, 0x1001},
+        {"started again", [] { return ib_initialize(nullptr); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) {
+            ASSERT_EQ(step.change(), 0u);
+        }
+        sim->clearRecord();
+        EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), step.want);
+        EXPECT_EQ(sim->recorded().size(), step.want ? 0u : 1u);  // a stopped transport sends nothing
+    }
+}
+
 TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
     ASSERT_EQ(ib_initialize(nullptr), 0u);
     uint32_t found = 0;
@@ -130,6 +164,41 @@ TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
     ib_waitForMonitors();
     discover(found);
     EXPECT_EQ(found, 1u);
+}
+
+TEST_F(InbandTransport, ADeviceWithdrawnByAnotherThreadLeavesNoGhost) {
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    auto& registry = dev::DeviceRegistry::instance();
+    dev::TargetInfo info;
+    info.inquiry.vendor = "Corvane";
+    info.paths.resize(1);
+    constexpr int kRounds = 300;
+    std::atomic<uint64_t> published{0};
+    std::thread remover([&] {
+        // Withdraws each target as soon as it is listed, maybe before its
+        // arrival has been told.
+        for (int round = 0; round < kRounds; ++round) {
+            for (;;) {
+                auto targets = registry.targets();
+                if (!targets.empty()) {
+                    registry.withdraw(targets.front().targetId);
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            while (published.load() <= static_cast<uint64_t>(round)) std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        registry.publish(info, std::make_shared<EchoLessBackend>());
+        while (!registry.targets().empty()) std::this_thread::yield();
+        ++published;
+    }
+    remover.join();
+    ib_waitForMonitors();
+    uint32_t found = 0;
+    discover(found);
+    EXPECT_EQ(found, 0u);
 }
 
 TEST_F(InbandTransport, SendIoctlResults) {
@@ -189,6 +258,33 @@ TEST_F(InbandTransport, SendIoctlResults) {
 
     EXPECT_EQ(ib_sendIoctl(nullptr, firmwareBlock(0x0304).data(), 16, 1, nullptr, 0, nullptr, 0, 10), 0x402u);
     EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), 0x402u);
+}
+
+TEST_F(InbandTransport, SenseIsReadOnlyFromTheRoomTheBackendWasGiven) {
+    // A backend that fills the sense room and claims more than fits.
+    struct Overlong : dev::DeviceBackend {
+        dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& r) override {
+            std::fill(r.sense.begin(), r.sense.end(), uint8_t{0x5A});
+            r.sense[0] = 0x70;
+            return {dev::TaskStatus::CheckCondition, 0, 4096, 0x02};
+        }
+    };
+    auto& registry = dev::DeviceRegistry::instance();
+    dev::TargetInfo info;
+    info.inquiry.vendor = "Corvane";
+    info.paths.resize(1);
+    auto published = registry.publish(info, std::make_shared<Overlong>());
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    IbHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    uint8_t sense[256];
+    std::memset(sense, 0xEE, sizeof sense);
+    uint8_t data[64];
+    EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, sense, sizeof sense, 10),
+              0x4A5A5A02u);
+    EXPECT_EQ(sense[63], 0x5A);
+    EXPECT_EQ(sense[64], 0);  // the rest of the caller's room is cleared, nothing read past the backend's
+    registry.withdraw(published.targetId);
 }
 
 TEST_F(InbandTransport, PowerMonitorNotesSleepAndWake) {

@@ -239,6 +239,28 @@ TEST_F(Simulator, StallsHoldCommandsUntilReleasedExpiredOrDetached) {
     EXPECT_TRUE(registry.targets().empty());
 }
 
+TEST_F(Simulator, AnswersFromTheMomentItsArrivalIsTold) {
+    // A listener that sends at once, as a device monitor on another thread may.
+    std::vector<TaskStatus> outcomes;
+    auto info = block(0x0304);
+    auto subscription = registry.subscribeDevices([&](platform::devices::DeviceEvent e, const auto& target) {
+        if (e != platform::devices::DeviceEvent::Arrived) return;
+        std::vector<uint8_t> data(576);
+        std::array<uint8_t, 32> sense{};
+        for (const auto& path : target.paths) {
+            PassThroughRequest r{std::span(info.data(), 16), DataDirection::FromDevice, data, sense, 10};
+            outcomes.push_back(registry.passThrough(target.targetId, path.pathId, r).status);
+        }
+    });
+    SimSubsystemModel twoControllers;
+    twoControllers.controllers.push_back({1, 0x43D3, {}});
+    attach(twoControllers);
+    EXPECT_EQ(outcomes, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
+    auto rec = sim->recorded();
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[1].controller, 1u);  // the controller behind the second path
+}
+
 TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
     auto models = loadModelFile(CORVANE_SOURCE_DIR "/testing/simulator/models/two_subsystems.json");
     ASSERT_EQ(models.size(), 2u);
