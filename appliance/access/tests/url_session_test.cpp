@@ -110,7 +110,7 @@ TEST_F(UrlSessionTest, HeadersAndBodyAsTheMethodAsks) {
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.header("Content-Type"), "application/json");
         EXPECT_EQ(r.hasHeader("Nasinfo"), !c.token.empty()) << c.method;
-        if (!c.token.empty()) EXPECT_EQ(r.header("Nasinfo"), c.token);
+        if (!c.token.empty()) { EXPECT_EQ(r.header("Nasinfo"), c.token); }
         if (c.method == "POST") {
             EXPECT_EQ(r.body, body);
             EXPECT_EQ(r.header("Content-Length"), std::to_string(body.size()));

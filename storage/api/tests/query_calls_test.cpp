@@ -357,7 +357,7 @@ TEST(QueryCommandTable, EveryOpcodeIsAFirmwareCommandButTheSixRemainingTimeAndPo
     std::set<uint16_t> missing;
     for (const auto& row : tidecore::queryCommands()) {
         if (!tidecore::findFirmwareCommand(row.opcode)) missing.insert(row.opcode);
-        if (row.alternative) EXPECT_NE(tidecore::findFirmwareCommand(row.alternative), nullptr) << row.name;
+        if (row.alternative) { EXPECT_NE(tidecore::findFirmwareCommand(row.alternative), nullptr) << row.name; }
     }
     EXPECT_EQ(missing, outside);
 }
@@ -367,13 +367,14 @@ TEST(QueryCommandTable, RowsAreWellFormed) {
     for (const auto& row : tidecore::queryCommands()) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
         EXPECT_GT(row.timeout, 0) << row.name;
-        if (row.length == 0) EXPECT_NE(row.form, tidecore::CallForm::BUFFER) << row.name;
-        if (row.form == tidecore::CallForm::QUERY) EXPECT_NE(row.layout, tidecore::Layout::None) << row.name;
+        if (row.length == 0) { EXPECT_NE(row.form, tidecore::CallForm::BUFFER) << row.name; }
+        if (row.form == tidecore::CallForm::QUERY) { EXPECT_NE(row.layout, tidecore::Layout::None) << row.name; }
         // A call without a buffer must not hand the communication layer a length to move.
         using enum tidecore::CallForm;
         if (row.form == CONTROL || row.form == ID_CONTROL || row.form == RECORD_CONTROL ||
-            row.data == tidecore::DataDir::None)
+            row.data == tidecore::DataDir::None) {
             EXPECT_EQ(row.length, 0u) << row.name;
+        }
     }
 }
 
