@@ -40,24 +40,6 @@ static_assert(offsetof(ChannelRecord, featureBits) == 416);
 static_assert(offsetof(ChannelRecord, capabilities) == 672);
 static_assert(offsetof(ChannelRecord, currentCtrlInfo) == 1040);
 
-// Fields of a discovery record (the layout ib_discover writes; see
-// inband_transport.h).
-inline constexpr size_t kRecordObjectId = 8;
-inline constexpr size_t kRecordPathCount = 126;
-inline constexpr size_t kRecordCurrentPath = 128;
-inline constexpr size_t kRecordVendor = 8;
-inline constexpr size_t kRecordModel = 32;
-
-template <typename T>
-T loadField(const uint8_t* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-template <typename T>
-void storeField(uint8_t* at, T v) {
-    std::memcpy(at, &v, sizeof v);
-}
 
 struct DeviceTable {
     uint8_t type = 0;         // kDeviceTypeHostAdapter or kDeviceTypeSubsystem
@@ -72,8 +54,8 @@ struct DeviceTable {
     uint8_t* record(uint32_t n) { return records.data() + size_t(n - 1) * entrySize(); }
     ChannelRecord& channel(uint32_t n) { return channels[n - 1]; }
     uint8_t* path(uint32_t n, uint32_t index) { return record(n) + kDeviceEntryHeader + index * kPathRecordSize; }
-    uint16_t pathCount(uint32_t n) { return loadField<uint16_t>(record(n) + kRecordPathCount); }
-    uint16_t currentPath(uint32_t n) { return loadField<uint16_t>(record(n) + kRecordCurrentPath); }
+    uint16_t pathCount(uint32_t n) { return loadField<uint16_t>(record(n) + kEntryPathCount); }
+    uint16_t currentPath(uint32_t n) { return loadField<uint16_t>(record(n) + kEntryCurrentPath); }
 };
 
 struct Communicator {

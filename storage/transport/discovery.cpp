@@ -42,7 +42,7 @@ void openCurrentPath(Communicator& comm, DeviceTable& table, uint32_t n) {
 uint16_t keptPath(Communicator& comm, DeviceTable& table, uint32_t n, const uint8_t* fresh) {
     if (table.pathCount(n) == 0) return 0;
     const uint8_t* current = table.path(n, table.currentPath(n));
-    uint16_t paths = loadField<uint16_t>(fresh + kRecordPathCount);
+    uint16_t paths = loadField<uint16_t>(fresh + kEntryPathCount);
     for (uint16_t j = 0; j < paths; ++j) {
         if (isDiscoverPathEqual(current, fresh + kDeviceEntryHeader + j * kPathRecordSize)) {
             logInfoMsg(comm.logger, "\t found path at %d", j);
@@ -60,14 +60,14 @@ uint32_t mergeFound(Communicator& comm, DeviceTable& table, const uint8_t* scrat
     for (uint32_t i = 0; i < found; ++i) {
         const uint8_t* fresh = scratch + size_t(i) * size;
         logInfoMsg(comm.logger, "_updateSubsysRecords() new subsys: vendor %s model %s, type %d",
-                   reinterpret_cast<const char*>(fresh + kRecordVendor),
-                   reinterpret_cast<const char*>(fresh + kRecordModel), table.type);
+                   reinterpret_cast<const char*>(fresh + kEntryVendor),
+                   reinterpret_cast<const char*>(fresh + kEntryModel), table.type);
         logDataMsg(comm.logger, fresh, 64, "\t new subsys id:");
         uint32_t n = 0;
         uint16_t path = 0;
         for (uint32_t e = 1; e <= used && !n; ++e) {
-            if (slotOf(table.record(e)) == 0 && isDeviceObjectIdEqual(table.record(e) + kRecordObjectId,
-                                                                      fresh + kRecordObjectId))
+            if (slotOf(table.record(e)) == 0 && isDeviceObjectIdEqual(table.record(e) + kEntryObjectId,
+                                                                      fresh + kEntryObjectId))
                 n = e;
         }
         if (n) {
@@ -89,7 +89,7 @@ uint32_t mergeFound(Communicator& comm, DeviceTable& table, const uint8_t* scrat
             table.channel(n) = ChannelRecord{};  // nothing of an earlier device carries over
         }
         std::memcpy(table.record(n), fresh, size);
-        storeField<uint16_t>(table.record(n) + kRecordCurrentPath, path);
+        storeField<uint16_t>(table.record(n) + kEntryCurrentPath, path);
         setSlot(table.record(n), n);
         openCurrentPath(comm, table, n);
         ++claimed;
@@ -240,7 +240,7 @@ uint32_t icc_changeSubsysPath(Communicator* comm, DeviceId id, uint16_t path) {
     DeviceTable& table = *channel.table;
     if (path == table.currentPath(channel.entry)) return I2_RC_NO_ERROR;
     if (path >= table.pathCount(channel.entry)) return I2_RC_INVALID_PATH_INDEX;
-    storeField<uint16_t>(table.record(channel.entry) + kRecordCurrentPath, path);
+    storeField<uint16_t>(table.record(channel.entry) + kEntryCurrentPath, path);
     ChannelRecord& c = channel.record();
     ib_closeHandle(c.transport);
     c.transport = nullptr;

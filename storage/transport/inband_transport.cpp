@@ -44,24 +44,7 @@ constexpr size_t kPathTargetId = 272;
 constexpr size_t kPathPathId = 280;
 constexpr size_t kPathController = 288;
 constexpr size_t kPathUsbBridge = 290;
-// Device entry fields.
-constexpr size_t kEntryVendor = 8, kEntryVendorSize = 24;
-constexpr size_t kEntryModel = 32, kEntryModelSize = 25;
-constexpr size_t kEntryWwn = 57;
-constexpr size_t kEntrySerial = 65, kEntrySerialSize = 40;
-constexpr size_t kEntryPathCount = 126;
-constexpr size_t kEntryCurrentPath = 128;
 
-template <typename T>
-void put(uint8_t* at, T value) {
-    std::memcpy(at, &value, sizeof value);
-}
-template <typename T>
-T get(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 void putText(uint8_t* at, size_t room, const std::string& text) {
     std::memcpy(at, text.data(), std::min(text.size(), room - 1));  // stays NUL-terminated
 }
@@ -234,22 +217,22 @@ uint32_t resultOf(const dev::PassThroughResult& r, const uint8_t* sense) {
 }
 
 void writeEntry(uint8_t* entry, uint32_t controllers, const dev::TargetInfo& t, uint64_t id) {
-    put<uint64_t>(entry, id);
+    storeField<uint64_t>(entry, id);
     putText(entry + kEntryVendor, kEntryVendorSize, trimmed(t.inquiry.vendor));
     putText(entry + kEntryModel, kEntryModelSize, trimmed(t.inquiry.product));
     std::memcpy(entry + kEntryWwn, t.worldWideName.data(), t.worldWideName.size());
     putText(entry + kEntrySerial, kEntrySerialSize, t.serial);
     uint16_t paths = static_cast<uint16_t>(std::min<size_t>(t.paths.size(), controllers));
-    put<uint16_t>(entry + kEntryPathCount, paths);
-    put<uint16_t>(entry + kEntryCurrentPath, 0);
+    storeField<uint16_t>(entry + kEntryPathCount, paths);
+    storeField<uint16_t>(entry + kEntryCurrentPath, 0);
     for (uint16_t i = 0; i < paths; ++i) {
         const auto& p = t.paths[i];
         uint8_t* rec = entry + kDeviceEntryHeader + i * kPathRecordSize;
         rec[kPathKind] = kPathKindScsi;
         putText(rec + kPathName, kPathNameSize, p.name);
-        put<uint64_t>(rec + kPathTargetId, t.targetId);
-        put<uint64_t>(rec + kPathPathId, p.pathId);
-        put<uint16_t>(rec + kPathController, p.controller);
+        storeField<uint64_t>(rec + kPathTargetId, t.targetId);
+        storeField<uint64_t>(rec + kPathPathId, p.pathId);
+        storeField<uint16_t>(rec + kPathController, p.controller);
         rec[kPathUsbBridge] = p.usbBridge ? 1 : 0;
     }
 }
@@ -363,13 +346,13 @@ uint32_t ib_discover(uint8_t type, uint8_t* table, uint32_t slots, uint32_t cont
 
 uint32_t ib_openHandle(const uint8_t* path, IbHandle** handle) {
     if (!path || !handle) return I2_RC_INVALID_PARAMETER;
-    auto targetId = get<uint64_t>(path + kPathTargetId);
-    auto pathId = get<uint64_t>(path + kPathPathId);
+    auto targetId = loadField<uint64_t>(path + kPathTargetId);
+    auto pathId = loadField<uint64_t>(path + kPathPathId);
     auto target = dev::DeviceRegistry::instance().target(targetId);
     if (!target || std::none_of(target->paths.begin(), target->paths.end(),
                                 [&](const auto& p) { return p.pathId == pathId; }))
         return I2_RC_SUBSYSTEM_NOT_FOUND;
-    *handle = new IbHandle{targetId, pathId, get<uint16_t>(path + kPathController), path[kPathUsbBridge] != 0};
+    *handle = new IbHandle{targetId, pathId, loadField<uint16_t>(path + kPathController), path[kPathUsbBridge] != 0};
     return I2_RC_NO_ERROR;
 }
 

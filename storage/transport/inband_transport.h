@@ -23,6 +23,9 @@
 
 #include <cstdint>
 
+#include <cstddef>
+#include <cstring>
+
 #include "tidecore/error_handler.h"
 #include "tidecore/result_codes.h"
 #include "tidecore/veltrix_topology.h"
@@ -34,6 +37,28 @@ inline constexpr uint32_t kPathRecordSize = 464;
 inline constexpr uint8_t kPathKindScsi = 2;
 inline constexpr uint8_t kDeviceTypeHostAdapter = 0;
 inline constexpr uint8_t kDeviceTypeSubsystem = 1;
+
+// Fields of a device entry, as ib_discover writes them and the communicator
+// reads them (see the layout above).
+inline constexpr size_t kEntryObjectId = 8;
+inline constexpr size_t kEntryVendor = 8, kEntryVendorSize = 24;
+inline constexpr size_t kEntryModel = 32, kEntryModelSize = 25;
+inline constexpr size_t kEntryWwn = 57;
+inline constexpr size_t kEntrySerial = 65, kEntrySerialSize = 40;
+inline constexpr size_t kEntryPathCount = 126;
+inline constexpr size_t kEntryCurrentPath = 128;
+
+// Host-order field reads and writes at a byte offset of a record.
+template <typename T>
+T loadField(const uint8_t* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+template <typename T>
+void storeField(uint8_t* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
 
 // Bytes of one device entry of the discovery table.
 constexpr uint32_t deviceEntrySize(uint32_t controllers) { return controllers * kPathRecordSize + kDeviceEntryHeader; }
