@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "storage/api/client_access.h"
+#include "storage/transport/i2_request.h"
 #include "tidecore/i2_services.h"
 #include "tidecore/result_codes.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr uint32_t kGroupTimeout = 60;
 constexpr uint32_t kLockTimeout = 10;
-constexpr uint8_t kGroupSessions = 2;
-constexpr uint8_t kGroupUsers = 3;
-constexpr uint8_t kGroupLock = 5;
-constexpr uint8_t kGroupSyslog = 12;
 constexpr uint8_t kCurrentSessionPrivilegeAt = 68;
 constexpr uint8_t kCurrentSessionKindAt = 72;
 
@@ -33,7 +30,7 @@ uint32_t lockRequest(uint64_t device, uint32_t session, uint8_t variant, uint8_t
     if (!info) return I2_RC_INVALID_PARAMETER;
     uint8_t input[8] = {key};
     std::memcpy(input + 4, &seconds, sizeof seconds);
-    return sendGroup(device, session, kGroupLock, variant, kLockTimeout, input, sizeof input, info, sizeof *info);
+    return sendGroup(device, session, kRequestGroupLock, variant, kLockTimeout, input, sizeof input, info, sizeof *info);
 }
 
 uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const char* name, void* record) {
@@ -43,14 +40,14 @@ uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const ch
     const size_t length = strnlen(name, sizeof field + 1);
     if (length > sizeof field) return I2_RC_INVALID_PARAMETER;
     std::memcpy(field, name, length);
-    return sendGroup(device, session, kGroupUsers, variant, kGroupTimeout, field, sizeof field, record,
+    return sendGroup(device, session, kRequestGroupUsers, variant, kGroupTimeout, field, sizeof field, record,
                      record ? I2_USER_RECORD_SIZE : 0);
 }
 
 uint32_t userRecord(uint64_t device, uint32_t session, uint8_t variant, const void* record) {
     if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!record) return I2_RC_INVALID_PARAMETER;
-    return sendGroup(device, session, kGroupUsers, variant, kGroupTimeout, record, I2_USER_RECORD_SIZE, nullptr, 0);
+    return sendGroup(device, session, kRequestGroupUsers, variant, kGroupTimeout, record, I2_USER_RECORD_SIZE, nullptr, 0);
 }
 
 uint32_t intoBuffer(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, void* buffer,
@@ -119,11 +116,11 @@ uint32_t i2_getCurrentSessionInfo(uint64_t, uint32_t, void* record) {
 uint32_t i2_getAllUser(uint64_t, uint32_t, void*, uint32_t) { return I2_RC_NO_ERROR; }
 
 uint32_t i2_getSessionInfo(uint64_t device, uint32_t session, void* buffer, uint32_t length) {
-    return intoBuffer(device, session, kGroupSessions, 3, buffer, length);
+    return intoBuffer(device, session, kRequestGroupSessions, 3, buffer, length);
 }
 
 uint32_t i2_forceSessionLogout(uint64_t device, uint32_t session, uint32_t target) {
-    return sendGroup(device, session, kGroupSessions, 4, kGroupTimeout, &target, sizeof target, nullptr, 0);
+    return sendGroup(device, session, kRequestGroupSessions, 4, kGroupTimeout, &target, sizeof target, nullptr, 0);
 }
 
 uint32_t i2_addUser(uint64_t device, uint32_t session, const void* record) {
@@ -143,10 +140,10 @@ uint32_t i2_setPwd(uint64_t device, uint32_t session, const void* record) {
 }
 
 uint32_t i2_dumpCtrlSyslogInfo(uint64_t device, uint32_t session, void* buffer, uint32_t length) {
-    return intoBuffer(device, session, kGroupSyslog, 2, buffer, length);
+    return intoBuffer(device, session, kRequestGroupSyslog, 2, buffer, length);
 }
 uint32_t i2_clearCtrlSyslogDump(uint64_t device, uint32_t session) {
-    return sendGroup(device, session, kGroupSyslog, 3, kGroupTimeout, nullptr, 0, nullptr, 0);
+    return sendGroup(device, session, kRequestGroupSyslog, 3, kGroupTimeout, nullptr, 0, nullptr, 0);
 }
 
 uint32_t i2_checkLock(uint64_t device, uint32_t session, I2LockInfo* info) {

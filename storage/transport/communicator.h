@@ -40,10 +40,6 @@ struct CommParams {
     ErrorHandler* logger = nullptr;
 };
 
-// Request groups.
-inline constexpr uint8_t kRequestGroupLock = 5;
-inline constexpr uint8_t kRequestGroupDriverIoctl = 13;
-
 // Group 5 variants. Input: 8 bytes, the lock duration in seconds as the second
 // u32 (byte 1 = 1 forces a release); output: LockStatus.
 inline constexpr uint8_t kLockQuery = 0;

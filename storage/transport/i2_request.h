@@ -23,11 +23,19 @@ struct I2Request {
 };
 
 inline constexpr uint8_t kDirectionFromDevice = 1;
-inline constexpr uint8_t kRequestGroupFirmware = 0;
 inline constexpr uint8_t kVariantDirect = 1;
-// In-band groups: completed by the transport without a device exchange.
+
+// Request groups, in one list.
+inline constexpr uint8_t kRequestGroupFirmware = 0;
+inline constexpr uint8_t kRequestGroupSessions = 2;
+inline constexpr uint8_t kRequestGroupLock = 5;
+inline constexpr uint8_t kRequestGroupSyslog = 12;
+inline constexpr uint8_t kRequestGroupDriverIoctl = 13;
+// In-band groups: completed by the transport without a device exchange
+// (group 3 carries the user requests).
 inline constexpr uint8_t kRequestGroupInbandA = 3;
 inline constexpr uint8_t kRequestGroupInbandB = 7;
+inline constexpr uint8_t kRequestGroupUsers = kRequestGroupInbandA;
 inline constexpr uint32_t kMaxCdbLength = 16;
 
 // The direct pass-through record (144 bytes; its offsets are part of the
