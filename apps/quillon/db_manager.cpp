@@ -29,11 +29,10 @@ std::string defaultAccountPassword() {
 
 DBManager::DBManager(platform::Clock& clock)
     : dbo_base_table("user_db", {"user_name", "password", "modify_time"}, {"text", "text", "text"}, clock),
-      clock_(clock),
       AES_(std::make_shared<platform::crypto::PasswordCipher>()) {}
 
 std::string DBManager::now() const {
-    const std::time_t t = std::chrono::system_clock::to_time_t(clock_.wallNow());
+    const std::time_t t = std::chrono::system_clock::to_time_t(clock().wallNow());
     std::tm local{};
     ::localtime_r(&t, &local);
     char text[32];

@@ -73,6 +73,5 @@ private:
     // The current local time as "yyyy-MM-dd hh:mm:ss" (12-hour hours).
     std::string now() const;
 
-    platform::Clock& clock_;
     std::shared_ptr<platform::crypto::PasswordCipher> AES_;
 };

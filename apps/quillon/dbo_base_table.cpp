@@ -61,7 +61,15 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
     // A text with no statement in it (empty, blanks, comments) prepares to none.
     bool none() const { return stmt_ == nullptr; }
-    int placeholders() const { return stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0; }
+    // Whether TUPLE is a list of one value per placeholder.
+    bool fits(const json& tuple) const {
+        return tuple.is_array() && static_cast<int>(tuple.size()) == (stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0);
+    }
+    // Binds TUPLE and steps once; the step's result code.
+    int step(const json& tuple) {
+        bind(tuple);
+        return sqlite3_step(stmt_);
+    }
 
     void bind(const json& tuple) {
         int index = 1;
@@ -146,6 +154,11 @@ public:
         const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, statement.out(), nullptr);
         if (rc != SQLITE_OK) fail(result, rc);
         return rc == SQLITE_OK;
+    }
+
+    // A tuple that does not fit the statement's placeholders.
+    static void misfit(DbResult& result) {
+        result = failed(std::move(result), "bind parameter count not correct", kArgumentError);
     }
 
     // Steps through STATEMENT's rows into "list" (also when empty). A step
@@ -307,13 +320,9 @@ DbResult dbo_base_table::executeTuple(const std::string& sql, const json& tuple,
     return run([&](Connection& c, DbResult& result) {
         Statement statement;
         if (!c.prepare(sql, statement, result)) return;
-        if (static_cast<int>(tuple.size()) != statement.placeholders()) {
-            result = failed(std::move(result), "bind parameter count not correct", kArgumentError);
-            return;
-        }
+        if (!statement.fits(tuple)) return Connection::misfit(result);
         if (statement.none()) return;
-        statement.bind(tuple);
-        const int rc = sqlite3_step(statement.get());
+        const int rc = statement.step(tuple);
         if (rc == SQLITE_ROW) {
             c.readRows(statement, *columns, result, rc);
         } else if (rc != SQLITE_DONE) {
@@ -327,18 +336,12 @@ DbResult dbo_base_table::executeBulk(const std::string& sql, const json& bulk) {
     return run([&](Connection& c, DbResult& result) {
         Statement statement;
         if (!c.prepare(sql, statement, result)) return;
-        for (const auto& tuple : bulk) {
-            if (!tuple.is_array() || static_cast<int>(tuple.size()) != statement.placeholders()) {
-                result = failed(std::move(result), "bind parameter count not correct", kArgumentError);
-                return;
-            }
-        }
+        if (!std::all_of(bulk.begin(), bulk.end(), [&](const json& tuple) { return statement.fits(tuple); }))
+            return Connection::misfit(result);
         if (!c.begin(result)) return;
         for (const auto& tuple : bulk) {
             if (statement.none()) break;
-            statement.bind(tuple);
-            const int rc = sqlite3_step(statement.get());
-            if (rc != SQLITE_DONE) {
+            if (const int rc = statement.step(tuple); rc != SQLITE_DONE) {
                 c.fail(result, rc);
                 break;
             }
@@ -363,14 +366,12 @@ DbResult dbo_base_table::executeSQLCmds(const json& commands) {
                                                                                                : json::array();
             Statement statement;
             if (!c.prepare(command["sql"].get<std::string>(), statement, result)) break;
-            if (!tuple.is_array() || static_cast<int>(tuple.size()) != statement.placeholders()) {
-                result = failed(std::move(result), "bind parameter count not correct", kArgumentError);
+            if (!statement.fits(tuple)) {
+                Connection::misfit(result);
                 break;
             }
             if (statement.none()) continue;
-            statement.bind(tuple);
-            const int rc = sqlite3_step(statement.get());
-            if (rc != SQLITE_DONE) {
+            if (const int rc = statement.step(tuple); rc != SQLITE_DONE) {
                 c.fail(result, rc);
                 break;
             }

@@ -121,6 +121,7 @@ protected:
     static DbResult freshResult();
     // RESULT with TEXT and CODE set.
     static DbResult failed(DbResult result, std::string text, int code);
+    platform::Clock& clock() const { return clock_; }
 
 private:
     struct Columns {

@@ -38,7 +38,7 @@ protected:
     json stored() { return db->execute("select user_name, password, modify_time from user order by user_name", false)["list"]; }
     void addUsers(int count) {
         for (int i = 1; i <= count; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "u%02d", i);
             ASSERT_EQ(db->insert({{"user_name", name}, {"password", std::string("p") + name}})["error_code"], 0);
         }
