@@ -1,5 +1,6 @@
 #include "storage/transport/usb_lock_client.h"
 
+#include "platform/dictionary/json_text.h"
 #include "platform/files/json_file.h"
 #include "platform/message_port.h"
 
@@ -41,7 +42,7 @@ std::optional<json> UsbLockClient::sendDict(const json& request) {
         case platform::PortReply::Status::NoPort:
             return json{{"method", "none"}, {"lock", "none"}};
         case platform::PortReply::Status::Reply: {
-            json parsed = json::parse(reply.data, nullptr, false);
+            json parsed = platform::parseJson(reply.data);
             if (parsed.is_discarded()) return std::nullopt;
             return parsed;
         }
