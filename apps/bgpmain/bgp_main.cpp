@@ -2,6 +2,7 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 #include "platform/files/fd_io.h"
@@ -68,7 +69,7 @@ std::string groupFolderOfOwnBundle() {
     if (parts.size() < 3 || parts[1].empty() || parts[2].empty())
         throw std::runtime_error("the bundle path " + bundle + " does not name a main application");
     const std::string settings = "/" + parts[1] + "/" + parts[2] + "/Contents/Resources/Config/setting.json";
-    json config = json::parse(readWhole(settings), nullptr, false);
+    json config = platform::parseJson(readWhole(settings));
     if (config.is_discarded()) throw std::runtime_error(settings + " is not JSON");
     if (!config.is_object() || !config.contains("app_group_name") || !config["app_group_name"].is_string())
         throw std::runtime_error(settings + " names no \"app_group_name\"");
@@ -84,7 +85,7 @@ std::optional<std::string> toolBelowAppPath(const std::string& group, const char
         const std::string settings = group + "utility/config/setting.json";
         std::error_code ec;
         if (!fs::exists(settings, ec)) return std::nullopt;
-        json parsed = json::parse(readWhole(settings), nullptr, false);
+        json parsed = platform::parseJson(readWhole(settings));
         if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
         auto it = parsed.find("AppPath");
         if (it == parsed.end()) return std::nullopt;
@@ -182,7 +183,7 @@ std::optional<json> BGPMain::readJSONFile(std::string* error) {
         if (bgpPath_.empty()) throw std::runtime_error("no job file path is set");
         const std::string data = readWhole(bgpPath_);
         if (data.empty()) return json::array();
-        json parsed = json::parse(data, nullptr, false);
+        json parsed = platform::parseJson(data);
         if (parsed.is_discarded()) throw std::runtime_error("the job file " + bgpPath_ + " is not JSON");
         return parsed;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/files/json_file.h"
 #include "platform/procfs/process_table.h"
 
@@ -110,7 +111,7 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
 
 std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, const platform::PeerCredentials& peer) {
     if (!acceptsCaller(peer)) return std::nullopt;
-    const json input = json::parse(request, nullptr, false);
+    const json input = platform::parseJson(request);
     std::lock_guard<std::mutex> lock(mutex_);
     BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %@\n[[IPCServer sharedManager] LockFlag] = %@\n",
             input.is_discarded() ? json("(null)") : input, lockFlag_);

@@ -1,5 +1,6 @@
 #include "platform/files/json_file.h"
 
+#include "platform/dictionary/json_text.h"
 #include "platform/errno_text.h"
 #include "platform/files/fd_io.h"
 
@@ -23,7 +24,7 @@ std::optional<nlohmann::json> parse(const std::string& text, const std::string& 
         setError(error, path + ": empty file");
         return std::nullopt;
     }
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json value = platform::parseJson(text);
     if (value.is_discarded()) {
         setError(error, path + ": not JSON");
         return std::nullopt;
