@@ -22,7 +22,9 @@ json lockRequest(const char* method, const std::string& command, int retry) {
 }  // namespace
 
 UsbLockClient::UsbLockClient(std::string portName, platform::Clock& clock)
-    : portName_(portName.empty() ? platform::usbLockPortName() : std::move(portName)), clock_(&clock) {}
+    : portName_(std::move(portName)), clock_(&clock) {}
+
+std::string UsbLockClient::portName() const { return portName_.empty() ? platform::usbLockPortName() : portName_; }
 
 std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t count) {
     static const char kHex[] = "0123456789abcdef";
@@ -36,7 +38,7 @@ std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t co
 }
 
 std::optional<json> UsbLockClient::sendDict(const json& request) {
-    auto reply = platform::sendPortRequest(portName_, platform::compactJsonText(request),
+    auto reply = platform::sendPortRequest(portName(), platform::compactJsonText(request),
                                            kSendTimeout, kReceiveTimeout);
     switch (reply.status) {
         case platform::PortReply::Status::NoPort:
