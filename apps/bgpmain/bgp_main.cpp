@@ -8,8 +8,15 @@
 #include "platform/files/fd_io.h"
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
+#include "platform/system_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,16 +122,56 @@ void startTool(const std::string& path, const std::string& logId, const std::str
 
 }  // namespace
 
-BGPMain::BGPMain() {
+BGPMain::BGPMain(const std::string& notRunningBecause) {
+    ProcessInstance<BGPMain>::set(this);
+    if (!notRunningBecause.empty()) {
+        standDown(notRunningBecause);
+        return;
+    }
+    if (!takeHostLock()) return;
     cleanLog();
     // The job host keeps the log of its current run.
     if (!groupContainerPath_.empty()) bgpmain::startLog(groupContainerPath_ + "utility/logs/corvaneutil_bgpmain.txt");
     setPath();
     initTmpLogFile();
-    ProcessInstance<BGPMain>::set(this);
 }
 
-BGPMain::~BGPMain() { ProcessInstance<BGPMain>::clear(this); }
+BGPMain::~BGPMain() {
+    if (hostLock_ >= 0) ::close(hostLock_);
+    ProcessInstance<BGPMain>::clear(this);
+}
+
+bool BGPMain::takeHostLock() {
+    try {
+        setGroupPaths();
+    } catch (const std::exception&) {
+        return true;  // no group folder, nothing to share: cleanLog says why
+    }
+    const std::string path = groupContainerPath_ + ".corvaneutil_bgpmain.lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // a folder that cannot hold it has no job file this host could share either
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        std::string holder;
+        platform::readToEnd(fd, holder);
+        ::close(fd);
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+        standDown("another job host" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                  " runs the jobs of " + groupContainerPath_);
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) platform::writeAll(fd, pid);
+    hostLock_ = fd;
+    return true;
+}
+
+void BGPMain::standDown(const std::string& why) {
+    standingDown_ = true;
+    _bStop = true;
+    const std::string line = "corvaneutil_bgpmain: " + why + "; this one runs no job and leaves the job file and the log alone";
+    platform::systemLog(LOG_NOTICE, line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 BGPMain& BGPMain::sharedInstance() { return ProcessInstance<BGPMain>::get(); }
 
@@ -193,10 +240,12 @@ std::optional<json> BGPMain::readJSONFile(std::string* error) {
 }
 
 void BGPMain::run(const RepeatingSchedule& schedule) {
+    if (standingDown_) return;
     schedule(kPollInterval, [this] { checkBGP(); });
 }
 
 void BGPMain::checkBGP() {
+    if (standingDown_) return;
     try {
         BGP_LOG(BGP_DEBUG, "checkBGP...");
         if (_bStop) {

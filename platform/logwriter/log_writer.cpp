@@ -238,7 +238,7 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
             body += "][";
             body += levelName(level);
             body += "] ";
-            body += removePassword(formatMessage(format, args, count));
+            body += removePassword(formatMessage(format, args, count, form_.maxValueLength));
             body += '\n';
         }
         std::lock_guard<std::recursive_mutex> lock(mutex_);

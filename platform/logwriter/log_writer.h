@@ -55,6 +55,7 @@ struct LogForm {
     bool serviceReport;    // has zipUtilityFolder
     bool reportSkipsDsStore;  // the service report leaves "*.DS_Store" files out
     size_t maxPathLength;  // longest log path accepted (0: no limit)
+    size_t maxValueLength = 0;  // longest printed text or dictionary of a line, then cut (0: no limit)
 };
 
 inline constexpr std::uint64_t kDefaultMaxLogSize = 0xa00000;  // 10 485 760 bytes
