@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -37,11 +36,13 @@ constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
 constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", "downloadOnlineUpdateFile",
                                            "updateSW", "updateFW"};
 
-// Reads PATH whole; throws with the reason when it cannot.
-std::string readWhole(const std::string& path) {
+// Reads PATH whole; throws with the reason when it cannot. With
+// Links::Refuse a symbolic link at PATH counts as no file.
+std::string readWhole(const std::string& path, platform::Links links = platform::Links::Follow) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no file " + path);
-    auto data = platform::readWholeFile(path);
+    const fs::file_status status = links == platform::Links::Refuse ? fs::symlink_status(path, ec) : fs::status(path, ec);
+    if (!fs::is_regular_file(status)) throw std::runtime_error("no file " + path);
+    auto data = platform::readWholeFile(path, links);
     if (!data) throw std::runtime_error(platform::errnoText("cannot read " + path));
     return std::move(*data);
 }
@@ -221,14 +222,18 @@ void BGPMain::initTmpLogFile() {
     if (bgpPath_.empty()) return;
     std::error_code ec;
     if (!fs::is_directory(fs::path(bgpPath_).parent_path(), ec)) return;
-    std::ofstream out(bgpPath_, std::ios::binary | std::ios::trunc);
-    if (!out) BGP_LOG(BGP_ERROR, "cannot empty the job file %s", bgpPath_.c_str());
+    // Never through a symbolic link: another user could point it at a file of ours.
+    int fd = ::open(bgpPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        BGP_LOG(BGP_ERROR, "cannot empty the job file %s", bgpPath_.c_str());
+    else
+        ::close(fd);
 }
 
 std::optional<json> BGPMain::readJSONFile(std::string* error) {
     try {
         if (bgpPath_.empty()) throw std::runtime_error("no job file path is set");
-        const std::string data = readWhole(bgpPath_);
+        const std::string data = readWhole(bgpPath_, platform::Links::Refuse);
         if (data.empty()) return json::array();
         json parsed = platform::parseJson(data);
         if (parsed.is_discarded()) throw std::runtime_error("the job file " + bgpPath_ + " is not JSON");

@@ -205,6 +205,8 @@ TEST(IPCServer, RepliesToEveryKindOfRequest) {
         const char* reply;
         const char* flagAfter;
     };
+    // Nested past the parse's limit, within the service's request size.
+    const std::string deep = "{\"method\":\"releaseLock\",\"x\":" + std::string(1000, '[') + std::string(1000, ']') + "}";
     // In order: each row starts from the flag the row before left.
     const std::vector<Case> cases = {
         {"not json", R"({"method":"none","lock_status":"none"})", "unlock"},
@@ -216,6 +218,7 @@ TEST(IPCServer, RepliesToEveryKindOfRequest) {
         {"{\"method\":\"status\",\"pid\":5,\"command\":[1],\"retry\":0}", R"({"method":"none","lock_status":"none","pid":"5","command":[1],"retry":"0"})", "lock"},
         {R"({"method":7,"pid":"x","retry":1.5})", R"({"method":"none","lock_status":"none","pid":"none","command":"none","retry":"1.5"})", "lock"},
         {"garbage", R"({"method":"none","lock_status":"none"})", "lock"},
+        {deep.c_str(), R"({"method":"none","lock_status":"none"})", "lock"},
         {R"({"method":"releaseLock","pid":99})", R"({"method":"releaseLock","lock":"approve","pid":"99","command":"none","retry":"none"})", "unlock"},
     };
     for (const Case& c : cases) {
