@@ -263,7 +263,7 @@ TEST_F(RegistryTest, WrittenFilesAreOwnerOnly) {
 }  // namespace
 }  // namespace registry_test
 
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 
 namespace registry_test {
 namespace {
