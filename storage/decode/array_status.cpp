@@ -1,6 +1,6 @@
 // Disk array status from an array configuration entry.
 #include "storage/decode/array_config.h"
-#include "storage/decode/op_status_list.h"
+#include "storage/decode/status_list.h"
 #include "tidecore/decode_controller.h"
 #include "tidecore/decode_diskarray.h"
 #include "tidecore/result_codes.h"
@@ -72,7 +72,7 @@ uint32_t statusSlots(const void* entry, uint32_t entryLength, uint16_t* slots,
     if (entry == nullptr || slots == nullptr) return I2_RC_INVALID_PARAMETER;
     if (entryLength < DA_CFG_FIXED_SIZE) return I2_RC_INVALID_DATA_BUFFER;
     const auto* base = static_cast<const uint8_t*>(entry);
-    clearStatusSlots(slots);
+    clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     const uint32_t flags = readU32(base, 44);
     if (!(flags & DA_STATE_VALID)) {
         slots[0] = kUnknown;
@@ -111,24 +111,24 @@ int decod_getStringDiskArrayOpStatus(char* dst, const void* entry, uint32_t entr
                                      const ParityCacheInfo* parityCache) {
     uint16_t slots[DECOD_STATUS_SLOTS];
     if (statusSlots(entry, entryLength, slots, parityCache) != I2_RC_NO_ERROR)
-        return writeStatusText(dst, kUnknown);
+        return statusText(dst, kUnknown);
     const bool activity = slots[0] == kOk && slots[1] != DECOD_NO_STATUS;
-    return writeStatusText(dst, activity ? slots[1] : slots[0]);
+    return statusText(dst, activity ? slots[1] : slots[0]);
 }
 
 int decod_getStringDiskArrayOpStatusEx(char* dst, const void* entry, uint32_t entryLength,
                                        const ParityCacheInfo* parityCache) {
     uint16_t slots[DECOD_STATUS_SLOTS];
     if (statusSlots(entry, entryLength, slots, parityCache) != I2_RC_NO_ERROR) return 0;
-    return writeStatusListText(dst, slots, DECOD_STATUS_SLOTS);
+    return statusSlotsText(dst, slots, DECOD_STATUS_SLOTS);
 }
 
 int decod_getStringDiskArrayIncompleteArrayStatus(char* dst, const void* entry,
                                                   uint32_t entryLength) {
     uint16_t slots[DECOD_STATUS_SLOTS];
     if (statusSlots(entry, entryLength, slots, nullptr) != I2_RC_NO_ERROR)
-        return writeStatusText(dst, kUnknown);
-    return writeStatusText(dst, slots[2] == DECOD_NO_STATUS ? kUnknown : slots[2]);
+        return statusText(dst, kUnknown);
+    return statusText(dst, slots[2] == DECOD_NO_STATUS ? kUnknown : slots[2]);
 }
 
 int decod_isDiskArrayPDMEnabled(uint32_t word) { return (word >> 18) & 1u; }

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "storage/decode/bytes.h"
-#include "storage/decode/op_status_list.h"
+#include "storage/decode/status_list.h"
 #include "storage/decode/reply_walk.h"
 #include "tidecore/decode_controller.h"
 #include "tidecore/result_codes.h"
@@ -93,7 +93,7 @@ uint32_t decod_getCtrlOpStatusEx(const void* record, uint16_t* slots, uint32_t* 
     if (record == nullptr || slots == nullptr || slotCount == nullptr)
         return I2_RC_INVALID_PARAMETER;
     if (!recordHolds(record, CTRL_INFO_STATE_OFFSET, 1)) return I2_RC_INVALID_DATA_BUFFER;
-    clearStatusSlots(slots);
+    clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     *slotCount = DECOD_STATUS_SLOTS;
     slots[0] = stateStatus(static_cast<int8_t>(readU8(record, CTRL_INFO_STATE_OFFSET)));
     if (readU8(record, CTRL_INFO_ORPHAN_WATERMARK_OFFSET) != 0) slots[2] = 0x8096;
@@ -123,14 +123,14 @@ uint32_t decod_getCtrlOpStatus(const void* record, uint16_t* status) {
 int decod_getStringCtrlOpStatus(char* dst, const void* record) {
     uint16_t status = 0x0000;
     if (decod_getCtrlOpStatus(record, &status) != I2_RC_NO_ERROR) status = 0x0000;
-    return writeStatusText(dst, status);
+    return statusText(dst, status);
 }
 
 int decod_getStringCtrlOpStatusEx(char* dst, const void* record) {
     uint16_t slots[DECOD_STATUS_SLOTS];
     uint32_t count = 0;
     if (decod_getCtrlOpStatusEx(record, slots, &count) != I2_RC_NO_ERROR) return 0;
-    return writeStatusListText(dst, slots, count);
+    return statusSlotsText(dst, slots, count);
 }
 
 uint16_t decod_getCtrlOverallRaidStatus(const void* record, uint16_t* status) {
@@ -147,14 +147,14 @@ uint32_t decod_getCtrlOverallRaidStatusEx(const void* record, uint16_t* slots,
         return I2_RC_INVALID_PARAMETER;
     if (!recordHolds(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1))
         return I2_RC_INVALID_DATA_BUFFER;
-    clearStatusSlots(slots);
+    clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     *slotCount = DECOD_STATUS_SLOTS;
     slots[0] = overallRaidStatus(readU8(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET));
     return I2_RC_NO_ERROR;
 }
 
 int decod_getStringCtrlOverallRaidStatus(char* dst, const void* record) {
-    return writeStatusText(dst, decod_getCtrlOverallRaidStatus(record, nullptr));
+    return statusText(dst, decod_getCtrlOverallRaidStatus(record, nullptr));
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // Logical drive information and settings records and the status derived from
 // a logical drive's status word.
-#include "storage/decode/op_status_list.h"
+#include "storage/decode/status_list.h"
 #include "storage/decode/reply_walk.h"
 #include "tidecore/decode_controller.h"
 #include "tidecore/decode_logdrv.h"
@@ -28,7 +28,7 @@ uint32_t state(uint32_t status) { return status >> 24; }
 uint32_t activity(uint32_t status) { return (status >> 8) & 0xFFu; }
 
 void statusSlots(uint32_t status, uint16_t* slots) {
-    clearStatusSlots(slots);
+    clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     switch (state(status)) {
         case 1: slots[0] = kOk; break;
         case 2: slots[0] = kCritical; break;
@@ -94,13 +94,13 @@ int decod_getStringLogDrvOpStatus(char* dst, uint32_t status) {
     } else if (slots[1] == kRebuilding && (slots[0] == kDegraded || slots[0] == kCritical)) {
         chosen = slots[1];
     }
-    return writeStatusText(dst, chosen);
+    return statusText(dst, chosen);
 }
 
 int decod_getStringLogDrvOpStatusEx(char* dst, uint32_t status) {
     uint16_t slots[DECOD_STATUS_SLOTS];
     statusSlots(status, slots);
-    return writeStatusListText(dst, slots, DECOD_STATUS_SLOTS);
+    return statusSlotsText(dst, slots, DECOD_STATUS_SLOTS);
 }
 
 int decod_isLogDrvInitializing(uint32_t status) { return activity(status) == 4; }
