@@ -6,24 +6,9 @@
 #include "tidecore/result_codes.h"
 
 using namespace tidecore::decode;
+using namespace tidecore::decode::op_status;
 
 namespace {
-
-constexpr uint16_t kUnknown = 0x0000;
-constexpr uint16_t kOk = 0x0002;
-constexpr uint16_t kDegraded = 0x0003;
-constexpr uint16_t kPfa = 0x0005;
-constexpr uint16_t kRebuilding = 0x8005;
-constexpr uint16_t kMigrationRunning = 0x800A;
-constexpr uint16_t kTransitionRunning = 0x800B;
-constexpr uint16_t kPdmRunning = 0x800C;
-constexpr uint16_t kSpareCheckRunning = 0x800E;
-constexpr uint16_t kNoParityCache = 0x800F;
-constexpr uint16_t kOffline = 0x8033;
-constexpr uint16_t kIncomplete = 0x8064;
-constexpr uint16_t kMissingPd = 0x8065;
-constexpr uint16_t kMissingWatermark = 0x8066;
-constexpr uint16_t kTransportReady = 0x8069;
 
 constexpr uint32_t kPdWorkingBit = 1u << 21;
 constexpr uint32_t kPdPfaBit = 1u << 17;

@@ -9,6 +9,7 @@
 #include "tidecore/result_codes.h"
 
 using namespace tidecore::decode;
+using namespace tidecore::decode::op_status;
 
 namespace {
 
@@ -26,18 +27,18 @@ uint32_t locateCtrl(const void* buffer, uint32_t bufferSize, uint16_t id, uint16
 
 uint16_t stateStatus(int8_t state) {
     switch (state) {
-        case -4: return 0x8009;  // Not Present
-        case -3: return 0x809A;  // Shutdown
-        case -2: return 0x8099;  // Not Accessible
+        case -4: return kNotPresent;
+        case -3: return kShutdown;
+        case -2: return kNotAccessible;
         case 0:
-        case 1: return 0x0002;   // OK
-        case 2: return 0x8098;   // Maintenance
-        default: return 0x0000;  // Unknown (-1 and any other value)
+        case 1: return kOk;
+        case 2: return kMaintenance;
+        default: return kUnknown;  // -1 and any other value
     }
 }
 
 uint16_t overallRaidStatus(uint8_t value) {
-    static constexpr uint16_t codes[] = {0x0000, 0x0002, 0x8032, 0x8033, 0x0003};
+    static constexpr uint16_t codes[] = {kUnknown, kOk, kCritical, kOffline, kDegraded};
     return value < std::size(codes) ? codes[value] : DECOD_NO_STATUS;
 }
 
@@ -96,11 +97,11 @@ uint32_t decod_getCtrlOpStatusEx(const void* record, uint16_t* slots, uint32_t* 
     clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     *slotCount = DECOD_STATUS_SLOTS;
     slots[0] = stateStatus(static_cast<int8_t>(readU8(record, CTRL_INFO_STATE_OFFSET)));
-    if (readU8(record, CTRL_INFO_ORPHAN_WATERMARK_OFFSET) != 0) slots[2] = 0x8096;
+    if (readU8(record, CTRL_INFO_ORPHAN_WATERMARK_OFFSET) != 0) slots[2] = kOrphanWatermark;
     uint32_t activities = 0;
     for (uint32_t i = 0; i < CTRL_INFO_BGA_COUNTS; ++i)
         activities += readU16(record, CTRL_INFO_BGA_COUNTS_OFFSET + 2 * i);
-    if (activities != 0) slots[1] = 0x8097;
+    if (activities != 0) slots[1] = kBgaRunning;
     return I2_RC_NO_ERROR;
 }
 
@@ -110,7 +111,7 @@ uint32_t decod_getCtrlOpStatus(const void* record, uint16_t* status) {
     uint32_t count = 0;
     if (const uint32_t result = decod_getCtrlOpStatusEx(record, slots, &count)) return result;
     uint16_t chosen = slots[0];
-    if (chosen == 0x0002) {
+    if (chosen == kOk) {
         if (slots[2] != DECOD_NO_STATUS)
             chosen = slots[2];
         else if (slots[1] != DECOD_NO_STATUS)
@@ -121,8 +122,8 @@ uint32_t decod_getCtrlOpStatus(const void* record, uint16_t* status) {
 }
 
 int decod_getStringCtrlOpStatus(char* dst, const void* record) {
-    uint16_t status = 0x0000;
-    if (decod_getCtrlOpStatus(record, &status) != I2_RC_NO_ERROR) status = 0x0000;
+    uint16_t status = kUnknown;
+    if (decod_getCtrlOpStatus(record, &status) != I2_RC_NO_ERROR) status = kUnknown;
     return statusText(dst, status);
 }
 

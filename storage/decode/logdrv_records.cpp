@@ -7,22 +7,9 @@
 #include "tidecore/result_codes.h"
 
 using namespace tidecore::decode;
+using namespace tidecore::decode::op_status;
 
 namespace {
-
-constexpr uint16_t kOk = 0x0002;
-constexpr uint16_t kDegraded = 0x0003;
-constexpr uint16_t kPfa = 0x0005;
-constexpr uint16_t kRebuilding = 0x8005;
-constexpr uint16_t kMigrationRunning = 0x800A;
-constexpr uint16_t kCritical = 0x8032;
-constexpr uint16_t kOffline = 0x8033;
-constexpr uint16_t kInitializing = 0x8034;
-constexpr uint16_t kSynchronizing = 0x8035;
-constexpr uint16_t kRedundancyChecking = 0x8036;
-constexpr uint16_t kPartialSyncing = 0x8037;
-constexpr uint16_t kMissingWatermark = 0x8066;
-constexpr uint16_t kTransportReady = 0x8069;
 
 uint32_t state(uint32_t status) { return status >> 24; }
 uint32_t activity(uint32_t status) { return (status >> 8) & 0xFFu; }
