@@ -301,15 +301,13 @@ const char* decod_getStringBlowerStatus(uint32_t status) {
 }
 
 const char* decod_getStringPsuStatus(uint32_t status) {
-    switch (status & 0xFF) {
-        case 0: return "Powered On and Functional";
-        case 1: return "Powered Off and Functional";
-        case 16: return "Detected and Powered On";
-        case 17: return "Detected and Powered Off";
-        case 32: return "Not Present";
-        case 33: return "Present";
-        default: return kUnknownText;
-    }
+    static constexpr CodeText rows[] = {{0, "Powered On and Functional"},
+                                        {1, "Powered Off and Functional"},
+                                        {16, "Detected and Powered On"},
+                                        {17, "Detected and Powered Off"},
+                                        {32, "Not Present"},
+                                        {33, "Present"}};
+    return codeText(rows, status & 0xFF);
 }
 
 const char* decod_getStringBatteryStatus(uint32_t status) {

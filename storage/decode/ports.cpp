@@ -28,19 +28,10 @@ uint32_t put(char* dst, const TextList& list) {
     return I2_RC_NO_ERROR;
 }
 
-// A code looked up in a table of {code, text} rows; FALLBACK for the others.
-struct CodeText {
-    uint32_t code;
-    const char* text;
-};
-
 template <size_t N>
 uint32_t putCode(char* dst, const CodeText (&rows)[N], uint32_t code,
                  const char* fallback = kUnknownText) {
-    for (const CodeText& row : rows) {
-        if (row.code == code) return put(dst, row.text);
-    }
-    return put(dst, fallback);
+    return put(dst, codeText(rows, code, fallback));
 }
 
 // The first set bit of the four topology bits 0x100 ... 0x800.
