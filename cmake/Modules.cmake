@@ -1,12 +1,13 @@
 # Source collection and target helpers. Every module folder simply holds its
 # sources; tests sit in a tests/ folder beside them and are picked up here.
 
-# All .c/.cpp files below DIR, without tests/ folders and without programs/.
+# All .c/.cpp files below DIR, without tests/, fuzz/ and programs/ folders.
 function(corvane_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
   list(FILTER found EXCLUDE REGEX "/tests/")
   list(FILTER found EXCLUDE REGEX "/programs/")
+  list(FILTER found EXCLUDE REGEX "/fuzz/")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
