@@ -1,13 +1,38 @@
-// A reply buffer written field by field at offsets from the buffer start:
-// the 64-byte header with its data size, then the data.
+// Reply buffers for the decoder tests: the 64-byte header, whose data size
+// names the bytes behind it, and the data. Reply is built record by record;
+// ReplyBuffer is laid out at once and written field by field. The vector ends
+// exactly at the data, so a read past it is caught by the address sanitizer.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "controller_fixture.h"
+
 namespace decode_test {
 
+struct Reply {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 0);
+
+    // Appends RECORD; returns its offset from the start of the buffer.
+    size_t add(const Bytes& record) {
+        const size_t at = bytes.size();
+        bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+        setDataSize(static_cast<uint32_t>(bytes.size() - 64));
+        return at;
+    }
+    // Drops the last N bytes (a record cut short), keeping the data size in step.
+    void truncate(size_t n) {
+        bytes.resize(bytes.size() - n);
+        setDataSize(static_cast<uint32_t>(bytes.size() - 64));
+    }
+    void setDataSize(uint32_t size) { std::memcpy(&bytes[36], &size, 4); }
+    const uint8_t* data() const { return bytes.data(); }
+    uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
+};
+
+// A reply of DATASIZE bytes of data, written at offsets from the buffer start.
 struct ReplyBuffer {
     std::vector<uint8_t> bytes;
 
@@ -41,3 +66,4 @@ struct ReplyBuffer {
 };
 
 }  // namespace decode_test
+
