@@ -14,6 +14,11 @@
 
 TIDECORE_BEGIN_DECLS
 
+/* The background-activity schedule walker bgaschd_locateNextSchedule under
+ * the decoders' name: the same arguments and results. */
+TIDECORE_API uint32_t decod_locateNextSchedule(const void *list, uint32_t listLength, uint32_t after,
+                                               const uint8_t **record);
+
 /* "Controller N" with N = INDEX + 1; 255 gives "All Controllers". TEXT holds 24. */
 TIDECORE_API int decod_getStringPdVisibleToController(char *text, uint32_t index);
 

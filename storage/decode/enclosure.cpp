@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "storage/decode/bytes.h"
+#include "storage/decode/text_copy.h"
 #include "storage/decode/enclosure_product.h"
 #include "storage/decode/reply_walk.h"
 #include "storage/decode/text_table.h"
@@ -143,11 +144,6 @@ const char* healthyRange(const EnclosureProduct& c, uint32_t i) {
         case 5: return series48 ? range(10) : kUnknownText;
         default: return kUnknownText;
     }
-}
-
-int copyText(char* dst, const char* text) {
-    std::strcpy(dst, text);
-    return static_cast<int>(std::strlen(text));
 }
 
 }  // namespace
@@ -301,7 +297,7 @@ const char* decod_getStringBlowerStatus(uint32_t status) {
 }
 
 const char* decod_getStringPsuStatus(uint32_t status) {
-    static constexpr CodeText rows[] = {{0, "Powered On and Functional"},
+    static constexpr CodedText rows[] = {{0, "Powered On and Functional"},
                                         {1, "Powered Off and Functional"},
                                         {16, "Detected and Powered On"},
                                         {17, "Detected and Powered Off"},

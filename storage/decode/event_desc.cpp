@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint16_t kShutdownClass = 4, kShutdownCode = 6;
 
-constexpr CodeText kShutdownReasons[] = {
+constexpr CodedText kShutdownReasons[] = {
     {0x00, "Unknown"},
     {0x01, "Host shutdown"},
     {0x02, "Host restart"},

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "storage/decode/bytes.h"
+#include "storage/decode/text_copy.h"
 #include "storage/decode/text_list.h"
 #include "storage/decode/text_table.h"
+#include "tidecore/decode_bga.h"
 #include "tidecore/decode_misc.h"
 #include "tidecore/result_codes.h"
 
@@ -24,8 +26,7 @@ std::string counted(uint32_t n, const char* unit, uint32_t singularUpTo = 1) {
 }
 
 int copyText(char* dst, const std::string& text) {
-    std::memcpy(dst, text.c_str(), text.size() + 1);
-    return static_cast<int>(text.size());
+    return tidecore::decode::copyText(dst, text.c_str());
 }
 
 constexpr uint32_t kRaid0 = 0, kRaid6 = 6, kRaid60 = 0x60;
@@ -33,6 +34,11 @@ constexpr uint32_t kRaid0 = 0, kRaid6 = 6, kRaid60 = 0x60;
 }  // namespace
 
 extern "C" {
+
+uint32_t decod_locateNextSchedule(const void* list, uint32_t listLength, uint32_t after,
+                                  const uint8_t** record) {
+    return bgaschd_locateNextSchedule(list, listLength, after, record);
+}
 
 int decod_getStringPdVisibleToController(char* text, uint32_t index) {
     if (index == 255) return copyText(text, "All Controllers");
@@ -140,12 +146,12 @@ const char* decod_getFrontEndInterfaceType(uint32_t type) {
 }
 
 int decod_getRAIDSupportLevel(char* text, uint32_t bits) {
-    static constexpr CodeText levels[] = {{0, "RAID0"},   {1, "RAID1"},   {2, "RAID1E"},
+    static constexpr CodedText levels[] = {{0, "RAID0"},   {1, "RAID1"},   {2, "RAID1E"},
                                           {3, "RAID5"},   {4, "RAID6"},   {15, "JBOD"},
                                           {16, "RAID10"}, {17, "RAID50"}, {18, "RAID51"},
                                           {19, "RAID55"}, {20, "RAID60"}, {6, "RAID5p"}};
     TextList list;
-    for (const CodeText& level : levels) {
+    for (const CodedText& level : levels) {
         if (bits & (1u << level.code)) list.add(level.text);
     }
     const size_t length = std::strlen(text);

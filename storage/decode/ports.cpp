@@ -29,7 +29,7 @@ uint32_t put(char* dst, const TextList& list) {
 }
 
 template <size_t N>
-uint32_t putCode(char* dst, const CodeText (&rows)[N], uint32_t code,
+uint32_t putCode(char* dst, const CodedText (&rows)[N], uint32_t code,
                  const char* fallback = kUnknownText) {
     return put(dst, codeText(rows, code, fallback));
 }
@@ -99,7 +99,7 @@ uint32_t decode_getStringFCWareVersion(char* dst, uint32_t v) {
 }
 
 uint32_t decode_getStringFCPortState(char* dst, uint32_t state) {
-    static constexpr CodeText rows[] = {{1, "Offline"},   {2, "Online"},
+    static constexpr CodedText rows[] = {{1, "Offline"},   {2, "Online"},
                                         {3, "Offline"},   {4, "Bypassed"},
                                         {5, "Diagnostic Mode"}, {6, "Link Down"},
                                         {7, "Error"},     {8, "Loopback Mode"}};
@@ -120,12 +120,12 @@ uint32_t decode_getStringFCCurrentSpeed(char* dst, uint32_t speed) {
 }
 
 uint32_t decode_getStringFCLinkConfigSpeed(char* dst, uint32_t speed) {
-    static constexpr CodeText rows[] = {{0, "1Gb/s"}, {1, "2Gb/s"}, {2, "4Gb/s"}, {15, "Auto"}};
+    static constexpr CodedText rows[] = {{0, "1Gb/s"}, {1, "2Gb/s"}, {2, "4Gb/s"}, {15, "Auto"}};
     return putCode(dst, rows, speed & 0xFF);
 }
 
 uint32_t decode_getStringFCTopologyConfiged(char* dst, uint32_t topologyCode) {
-    static constexpr CodeText rows[] = {{1, "NL-Port"}, {2, "N-Port"}, {15, "Auto"}};
+    static constexpr CodedText rows[] = {{1, "NL-Port"}, {2, "N-Port"}, {15, "Auto"}};
     return putCode(dst, rows, topologyCode & 0xFF);
 }
 
@@ -140,13 +140,13 @@ uint32_t decode_getStringFCLinkType(char* dst, uint32_t type) {
 }
 
 uint32_t decode_getStringFCTransceiver(char* dst, uint32_t code) {
-    static constexpr CodeText rows[] = {{1, "GBIC"},    {2, "FIXED"},   {3, "SFP"},
+    static constexpr CodedText rows[] = {{1, "GBIC"},    {2, "FIXED"},   {3, "SFP"},
                                         {4, "SFP MIN"}, {127, "SFP MAX"}, {128, "Vendor Specific"}};
     return putCode(dst, rows, code & 0xFF);
 }
 
 uint32_t decode_getStringFCConnector(char* dst, uint32_t code) {
-    static constexpr CodeText rows[] = {
+    static constexpr CodedText rows[] = {
         {1, "SC"},          {2, "Copper 1"},    {3, "Copper 2"},      {4, "BNC TNC"},
         {5, "Coaxial"},     {6, "Fibre Jack"},  {7, "LC"},            {8, "MT RJ"},
         {9, "MU"},          {10, "SG"},         {11, "OPTICAL PIGT"}, {32, "HSSDC II"},
@@ -222,7 +222,7 @@ uint32_t decod_getFrontendType(uint8_t* type, const void* buffer, uint32_t buffe
 }
 
 uint32_t decode_getStringSCSIPortMaxRate(char* dst, uint32_t rate) {
-    static constexpr CodeText rows[] = {{1, "320MB/s"}, {2, "160MB/s"}, {3, "80MB/s"},
+    static constexpr CodedText rows[] = {{1, "320MB/s"}, {2, "160MB/s"}, {3, "80MB/s"},
                                         {255, "Unknown"}};
     return putCode(dst, rows, rate & 0xFF, "");
 }
@@ -232,14 +232,14 @@ uint32_t decode_getStringSCSITermStatus(char* dst, uint32_t status) {
 }
 
 uint32_t decode_getStringSCSITargetRunningMode(char* dst, uint16_t mode) {
-    static constexpr CodeText rows[] = {{5, "5MB/s"},     {16, "10MB/s"},    {32, "20MB/s"},
+    static constexpr CodedText rows[] = {{5, "5MB/s"},     {16, "10MB/s"},    {32, "20MB/s"},
                                         {64, "40MB/s"},   {128, "80MB/s"},   {0x160, "160MB/s"},
                                         {0x320, "320MB/s"}};
     return putCode(dst, rows, mode, "0MB/s");
 }
 
 uint32_t decode_getStringSCSITargetBusWidth(char* dst, uint32_t width) {
-    static constexpr CodeText rows[] = {{1, "Narrow"}, {2, "Wide"}};
+    static constexpr CodedText rows[] = {{1, "Narrow"}, {2, "Wide"}};
     return putCode(dst, rows, width & 0xFF, "");
 }
 
@@ -251,12 +251,12 @@ uint32_t decode_getStringSCSITargetStatus(char* dst, uint32_t status, uint32_t i
 }
 
 uint32_t decode_getStringSCSIPortSetTermCtl(char* dst, uint32_t control) {
-    static constexpr CodeText rows[] = {{1, "Automatic"}, {3, "ON"}};
+    static constexpr CodedText rows[] = {{1, "Automatic"}, {3, "ON"}};
     return putCode(dst, rows, control & 0xFF, "OFF");
 }
 
 uint32_t decode_getStringSCSIPortSetDVCtl(char* dst, uint32_t control) {
-    static constexpr CodeText rows[] = {{1, "None"}, {2, "Basic"}, {3, "Enhanced"}};
+    static constexpr CodedText rows[] = {{1, "None"}, {2, "Basic"}, {3, "Enhanced"}};
     return putCode(dst, rows, control & 0xFF, "");
 }
 

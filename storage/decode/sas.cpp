@@ -155,7 +155,7 @@ uint32_t decod_getSASTopologyConnectionInfo(uint32_t enclosure, uint32_t port, u
 }
 
 const char* decod_getSASDiagAttachedType(uint32_t code) {
-    static constexpr CodeText rows[] = {{0x00, "No device attached"},
+    static constexpr CodedText rows[] = {{0x00, "No device attached"},
                                         {0x10, "End device attached"},
                                         {0x20, "Edge device attached"},
                                         {0x30, "Fanout attached"}};
@@ -163,21 +163,21 @@ const char* decod_getSASDiagAttachedType(uint32_t code) {
 }
 
 const char* decod_getSASDiagPhyLinkRate(uint32_t code) {
-    static constexpr CodeText rows[] = {{0, "Enabled"},         {1, "Disabled"},
+    static constexpr CodedText rows[] = {{0, "Enabled"},         {1, "Disabled"},
                                         {2, "Enabled but failed"}, {3, "Enabled SATA"},
                                         {8, "Enabled 1.5Gb/s"}, {9, "Enabled 3Gb/s"}};
     return codeText(rows, code);
 }
 
 const char* decod_getSASDiagInitiator(uint32_t code) {
-    static constexpr CodeText rows[] = {{0, "No initiator"},  {1, "SATA initiator"},
+    static constexpr CodedText rows[] = {{0, "No initiator"},  {1, "SATA initiator"},
                                         {2, "SMP initiator"}, {4, "STP initiator"},
                                         {8, "SSP initiator"}};
     return codeText(rows, code);
 }
 
 const char* decod_getSASDiagAttachedTgt(uint32_t code) {
-    static constexpr CodeText rows[] = {{0, "No target"},  {1, "SATA target"}, {2, "SMP target"},
+    static constexpr CodedText rows[] = {{0, "No target"},  {1, "SATA target"}, {2, "SMP target"},
                                         {4, "STP target"}, {8, "SSP target"},  {0x80, "SATA PS"}};
     return codeText(rows, code);
 }

@@ -4,18 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "storage/decode/text_copy.h"
 #include "tidecore/decode_text_checks.h"
 #include "tidecore/result_codes.h"
+
+using namespace tidecore::decode;
 
 namespace {
 
 bool nameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-int copyText(char* dst, const char* text) {
-    std::strcpy(dst, text);
-    return static_cast<int>(std::strlen(text));
 }
 
 }  // namespace

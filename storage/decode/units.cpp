@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "storage/decode/bytes.h"
+#include "storage/decode/text_copy.h"
 #include "storage/decode/reply_walk.h"
 #include "tidecore/decode_common.h"
 #include "tidecore/decode_units.h"
@@ -55,11 +56,6 @@ uint32_t holdTimeDivisor(uint16_t model, uint32_t size, uint16_t speed) {
     }
     if (model & 0x4000) return size > 0x7FFFF ? 1569 : size >= 0x40000 ? 785 : 471;
     return model == 0x8800 ? 1400 : 1403;
-}
-
-int copyText(char* dst, const char* text) {
-    std::strcpy(dst, text);
-    return static_cast<int>(std::strlen(text));
 }
 
 }  // namespace

@@ -11,11 +11,16 @@
 #include <cstring>
 #include <vector>
 
+#include "tidecore/decode_bga.h"
 #include "tidecore/decode_enclosure.h"
+#include "tidecore/decode_event.h"
 #include "tidecore/decode_iscsi.h"
 #include "tidecore/decode_migration_stats.h"
+#include "tidecore/decode_misc.h"
 #include "tidecore/decode_ports.h"
+#include "tidecore/decode_phydrv.h"
 #include "tidecore/decode_sas.h"
+#include "tidecore/decode_spare.h"
 #include "tidecore/decode_units.h"
 
 namespace {
@@ -61,6 +66,21 @@ void sizedTypedLocate(const Call& c) {
     if (F(c.buffer, c.size, c.arg, c.type, &record) == 0) c.touch(record, RecordSize);
 }
 
+template <auto F, size_t RecordSize>
+void sizedPagedLocate(const Call& c) {
+    const uint8_t* record = nullptr;
+    if (F(c.buffer, c.size, c.arg, c.type, &record) == 0) c.touch(record, RecordSize);
+}
+// Records of their own length: (buffer, size, key, record out, length out).
+template <auto F>
+void sizedLengthLocate(const Call& c) {
+    const SpareInfoRecord* record = nullptr;
+    uint32_t length = 0;
+    if (F(c.buffer, c.size, c.arg, &record, &length) == 0) {
+        c.touch(reinterpret_cast<const uint8_t*>(record), length);
+    }
+}
+
 // Replies read by their header's data size alone: (buffer, ...).
 template <auto F>
 void headerCount(const Call& c) {
@@ -77,6 +97,13 @@ void perfStatsPrecise(const Call& c) {
     const uint8_t* record = nullptr;
     if (decod_locateBufferPerfStatsPrecise(c.buffer, c.size, c.a, c.arg, c.b, c.type, &record) == 0) {
         c.touch(record, 32);
+    }
+}
+void sparesOfArray(const Call& c) {
+    const SpareInfoRecord* record = nullptr;
+    uint32_t length = 0;
+    if (decod_locateBufferNextSpareInfoOfArray(c.buffer, c.size, c.arg, c.a, &record, &length) == 0) {
+        c.touch(reinterpret_cast<const uint8_t*>(record), length);
     }
 }
 void networkSettings(const Call& c) {
@@ -119,6 +146,32 @@ struct Row {
 #define HEADER(shape, ...) {&shape<__VA_ARGS__>, true}
 
 const Row kProbes[] = {
+    // physical drives, events, spares, background activities and schedules
+    SIZED(sizedCount, decod_getBufferCountPhyDrvInfo),
+    SIZED(sizedPagedLocate, decod_locateBufferPhyDrvInfo, 6),
+    SIZED(sizedPagedLocate, decod_locateBufferPhyDrvInfoPrecise, 6),
+    SIZED(sizedLocate, decod_locatePDPage0Settings, 1),
+    SIZED(sizedLocate, decod_locatePDPage1Settings, 1),
+    SIZED(sizedLocate, decod_locatePDPage2Settings, 2),
+    SIZED(sizedLocate, decod_locatePDPage3Settings, 1),
+    SIZED(sizedLocate, decod_locatePDPage4Settings, 1),
+    SIZED(sizedPagedLocate, decod_locateBufferPhyDrvSettingsPrecise, 1),
+    SIZED(sizedCount, decod_getBufferCountEventInfo),
+    SIZED(sizedCount, decod_getBufferCountSpareInfo),
+    SIZED(sizedLengthLocate, decod_locateBufferNextSpareInfo),
+    SIZED(sizedLengthLocate, decod_locateBufferSpareInfo),
+    {&sparesOfArray, false},
+    SIZED(sizedCount, decod_getBufferCountRebuildProgress),
+    SIZED(sizedCount, decod_getBufferCountRebuildRemainingTime),
+    SIZED(sizedCount, decod_getBufferCountLdiProgress),
+    SIZED(sizedCount, decod_getBufferCountLdiRemainingTime),
+    SIZED(sizedCount, decod_getBufferCountSynchProgress),
+    SIZED(sizedCount, decode_getBufferCountSynchRemainingTime),
+    SIZED(sizedCount, decod_getBufferCountRCProgress),
+    SIZED(sizedCount, decod_getBufferCountRCRemainingTime),
+    SIZED(sizedCount, decod_getBufferCountSCProgress),
+    SIZED(sizedLocate, bgaschd_locateNextSchedule, 1),
+    SIZED(sizedLocate, decod_locateNextSchedule, 1),
     // migration, statistics and performance
     SIZED(sizedCount, decod_getBufferCountMigrationProg),
     SIZED(sizedLocate, decod_locateBufferMigrationProg, 160),
