@@ -5,7 +5,8 @@
  * DST (or a list argument) is null. Codes not named give "Unknown" unless a
  * function names another text. The transceiver, connector and encoding codes
  * are those of the serial identification data of optical modules. Lists are
- * items joined by ", ". DST holds 128 bytes for any of them. */
+ * items joined by ", ". DST holds 128 bytes for any of them, 208 for the
+ * classes of service. */
 #ifndef TIDECORE_DECODE_PORTS_H
 #define TIDECORE_DECODE_PORTS_H
 
