@@ -38,12 +38,13 @@ TIDECORE_API uint32_t decod_getBufferCountLunInfo(const void *buffer, uint32_t b
 TIDECORE_API uint32_t decod_locateBufferLunInfo(const void *buffer, uint32_t bufferSize,
                                                 uint32_t index, const uint8_t **record);
 
-/* The association reply (its data size bounds the walk): a u32 entry count
- * at byte 64, entries from byte 68 of a u16 object id, a u16 item count n,
- * 4 further bytes and n items of 16 bytes, each beginning with its u16 id; an
- * entry takes 8 + 16 x n bytes, and never less than 24 (room for one item).
- * *ITEM points at the item SECONDID of the entry FIRSTID; 0x100 "not found"
- * when there is none, 0x402 for a null argument. */
+/* The association reply (its data size bounds the walk), as
+ * decod_getBufferCountAssnInfo reads it: a u32 entry count at byte 64 and
+ * 24-byte entries from byte 68, each a u16 object id, a u16 item count, 4
+ * further bytes and one 16-byte item that begins with its u16 id; an object
+ * with several items has an entry for each. *ITEM points at the item
+ * SECONDID of an entry of object FIRSTID (whose item count is not 0); 0x100
+ * "not found" when there is none, 0x402 for a null argument. */
 TIDECORE_API uint32_t decod_locateBufferAssnPrecise(const void *buffer, const uint8_t **item,
                                                     uint16_t firstId, uint16_t secondId);
 

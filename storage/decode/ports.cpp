@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "storage/decode/bytes.h"
-#include "storage/decode/reply_walk.h"
 #include "storage/decode/text_list.h"
 #include "storage/decode/text_table.h"
+#include "tidecore/decode_controller.h"
 #include "tidecore/decode_ports.h"
 #include "tidecore/result_codes.h"
 
@@ -211,8 +211,7 @@ uint32_t decode_getStringFCPortType(char* dst, uint32_t topologyBits, uint16_t p
 uint32_t decod_getFrontendType(uint8_t* type, const void* buffer, uint32_t bufferSize) {
     constexpr uint32_t kFrontEndTypeAt = 306;
     const uint8_t* record = nullptr;
-    const uint32_t result = locateTaggedRecord(buffer, bufferSize, 0, 0,
-                                               RecordSearch{I2_RC_NOT_FOUND, false}, &record);
+    const uint32_t result = decod_locateBufferCtrlInfo(buffer, bufferSize, 0, 0, &record);
     if (result != I2_RC_NO_ERROR) return result;
     if (type == nullptr) return I2_RC_INVALID_PARAMETER;
     if (readU16(record, 4) != 0) return I2_RC_NOT_FOUND;

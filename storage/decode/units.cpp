@@ -109,27 +109,21 @@ uint32_t decod_locateBufferLunInfo(const void* buffer, uint32_t bufferSize, uint
 
 uint32_t decod_locateBufferAssnPrecise(const void* buffer, const uint8_t** item, uint16_t firstId,
                                        uint16_t secondId) {
+    constexpr uint32_t kEntriesAt = 68, kEntrySize = 24, kItemAt = 8;
     if (buffer == nullptr || item == nullptr) return I2_RC_INVALID_PARAMETER;
     const uint32_t dataSize = headerDataSize(buffer);
     if (dataSize < 4) return I2_RC_NOT_FOUND;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     const uint32_t entries = readU32(bytes, 64);
-    uint64_t at = 68;
-    for (uint32_t e = 0; e < entries && endsInData(dataSize, at, 8); ++e) {
-        const uint32_t items = readU16(bytes, at + 2);
-        const uint64_t length = 8 + 16 * uint64_t{items > 0 ? items : 1};
-        if (!endsInData(dataSize, at, length)) break;
-        if (readU16(bytes, at) == firstId) {
-            for (uint32_t i = 0; i < items; ++i) {
-                const uint8_t* candidate = bytes + at + 8 + 16 * uint64_t{i};
-                if (readU16(candidate, 0) == secondId) {
-                    *item = candidate;
-                    return I2_RC_NO_ERROR;
-                }
-            }
-            return I2_RC_NOT_FOUND;
+    for (uint64_t e = 0; e < entries; ++e) {
+        const uint64_t at = kEntriesAt + e * kEntrySize;
+        if (!endsInData(dataSize, at, kEntrySize)) break;
+        const uint8_t* entry = bytes + at;
+        if (readU16(entry, 0) == firstId && readU16(entry, 2) != 0 &&
+            readU16(entry, kItemAt) == secondId) {
+            *item = entry + kItemAt;
+            return I2_RC_NO_ERROR;
         }
-        at += length;
     }
     return I2_RC_NOT_FOUND;
 }

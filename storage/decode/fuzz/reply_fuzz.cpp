@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "tidecore/decode_bga.h"
+#include "tidecore/decode_controller.h"
+#include "tidecore/decode_diskarray.h"
 #include "tidecore/decode_enclosure.h"
 #include "tidecore/decode_event.h"
 #include "tidecore/decode_iscsi.h"
+#include "tidecore/decode_logdrv.h"
 #include "tidecore/decode_migration_stats.h"
 #include "tidecore/decode_misc.h"
 #include "tidecore/decode_ports.h"
@@ -72,9 +75,9 @@ void sizedPagedLocate(const Call& c) {
     if (F(c.buffer, c.size, c.arg, c.type, &record) == 0) c.touch(record, RecordSize);
 }
 // Records of their own length: (buffer, size, key, record out, length out).
-template <auto F>
+template <auto F, typename Record>
 void sizedLengthLocate(const Call& c) {
-    const SpareInfoRecord* record = nullptr;
+    const Record* record = nullptr;
     uint32_t length = 0;
     if (F(c.buffer, c.size, c.arg, &record, &length) == 0) {
         c.touch(reinterpret_cast<const uint8_t*>(record), length);
@@ -105,6 +108,16 @@ void sparesOfArray(const Call& c) {
     if (decod_locateBufferNextSpareInfoOfArray(c.buffer, c.size, c.arg, c.a, &record, &length) == 0) {
         c.touch(reinterpret_cast<const uint8_t*>(record), length);
     }
+}
+void arrayIds(const Call& c) {
+    uint16_t ids[8];
+    uint32_t count = 0;
+    decod_getBufferCountArrayIDs(c.buffer, c.size, &count, ids, c.arg % 9);
+    if (count > 8) __builtin_trap();
+}
+void associationCount(const Call& c) {
+    uint32_t count = 0;
+    decod_getBufferCountAssnInfo(c.buffer, c.size, c.a, &count);
 }
 void networkSettings(const Call& c) {
     const uint8_t* record = nullptr;
@@ -146,6 +159,27 @@ struct Row {
 #define HEADER(shape, ...) {&shape<__VA_ARGS__>, true}
 
 const Row kProbes[] = {
+    // controllers, logical drives and disk arrays (the array configuration's
+    // entries are fed as the buffer of the in-entry walks)
+    SIZED(sizedCount, decod_getBufferCountCtrlInfo),
+    SIZED(sizedCount, decod_getBufferCountCtrlSettings),
+    SIZED(sizedPagedLocate, decod_locateBufferCtrlInfo, 6),
+    SIZED(sizedPagedLocate, decod_locateBufferCtrlInfoPrecise, 6),
+    SIZED(sizedPagedLocate, decod_locateBufferCtrlSettings, 6),
+    {&associationCount, false},
+    SIZED(sizedCount, decod_getBufferCountLogDrvInfo),
+    SIZED(sizedLocate, decod_locateBufferLogDrvInfo, 2),
+    SIZED(sizedLocate, decod_locateBufferLogDrvSettings, 2),
+    SIZED(sizedCount, decod_getBufferCountDiskArrayCfg),
+    SIZED(sizedLengthLocate, decod_locateBufferNextDiskArrayCfg, uint8_t),
+    SIZED(sizedLocate, decod_locateBufferNextPhyDrvInDiskArray, 76),
+    SIZED(sizedLocate, decod_locateBufferNextLogDrvInDiskArray, 208),
+    SIZED(sizedLocate, decod_locateBufferLogDrvInDaPrecise, 208),
+    SIZED(sizedLocate, decod_locateBufferNextArrayInfo, 184),
+    SIZED(sizedLocate, decod_locateBufferDiskArraySettings, 112),
+    {&arrayIds, false},
+    SIZED(sizedCount, decod_getDANumOfTransitionPD),
+    SIZED(sizedLocate, decod_locateDATransitionPD, 264),
     // physical drives, events, spares, background activities and schedules
     SIZED(sizedCount, decod_getBufferCountPhyDrvInfo),
     SIZED(sizedPagedLocate, decod_locateBufferPhyDrvInfo, 6),
@@ -158,8 +192,8 @@ const Row kProbes[] = {
     SIZED(sizedPagedLocate, decod_locateBufferPhyDrvSettingsPrecise, 1),
     SIZED(sizedCount, decod_getBufferCountEventInfo),
     SIZED(sizedCount, decod_getBufferCountSpareInfo),
-    SIZED(sizedLengthLocate, decod_locateBufferNextSpareInfo),
-    SIZED(sizedLengthLocate, decod_locateBufferSpareInfo),
+    SIZED(sizedLengthLocate, decod_locateBufferNextSpareInfo, SpareInfoRecord),
+    SIZED(sizedLengthLocate, decod_locateBufferSpareInfo, SpareInfoRecord),
     {&sparesOfArray, false},
     SIZED(sizedCount, decod_getBufferCountRebuildProgress),
     SIZED(sizedCount, decod_getBufferCountRebuildRemainingTime),

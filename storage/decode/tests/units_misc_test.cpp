@@ -59,19 +59,24 @@ TEST(UnitReplies, UpsAndLunRecordsByIndex) {
 }
 
 TEST(UnitReplies, AssociationItems) {
-    // Entry 4 with one item (24 bytes), entry 7 with two items (40 bytes).
-    ReplyBuffer reply(4 + 24 + 40);
-    reply.u32(64, 2).u16(68, 4).u16(70, 1).u16(76, 9);
-    reply.u16(92, 7).u16(94, 2).u16(100, 3).u16(116, 9);
+    // Three 24-byte entries: object 4 with item 9, object 7 with items 3 and 9.
+    ReplyBuffer reply(4 + 24 * 3);
+    reply.u32(64, 3);
+    reply.u16(68, 4).u16(70, 1).u16(76, 9);
+    reply.u16(92, 7).u16(94, 2).u16(100, 3);
+    reply.u16(116, 7).u16(118, 2).u16(124, 9);
     const uint8_t* item = nullptr;
     ASSERT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 7, 9), I2_RC_NO_ERROR);
-    EXPECT_EQ(reply.at(item), 116);
+    EXPECT_EQ(reply.at(item), 124);
     ASSERT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 4, 9), I2_RC_NO_ERROR);
     EXPECT_EQ(reply.at(item), 76);
     EXPECT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 4, 3), I2_RC_NOT_FOUND);
     EXPECT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 5, 9), I2_RC_NOT_FOUND);
-    reply.u16(94, 3);  // the second entry now runs past the data
+    reply.setDataSize(4 + 24 * 3 - 1);  // the last entry runs past the data
     EXPECT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 7, 9), I2_RC_NOT_FOUND);
+    reply.u32(64, 1);
+    EXPECT_EQ(decod_locateBufferAssnPrecise(reply.data(), &item, 7, 3), I2_RC_NOT_FOUND)
+        << "entries past the count are not read";
 }
 
 TEST(BatteryAndUps, HoldTimesByControllerAndCache) {
