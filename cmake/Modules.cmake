@@ -1,12 +1,27 @@
 # Source collection and target helpers. Every module folder simply holds its
 # sources; tests sit in a tests/ folder beside them and are picked up here.
 
-# All .c/.cpp files below DIR, without tests/ folders and without programs/.
+# All .c/.cpp files below DIR, without tests/ folders, without programs/ and
+# without folders that hold a CMakeLists.txt of their own (those build their
+# own target, as platform/slp does).
 function(corvane_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
   list(FILTER found EXCLUDE REGEX "/tests/")
   list(FILTER found EXCLUDE REGEX "/programs/")
+  file(GLOB_RECURSE own_targets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS own_targets)
+    get_filename_component(own_dir ${list_file} DIRECTORY)
+    string(LENGTH "${own_dir}/" own_len)
+    set(kept "")
+    foreach(f IN LISTS found)
+      string(SUBSTRING "${f}" 0 ${own_len} head)
+      if(NOT head STREQUAL "${own_dir}/")
+        list(APPEND kept ${f})
+      endif()
+    endforeach()
+    set(found ${kept})
+  endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
