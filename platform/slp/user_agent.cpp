@@ -77,6 +77,43 @@ SLPError run(Handle& h, wire::Request& request, const ResponseSink& sink) {
     return SLP_NETWORK_INIT_FAILED;
 }
 
+
+// One search: REQUEST built from the caller's texts, each reply's items
+// handed to DELIVER (false: the caller's callback asked to stop, and nothing
+// more is called), then LAST with SLP_LAST_CALL or the error that ended it.
+template <typename Deliver, typename Last>
+SLPError search(SLPHandle hSLP, wire::Function function, const char* target, const char* scopes, const char* filter,
+                bool haveCallback, Deliver deliver, Last last) {
+    auto* h = static_cast<Handle*>(hSLP);
+    if (!h || !target || !*target || !haveCallback) return SLP_PARAMETER_BAD;
+    Busy busy(h);
+    if (!busy.ok()) return SLP_HANDLE_IN_USE;
+
+    wire::Request request;
+    request.function = function;
+    request.target = target;
+    request.scopes = orDefault(scopes, "net.slp.useScopes");
+    request.filter = filter ? filter : "";
+
+    bool stopped = false;
+    SLPError wireError = SLP_OK;
+    SLPError result = run(*h, request, [&](const Response& response) {
+        if (response.reply.error != 0) {
+            wireError = errorFromWire(response.reply.error);
+            return false;
+        }
+        if (!deliver(*h, response.reply)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    });
+    if (stopped) return SLP_OK;
+    if (result == SLP_OK) result = wireError;
+    last(*h, result == SLP_OK ? SLP_LAST_CALL : result);
+    return result;
+}
+
 }  // namespace
 }  // namespace slp
 
@@ -108,70 +145,27 @@ SLPError SLPAssociateIP(SLPHandle hSLP, const char* unicast_ip) {
 
 SLPError SLPFindSrvs(SLPHandle hSLP, const char* pcServiceType, const char* pcScopeList, const char* pcSearchFilter,
                      SLPSrvURLCallback* callback, void* pvCookie) {
-    auto* h = static_cast<Handle*>(hSLP);
-    if (!h || !pcServiceType || !*pcServiceType || !callback) return SLP_PARAMETER_BAD;
-    slp::Busy busy(h);
-    if (!busy.ok()) return SLP_HANDLE_IN_USE;
-
-    slp::wire::Request request;
-    request.function = slp::wire::SrvRqst;
-    request.target = pcServiceType;
-    request.scopes = slp::orDefault(pcScopeList, "net.slp.useScopes");
-    request.filter = pcSearchFilter ? pcSearchFilter : "";
-
     std::set<std::string> delivered;
-    bool stopped = false;
-    SLPError wireError = SLP_OK;
-    SLPError result = slp::run(*h, request, [&](const slp::Response& response) {
-        if (response.reply.error != 0) {
-            wireError = slp::errorFromWire(response.reply.error);
-            return false;
-        }
-        for (const auto& entry : response.reply.urls) {
-            if (!delivered.insert(entry.url).second) continue;
-            if (!callback(h, entry.url.c_str(), entry.lifetime, SLP_OK, pvCookie)) {
-                stopped = true;
-                return false;
+    return slp::search(
+        hSLP, slp::wire::SrvRqst, pcServiceType, pcScopeList, pcSearchFilter, callback != nullptr,
+        [&](Handle& h, const slp::wire::Reply& reply) {
+            for (const auto& entry : reply.urls) {
+                if (!delivered.insert(entry.url).second) continue;
+                if (!callback(&h, entry.url.c_str(), entry.lifetime, SLP_OK, pvCookie)) return false;
             }
-        }
-        return true;
-    });
-    if (stopped) return SLP_OK;
-    if (result == SLP_OK) result = wireError;
-    callback(h, nullptr, 0, result == SLP_OK ? SLP_LAST_CALL : result, pvCookie);
-    return result;
+            return true;
+        },
+        [&](Handle& h, SLPError code) { callback(&h, nullptr, 0, code, pvCookie); });
 }
 
 SLPError SLPFindAttrs(SLPHandle hSLP, const char* pcURLOrServiceType, const char* pcScopeList, const char* pcAttrIds,
                       SLPAttrCallback* callback, void* pvCookie) {
-    auto* h = static_cast<Handle*>(hSLP);
-    if (!h || !pcURLOrServiceType || !*pcURLOrServiceType || !callback) return SLP_PARAMETER_BAD;
-    slp::Busy busy(h);
-    if (!busy.ok()) return SLP_HANDLE_IN_USE;
-
-    slp::wire::Request request;
-    request.function = slp::wire::AttrRqst;
-    request.target = pcURLOrServiceType;
-    request.scopes = slp::orDefault(pcScopeList, "net.slp.useScopes");
-    request.filter = pcAttrIds ? pcAttrIds : "";
-
-    bool stopped = false;
-    SLPError wireError = SLP_OK;
-    SLPError result = slp::run(*h, request, [&](const slp::Response& response) {
-        if (response.reply.error != 0) {
-            wireError = slp::errorFromWire(response.reply.error);
-            return false;
-        }
-        if (!callback(h, response.reply.attributes.c_str(), SLP_OK, pvCookie)) {
-            stopped = true;
-            return false;
-        }
-        return true;
-    });
-    if (stopped) return SLP_OK;
-    if (result == SLP_OK) result = wireError;
-    callback(h, nullptr, result == SLP_OK ? SLP_LAST_CALL : result, pvCookie);
-    return result;
+    return slp::search(
+        hSLP, slp::wire::AttrRqst, pcURLOrServiceType, pcScopeList, pcAttrIds, callback != nullptr,
+        [&](Handle& h, const slp::wire::Reply& reply) {
+            return callback(&h, reply.attributes.c_str(), SLP_OK, pvCookie) == SLP_TRUE;
+        },
+        [&](Handle& h, SLPError code) { callback(&h, nullptr, code, pvCookie); });
 }
 
 SLPError SLPParseSrvURL(const char* pcSrvURL, SLPSrvURL** ppSrvURL);  // service_url.cpp

@@ -1,6 +1,5 @@
 // The user agent against the independent service agent (slp-sa.py) and
 // against hand-made responders, each test in a private network namespace.
-#include "platform/process/child_process.h"
 #include "platform/slp/exchange.h"
 #include "platform/slp/handle.h"
 #include "platform/time/clock.h"
@@ -51,14 +50,6 @@ SLPBoolean onAttrs(SLPHandle, const char* attrs, SLPError code, void* cookie) {
 
 std::string url(const std::string& address) { return "service:cellhive://" + address; }
 
-bool runIp(std::vector<std::string> args) {
-    platform::ChildSpec spec;
-    spec.program = "/usr/bin/ip";
-    spec.arguments = std::move(args);
-    spec.mergeStandardError = true;
-    return platform::runChild(spec).succeeded();
-}
-
 class SlpUserAgent : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +91,7 @@ TEST_F(SlpUserAgent, ThreeRespondersOneOnlyInTheSecondRound) {
 
 TEST_F(SlpUserAgent, DuplicateUrlDeliveredOnceOnEveryMulticastInterface) {
     // With lo multicast-capable, the request leaves by its address.
-    ASSERT_TRUE(runIp({"link", "set", "lo", "multicast", "on"}));
+    ASSERT_TRUE(testing_support::runIp({"link", "set", "lo", "multicast", "on"}));
     EXPECT_THAT(slp::multicastInterfaces(), ElementsAre("127.0.0.1"));
 
     const std::string shared = "service:cellhive://10.0.0.9";
