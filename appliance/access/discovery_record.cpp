@@ -1,7 +1,7 @@
 #include "appliance/access/discovery_record.h"
 
 #include "appliance/access/nas_reply.h"
-#include "appliance/access/scan_veltrix_pro_by_slp.h"
+#include "fernlink/scan_veltrix_pro_by_slp.h"
 #include "platform/net/ipv4_text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The UDP discovery probe of Fernlink_Curl.
-#include "appliance/access/fernlink_curl.h"
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_curl.h"
+#include "fernlink/fernlink_main_queue.h"
 #include "appliance/access/utf8_text.h"
 #include "platform/system_log.h"
 

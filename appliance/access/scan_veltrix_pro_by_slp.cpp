@@ -1,8 +1,8 @@
-#include "appliance/access/scan_veltrix_pro_by_slp.h"
+#include "fernlink/scan_veltrix_pro_by_slp.h"
 
 #include "appliance/access/discovery_record.h"
 #include "appliance/access/nas_reply.h"
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/files/bundle_info.h"
 #include "platform/net/ipv4_text.h"
 

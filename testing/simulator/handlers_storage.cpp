@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "storage/api/query_command.h"
 #include "testing/simulator/sim_handlers.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "testing/simulator/sim_handlers.h"
 
 namespace testing_support {

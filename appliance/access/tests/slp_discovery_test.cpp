@@ -1,6 +1,6 @@
 // SLP discovery against the independent service agent (slp-sa.py), each
 // network test in a private network namespace.
-#include "appliance/access/scan_veltrix_pro_by_slp.h"
+#include "fernlink/scan_veltrix_pro_by_slp.h"
 #include "testing/file_text.h"
 #include "testing/private_network.h"
 #include "testing/slp_agent.h"

@@ -1,7 +1,7 @@
 // The UDP discovery probe, answered by sockets of the test inside a private
 // network namespace.
-#include "appliance/access/fernlink_curl.h"
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_curl.h"
+#include "fernlink/fernlink_main_queue.h"
 #include "platform/system_log.h"
 #include "testing/private_network.h"
 

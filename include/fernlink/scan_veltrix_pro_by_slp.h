@@ -19,7 +19,7 @@
 // A record without a WWN, and an empty attribute list, count as no answer.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 
 #include <slp.h>
 
