@@ -1,4 +1,9 @@
+#include "platform/process/child_process.h"
 #include "platform/slp/wire.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,45 @@ std::vector<uint8_t> bytes(std::initializer_list<std::variant<int, const char*>>
     return out;
 }
 
+// What tshark's SLP dissector reads in MESSAGE, sent as one UDP datagram to
+// port 427: the FIELDS joined by "|". Empty without tshark.
+std::string dissected(const std::vector<uint8_t>& message, const std::vector<std::string>& fields) {
+    const char* tshark = "/usr/bin/tshark";
+    if (access(tshark, X_OK) != 0) return {};
+    auto be16 = [](std::string& out, size_t v) {
+        out += char(v >> 8);
+        out += char(v & 0xFF);
+    };
+    auto le32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+    };
+    std::string packet = {0x45, 0};  // IPv4, no options
+    be16(packet, 28 + message.size());
+    packet += std::string{0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, char(239), char(255), char(255), char(253)};
+    be16(packet, 40000);
+    be16(packet, 427);
+    be16(packet, 8 + message.size());
+    be16(packet, 0);
+    packet.append(message.begin(), message.end());
+    std::string pcap;
+    for (uint32_t v : {0xa1b2c3d4u, 0x00040002u, 0u, 0u, 65535u, 101u}) le32(pcap, v);  // raw IP frames
+    pcap.replace(4, 4, std::string{2, 0, 4, 0});                                       // version 2.4
+    for (uint32_t v : {0u, 0u, uint32_t(packet.size()), uint32_t(packet.size())}) le32(pcap, v);
+    pcap += packet;
+    testing_support::TempDir dir("corvane-slp-pcap");
+    testing_support::writeFile(dir.file("m.pcap"), pcap);
+    platform::ChildSpec spec;
+    spec.program = tshark;
+    spec.arguments = {"-r", dir.file("m.pcap"), "-T", "fields", "-E", "separator=|"};
+    for (const auto& f : fields) {
+        spec.arguments.push_back("-e");
+        spec.arguments.push_back(f);
+    }
+    std::string out = platform::runChild(spec).standardOutput;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
 TEST(SlpWire, ServiceRequestBytes) {
     slp::wire::Request r;
     r.function = slp::wire::SrvRqst;
@@ -34,6 +78,11 @@ TEST(SlpWire, ServiceRequestBytes) {
     EXPECT_EQ(slp::wire::encode(r),
               bytes({2, 1, 0, 0, 50, 0x20, 0, 0, 0, 0, 0x12, 0x34, 0, 2, "en",  // header, R flag
                      0, 9, "127.0.0.2", 0, 8, "cellhive", 0, 7, "DEFAULT", 0, 0, 0, 0}));
+    std::string seen = dissected(slp::wire::encode(r), {"srvloc.version", "srvloc.function", "srvloc.pktlen",
+                                                        "srvloc.xid", "srvloc.flags_v2.reqmulti", "srvloc.langtag",
+                                                        "srvloc.srvreq.prlist", "srvloc.srvreq.srvtype",
+                                                        "srvloc.srvreq.scopelist", "srvloc.srvreq.predicatelen"});
+    if (!seen.empty()) EXPECT_EQ(seen, "2|1|50|4660|1|en|127.0.0.2|cellhive|DEFAULT|0");
 }
 
 TEST(SlpWire, AttributeRequestBytes) {
@@ -45,6 +94,11 @@ TEST(SlpWire, AttributeRequestBytes) {
     EXPECT_EQ(slp::wire::encode(r),
               bytes({2, 6, 0, 0, 60, 0, 0, 0, 0, 0, 0x01, 0x02, 0, 2, "en",  // header, no flags
                      0, 0, 0, 27, "service:cellhive://10.0.0.5", 0, 7, "DEFAULT", 0, 0, 0, 0}));
+    std::string seen = dissected(slp::wire::encode(r), {"srvloc.function", "srvloc.pktlen", "srvloc.xid",
+                                                        "srvloc.flags_v2.reqmulti", "srvloc.attrreq.prlistlen",
+                                                        "srvloc.attrreq.url", "srvloc.attrreq.scopelist",
+                                                        "srvloc.attrreq.taglistlen"});
+    if (!seen.empty()) EXPECT_EQ(seen, "6|60|258|0|0|service:cellhive://10.0.0.5|DEFAULT|0");
 }
 
 std::string text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
