@@ -80,7 +80,7 @@ TEST(SlpWire, ServiceRequestBytes) {
                      0, 9, "127.0.0.2", 0, 8, "cellhive", 0, 7, "DEFAULT", 0, 0, 0, 0}));
     std::string seen = dissected(slp::wire::encode(r), {"srvloc.version", "srvloc.function", "srvloc.pktlen",
                                                         "srvloc.xid", "srvloc.flags_v2.reqmulti", "srvloc.langtag",
-                                                        "srvloc.srvreq.prlist", "srvloc.srvreq.srvtype",
+                                                        "srvloc.srvreq.prlist", "srvloc.srvreq.srvtypelist",
                                                         "srvloc.srvreq.scopelist", "srvloc.srvreq.predicatelen"});
     if (!seen.empty()) EXPECT_EQ(seen, "2|1|50|4660|1|en|127.0.0.2|cellhive|DEFAULT|0");
 }
