@@ -119,10 +119,18 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
 
     time[14] = 0;
     EXPECT_EQ(send(time).sense[13], kFwInvalidParameter);
-    EXPECT_EQ(send(block(0x2308)).sense[13], kFwUnsupportedCommand);
     EXPECT_EQ(send(block(0x0304), 0).result.transferred, 0u);  // no room: nothing copied
+    // Unknown commands, with and without the firmware signature, are refused
+    // as a device refuses them: check condition, illegal request, ASC 0x20.
     std::array<uint8_t, 32> inquiry{0x12};
-    EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
+    for (const auto& unknown : {block(0x2308), block(0x0312), inquiry}) {
+        auto r = send(unknown);
+        EXPECT_EQ(r.result.status, TaskStatus::CheckCondition);
+        EXPECT_EQ(r.result.scsiStatus, 0x02);
+        EXPECT_EQ(r.sense[2], 0x05);
+        EXPECT_EQ(r.sense[12], 0x20);
+        EXPECT_EQ(r.sense[13], 0x00);
+    }
     // Plain SCSI commands are answered by raw handlers when a family adds one.
     sim->setHandler(rawCommandKey(0x12), [](SimulatedSubsystem& s, const SimCommand&) {
         auto b = platform::devices::InquiryData{0x0C, s.model().vendor, s.model().product, s.model().revision}.bytes();
@@ -136,7 +144,9 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
 TEST_F(Simulator, ControllerAndSubsystemInformation) {
     SimSubsystemModel model;
     model.modelText = "Veltrix R16";
-    model.controllers = {{0, 0x45DB, {{1, 10, {0xAB, 0xCD}}}}, {1, 0x45DB, {}}};
+    model.controllers = {SimControllerModel(0), SimControllerModel(1)};
+    for (auto& c : model.controllers) c.set("productId", 0x45DB);
+    model.controllers[0].patches = {{1, 10, {0xAB, 0xCD}}};
     attach(model);
 
     struct Case {
@@ -253,7 +263,7 @@ TEST_F(Simulator, AnswersFromTheMomentItsArrivalIsTold) {
         }
     });
     SimSubsystemModel twoControllers;
-    twoControllers.controllers.push_back({1, 0x43D3, {}});
+    twoControllers.controllers.emplace_back(1);
     attach(twoControllers);
     EXPECT_EQ(outcomes, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
     auto rec = sim->recorded();
@@ -265,7 +275,7 @@ TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
     auto models = loadModelFile(CORVANE_SOURCE_DIR "/testing/simulator/models/two_subsystems.json");
     ASSERT_EQ(models.size(), 2u);
     EXPECT_EQ(models[1].controllers.size(), 2u);
-    EXPECT_EQ(models[1].controllers[1].productId, 0x45DB);
+    EXPECT_EQ(models[1].controllers[1].object.number("productId"), 0x45DBu);
     EXPECT_EQ(models[1].wwn[7], 0x02);
     EXPECT_EQ(models[1].chain, 1u);
 
