@@ -8,55 +8,17 @@
 
 #include "testing/simulator/sim_environment.h"
 #include "testing/simulator/sim_model.h"
+#include "testing/simulator/tests/sim_fixture.h"
 
 namespace {
 
 using namespace testing_support;
+using namespace sim_tests;
 using platform::devices::DataDirection;
 using platform::devices::DeviceRegistry;
 using platform::devices::PassThroughRequest;
 using platform::devices::PassThroughResult;
 using platform::devices::TaskStatus;
-
-std::array<uint8_t, 32> block(uint16_t opcode) { return firmwareBlock(opcode); }
-void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) { putBlockBe(b, at, v, 4); }
-uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
-    return v;
-}
-
-struct Sent {
-    PassThroughResult result;
-    std::vector<uint8_t> data;
-    std::array<uint8_t, 32> sense{};
-};
-
-class Simulator : public ::testing::Test {
-protected:
-    void SetUp() override { attach({}); }
-
-    void attach(SimSubsystemModel model) {
-        if (sim) sim->detach();
-        sim = SimulatedSubsystem::create(std::move(model));
-        sim->attach(registry);
-    }
-
-    // Sends the first 16 bytes of B, as the transport does.
-    Sent send(const std::array<uint8_t, 32>& b, size_t room = 80, DataDirection dir = DataDirection::FromDevice,
-              size_t path = 0) {
-        Sent s;
-        s.data.assign(room, 0xEE);
-        PassThroughRequest r{std::span(b.data(), 16), dir, s.data, s.sense, 10};
-        auto t = sim->target();
-        s.result = registry.passThrough(t.targetId, t.paths.at(path).pathId, r);
-        s.data.resize(s.result.transferred);
-        return s;
-    }
-
-    DeviceRegistry registry;
-    std::shared_ptr<SimulatedSubsystem> sim;
-};
 
 TEST_F(Simulator, ConfigurationLockFollowsKeysAndDeviceClock) {
     // acquire for 120 s
