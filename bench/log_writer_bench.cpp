@@ -9,7 +9,7 @@
 // until they flush. The "flush every line" row is spdlog doing the same work
 // as iLog_tell.
 
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,29 +1,20 @@
 # Source collection and target helpers. Every module folder simply holds its
 # sources; tests sit in a tests/ folder beside them and are picked up here.
 
-# All .c/.cpp files below DIR, without tests/ folders and without programs/.
+# All .c/.cpp files below DIR, without tests/ folders, without programs/ and
+# without sub-folders that hold a CMakeLists.txt of their own (those make
+# their own targets).
 function(corvane_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
   list(FILTER found EXCLUDE REGEX "/tests/")
   list(FILTER found EXCLUDE REGEX "/programs/")
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS own_lists)
+    get_filename_component(sub ${list_file} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${sub}/")
+  endforeach()
   set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# A shared library NAME from the sources below DIR, plus NAME_static built
-# from the same objects for tests that reach the library's internals.
-function(corvane_shared_library name dir)
-  corvane_collect_sources(srcs ${dir})
-  if(NOT srcs)
-    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-  add_library(${name}_objects OBJECT ${srcs})
-  target_link_libraries(${name}_objects PUBLIC platform)
-  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
-  target_link_libraries(${name} PUBLIC platform)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
-  target_link_libraries(${name}_static PUBLIC platform)
 endfunction()
 
 # One test program per tests/ folder, named after the folder that holds it

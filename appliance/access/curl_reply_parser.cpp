@@ -1,6 +1,6 @@
 // Reading curl's "-i" output: SendCurlCommand's CurlReply and the helpers of curl_output.h.
 #include "appliance/access/curl_output.h"
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 #include "appliance/access/utf8_text.h"
 
 #include <cctype>

@@ -1,10 +1,10 @@
 // Fernlink_Curl: the client object, its reply helpers and the session check.
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
-#include "appliance/access/url_session.h"
-#include "appliance/logging/ilog.h"
+#include "fernlink/url_session.h"
+#include "fernlink/ilog.h"
 
 using nlohmann::json;
 using namespace fernlink;

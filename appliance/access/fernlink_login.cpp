@@ -1,8 +1,8 @@
 // Fernlink_Curl's session: login, credential check and the user record.
 #include "appliance/access/appliance_errors.h"
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 
 using nlohmann::json;
 using namespace fernlink;

@@ -3,7 +3,7 @@
 // follows replaces the stored one. The unmount and logout code gives it its
 // whole meaning (the shares unmounted, the stored session cleared).
 #include "appliance/access/appliance_errors.h"
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
 
 nlohmann::json Fernlink_Curl::logout(const nlohmann::json&) {

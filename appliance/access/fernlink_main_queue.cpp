@@ -1,4 +1,4 @@
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_main_queue.h"
 
 namespace fernlink {
 

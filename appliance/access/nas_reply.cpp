@@ -1,6 +1,6 @@
 #include "appliance/access/nas_reply.h"
 
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "appliance/access/registry_files.h"
 
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/files/json_file.h"
 
 #include <atomic>

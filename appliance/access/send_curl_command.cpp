@@ -1,11 +1,11 @@
 // SendCurlCommand's runs of the curl tool.
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/curl_output.h"
 #include "appliance/access/trust_setting.h"
 #include "appliance/access/url_origin.h"
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/dictionary/description.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"

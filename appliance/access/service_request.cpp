@@ -1,9 +1,9 @@
 // The service-request template of Fernlink_Curl and the wrappers of
 // fernlink_curl_services.def.
 #include "appliance/access/appliance_errors.h"
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 
 using nlohmann::json;
 using namespace fernlink;
@@ -140,5 +140,5 @@ json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const
         static const ServiceDescriptor descriptor{#name, __VA_ARGS__};                \
         return serviceRequest(descriptor, input);                                     \
     }
-#include "appliance/access/fernlink_curl_services.def"
+#include "fernlink/fernlink_curl_services.def"
 #undef FERNLINK_SERVICE

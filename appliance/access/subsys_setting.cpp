@@ -1,8 +1,8 @@
-#include "appliance/access/subsys_setting.h"
+#include "fernlink/subsys_setting.h"
 
 #include "appliance/access/registry_files.h"
 #include "appliance/access/registry_merge.h"
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/crypto/aes256_cbc.h"
 
 #include <filesystem>

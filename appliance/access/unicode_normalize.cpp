@@ -1,5 +1,5 @@
 // Fernlink_Curl::UnicodeDataNormalize through ICU's normalisers.
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

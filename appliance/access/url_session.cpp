@@ -1,7 +1,7 @@
-#include "appliance/access/url_session.h"
+#include "fernlink/url_session.h"
 
 #include "appliance/access/appliance_errors.h"
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_main_queue.h"
 #include "appliance/access/http_status_text.h"
 #include "appliance/access/https_exchange.h"
 #include "appliance/access/utf8_text.h"

@@ -1,4 +1,4 @@
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 
 #include "platform/logwriter/program_forms.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "storage/transport/comm_line.h"
 #include "storage/transport/communicator_state.h"
 

@@ -3,7 +3,7 @@
 // through request group 5.
 #include <chrono>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "storage/transport/communicator_state.h"
 #include "storage/transport/transport_clock.h"
 

@@ -2,9 +2,9 @@
 // it talks to over real HTTPS inside a private network namespace.
 #pragma once
 
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 #include "appliance/access/trust_setting.h"
-#include "appliance/access/url_session.h"
+#include "fernlink/url_session.h"
 #include "appliance/access/tests/registry_fixture.h"
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"

@@ -1,4 +1,4 @@
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 
 #include <gtest/gtest.h>
 

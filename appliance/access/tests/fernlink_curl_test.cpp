@@ -1,4 +1,4 @@
-#include "appliance/access/fernlink_curl.h"
+#include "fernlink/fernlink_curl.h"
 
 #include <gtest/gtest.h>
 

@@ -223,7 +223,7 @@ TEST_F(RegistryTest, WrittenFilesAreOwnerOnly) {
 }  // namespace
 }  // namespace registry_test
 
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 
 namespace registry_test {
 namespace {

@@ -2,7 +2,7 @@
 // tests of the appliance registry.
 #pragma once
 
-#include "appliance/access/subsys_setting.h"
+#include "fernlink/subsys_setting.h"
 #include "platform/fixed_paths.h"
 #include "testing/temp_dir.h"
 

@@ -1,7 +1,7 @@
-#include "appliance/access/send_curl_command.h"
+#include "fernlink/send_curl_command.h"
 
 #include "appliance/access/trust_setting.h"
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
 #include "testing/appliance/test_appliance.h"

@@ -1,6 +1,6 @@
 #include "appliance/access/tests/appliance_client_fixture.h"
 
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_main_queue.h"
 
 #include <thread>
 

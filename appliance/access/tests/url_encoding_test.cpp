@@ -1,4 +1,4 @@
-#include "appliance/access/url_encoding.h"
+#include "fernlink/url_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "appliance/access/url_session.h"
+#include "fernlink/url_session.h"
 
-#include "appliance/access/fernlink_main_queue.h"
+#include "fernlink/fernlink_main_queue.h"
 #include "appliance/access/trust_setting.h"
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"

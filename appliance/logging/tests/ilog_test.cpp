@@ -1,4 +1,4 @@
-#include "appliance/logging/ilog.h"
+#include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"

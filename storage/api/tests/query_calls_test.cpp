@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "storage/api/query_command.h"
 #include "storage/decode/reply_walk.h"
 #include "testing/simulated_storage.h"

@@ -20,7 +20,7 @@
 // them, several at once; each blocks until curl has ended.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,7 +10,7 @@
 // lose each other's changes. All methods are thread-safe.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 #include "platform/crypto/password_cipher.h"
 
 #include <nlohmann/json.hpp>

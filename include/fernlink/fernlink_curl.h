@@ -7,7 +7,7 @@
 // call reads the entry afresh. The service wrappers all take one road, the
 // service-request template (serviceRequest), driven by one ServiceDescriptor
 // per method; the wrappers themselves are the rows of
-// appliance/access/fernlink_curl_services.def.
+// fernlink/fernlink_curl_services.def.
 //
 //   Fernlink_Curl client("/path/to/group/", "/path/to/Fernlink.log");
 //   nlohmann::json reply = client.loginNAS({{"wwn", wwn}, {"username", "admin"}, {"password", pw}});
@@ -18,10 +18,10 @@
 // process that pumps that queue. Methods may run on several threads at once.
 #pragma once
 
-#include "appliance/access/service_descriptor.h"
-#include "appliance/access/subsys_setting.h"
-#include "appliance/access/url_session.h"
-#include "appliance/fernlink_export.h"
+#include "fernlink/service_descriptor.h"
+#include "fernlink/subsys_setting.h"
+#include "fernlink/url_session.h"
+#include "fernlink/fernlink_export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,7 +115,7 @@ public:
     // unmount and logout code overrides it.
     virtual nlohmann::json logout(const nlohmann::json& input);
 
-    // The URL-session transport (appliance/access/url_session.h): METHOD to
+    // The URL-session transport (fernlink/url_session.h): METHOD to
     // URL with the session TOKEN and the JSON body DATA. The asynchronous
     // form returns at once and calls SUCCESS with the reply on the main
     // queue; the synchronous form waits at most 120 s for the reply (an empty
@@ -139,7 +139,7 @@ public:
 
     // The service wrappers, one per row.
 #define FERNLINK_SERVICE(method, ...) nlohmann::json method(const nlohmann::json& input);
-#include "appliance/access/fernlink_curl_services.def"
+#include "fernlink/fernlink_curl_services.def"
 #undef FERNLINK_SERVICE
 
 private:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 
 namespace {
 

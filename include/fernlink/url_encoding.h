@@ -1,7 +1,7 @@
 // Percent-encoding of texts that go into URLs.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The firmware command table: every opcode the library may send, and which of
 // them change configuration and so run under the subsystem's configuration
 // lock.
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 
 #include "tidecore/result_codes.h"
 

@@ -3,7 +3,7 @@
 // pumps it with run(), runUntil() or poll() on its main thread.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 #include "platform/main_queue.h"
 
 namespace fernlink {

@@ -16,7 +16,7 @@
 // of the writer (platform/logwriter/program_forms.h) never takes over these.
 #pragma once
 
-#include "appliance/fernlink_export.h"
+#include "fernlink/fernlink_export.h"
 #include "platform/logwriter/log_writer.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // What one service wrapper of Fernlink_Curl asks of the service-request
 // template: the service, the keys it needs, its body, its variant and what
 // it stores after a success. A wrapper is one row of
-// appliance/access/fernlink_curl_services.def:
+// fernlink/fernlink_curl_services.def:
 //
 //   FERNLINK_SERVICE(getTierRatio, "tier_ratio_get", RequestVariant::SessionExact,
 //                    {"pool_id", present("level")}, bodyFromInput({{"pool_id", "pool_id"}}))

@@ -1,0 +1,93 @@
+# Layers and their include roots.
+#
+# Every layer is a target of its own that sees only its own headers and those
+# of the layers below it: its include root (build/include-roots/<target>) holds
+# links to exactly those source folders, under their usual spelling
+# ("platform/...", "storage/decode/...", "tidecore/..."). Nothing adds the
+# project root as an include folder, so an include that runs up a layer (or
+# sideways into another library) names a file that is not there and the build
+# stops. New files in a layer's folder are picked up by its glob and seen
+# through the folder's link.
+
+# corvane_include_root(TARGET SCOPE [DST=SRC | FOLDER]...): gives TARGET an
+# include root holding a link DST to each source folder SRC (FOLDER alone
+# links FOLDER to itself), as an include folder of SCOPE (PRIVATE, PUBLIC,
+# INTERFACE).
+function(corvane_include_root target scope)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(spec IN LISTS ARGN)
+    if(spec MATCHES "^([^=]+)=(.+)$")
+      set(dst ${CMAKE_MATCH_1})
+      set(src ${CMAKE_MATCH_2})
+    else()
+      set(dst ${spec})
+      set(src ${spec})
+    endif()
+    get_filename_component(parent ${root}/${dst} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${src} ${root}/${dst} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+  set_property(GLOBAL PROPERTY CORVANE_SEES_${target} ${ARGN})
+endfunction()
+
+# The folders TARGET's include root links (what its layer may include).
+function(corvane_sees out target)
+  get_property(seen GLOBAL PROPERTY CORVANE_SEES_${target})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# corvane_layer(NAME DIR [SEES folder...] [BELOW layer...]): an object library
+# NAME of the sources below DIR that sees DIR, the extra folders SEES and all
+# that the layers BELOW see, and depends on them.
+function(corvane_layer name dir)
+  cmake_parse_arguments(L "" "" "SEES;BELOW" ${ARGN})
+  corvane_collect_sources(srcs ${dir})
+  if(NOT srcs)
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} OBJECT ${srcs})
+  set(folders ${dir} ${L_SEES})
+  foreach(below IN LISTS L_BELOW)
+    corvane_sees(seen ${below})
+    list(APPEND folders ${seen})
+    target_link_libraries(${name} PUBLIC ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  corvane_include_root(${name} PRIVATE ${folders})
+  target_link_libraries(${name} PUBLIC platform)
+endfunction()
+
+# corvane_shared_library(NAME PUBLIC_FOLDER LAYER...): the shared library NAME
+# from the objects of its layers, plus NAME_static from the same objects for
+# tests that reach the library's internals. Users see only include/NAME.
+function(corvane_shared_library name)
+  set(objects "")
+  foreach(layer IN LISTS ARGN)
+    list(APPEND objects $<TARGET_OBJECTS:${layer}>)
+  endforeach()
+  add_library(${name} SHARED ${objects})
+  add_library(${name}_static STATIC ${objects})
+  foreach(t ${name} ${name}_static)
+    target_link_libraries(${t} PUBLIC platform)
+  endforeach()
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  corvane_include_root(${name} INTERFACE ${name}=include/${name})
+  corvane_include_root(${name}_static INTERFACE ${name}=include/${name})
+endfunction()
+
+# Gives the targets defined in program folder DIR (apps/<name>) an include root
+# with the platform, the two libraries' public headers and the program's own
+# folder.
+function(corvane_program_folder dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      corvane_include_root(${t} PRIVATE platform tidecore=include/tidecore fernlink=include/fernlink ${rel})
+    endif()
+  endforeach()
+endfunction()
