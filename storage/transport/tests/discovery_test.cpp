@@ -219,6 +219,21 @@ TEST_F(Discovery, TheControllerKindIsChecked) {
     }
 }
 
+TEST_F(Discovery, AFailingHostAdapterHidesNoSubsystem) {
+    add(model("A", 1));
+    auto hbaModel = model("H", 9);
+    hbaModel.kind = platform::devices::TargetKind::HostAdapter;
+    hbaModel.controllers[0].traits.type = 0;  // its controller information is refused
+    add(hbaModel);
+    start();
+    EXPECT_EQ(icc_discover(comm, 0), I2_RC_UNKNOWN_CONTROLLER_TYPE);
+    uint32_t hbas = 0;
+    ASSERT_EQ(icc_getNumOfHBA(comm, &hbas), 0u);
+    EXPECT_EQ(hbas, 1u);
+    EXPECT_EQ(count(), 1u);  // the subsystem table was scanned all the same
+    EXPECT_EQ(wwnLast(record(subsystem(1))), 1);
+}
+
 TEST_F(Discovery, ScanningForAnExistingDevice) {
     start();
     EXPECT_EQ(icc_scanForExistingDevice(comm, 90), 0u);  // none: the time runs out
