@@ -5,10 +5,17 @@
 #include <cstddef>
 #include <functional>
 
-#include "storage/api/firmware_command_table.h"
+#include "storage/transport/firmware_command_table.h"
 #include "storage/transport/controller_cache_fill.h"
 #include "testing/simulator/sim_handlers.h"
 #include "testing/simulator/sim_layouts.h"
+#include "testing/simulator/tests/sim_fixture.h"
+#include "tidecore/decode_bga.h"
+#include "tidecore/decode_diskarray.h"
+#include "tidecore/decode_logdrv.h"
+#include "tidecore/decode_event.h"
+#include "tidecore/decode_phydrv.h"
+#include "tidecore/decode_spare.h"
 #include "tidecore/reqdata.h"
 
 namespace {
@@ -177,6 +184,132 @@ TEST(LayoutCrossCheck, RecordSizesAreWhatTheRequestChecksMakeRoomFor) {
         EXPECT_EQ(s.check(&f, &c, request, &exact), 0u);
         EXPECT_EQ(s.check(&f, &c, request, &shorter), 0x107u);
     }
+}
+
+void expectAt(const SimLayout& layout, const char* name, size_t offset, size_t width) {
+    SCOPED_TRACE(std::string(layout.family) + "." + name);
+    const SimField& f = fieldOf(layout, name);
+    EXPECT_EQ(f.offset, offset);
+    EXPECT_EQ(f.width, width);
+}
+
+TEST(LayoutCrossCheck, EventAndSpareRecordsAreTheLibrarysStructures) {
+    expectAt(kSimEvent, "time", offsetof(EventRecord, er_u32TimeStamp), 4);
+    expectAt(kSimEvent, "controller", offsetof(EventRecord, er_u8ControllerId), 1);
+    expectAt(kSimEvent, "device", offsetof(EventRecord, er_u16DeviceId), 2);
+    expectAt(kSimEvent, "eventId", offsetof(EventRecord, er_u32EventId), 4);
+    expectAt(kSimEvent, "code", offsetof(EventRecord, er_u16EventCode), 2);
+    expectAt(kSimEvent, "class", offsetof(EventRecord, er_u16EventClass), 2);
+    expectAt(kSimEvent, "data", offsetof(EventRecord, er_au8EventData), 32);
+    expectAt(kSimEvent, "severity", offsetof(EventRecord, er_u8Severity), 1);
+    expectAt(kSimEvent, "sequence", offsetof(EventRecord, er_u16SequenceNo), 2);
+    EXPECT_EQ(kSimEvent.size, sizeof(EventRecord));
+
+    expectAt(kSimSpare, "id", offsetof(SpareInfoRecord, sir_u16SpareId), 2);
+    expectAt(kSimSpare, "type", offsetof(SpareInfoRecord, sir_u8SpareType), 1);
+    expectAt(kSimSpare, "arrayCount", offsetof(SpareInfoRecord, sir_u32NumArrays), 4);
+    EXPECT_EQ(offsetof(SpareInfoRecord, sir_au32ArrayIds), 116u);  // where the simulator lays the array ids
+
+    EXPECT_EQ(kSimRebuildProgress.size, BGA_REBUILD_PROGRESS_SIZE);
+    for (size_t size : {BGA_LDI_PROGRESS_SIZE, BGA_SYNCH_PROGRESS_SIZE, BGA_RC_PROGRESS_SIZE, BGA_SC_PROGRESS_SIZE})
+        EXPECT_EQ(kSimProgress.size, size);
+}
+
+using namespace sim_tests;
+
+TEST_F(Simulator, RepliesDecodeWithTheLibrarysDecoders) {
+    SimSubsystemModel m;
+    m.storage.drives[4].set("type", 7);  // a SATA link
+    m.storage.drives[4].set("linkSpeed", 3);
+    m.storage.spares.push_back(simSpare(101));
+    m.storage.spares[1].set("drive", 4);
+    m.storage.spares[1].set("type", kSimSpareDedicated);
+    m.storage.spares[1].set("arrayCount", 3);
+    attach(m);
+
+    auto drives = block(0x0408);
+    drives[8] = 0xFF;
+    auto got = send(drives, 8192);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getBufferCountPhyDrvInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 5u);
+    const struct {
+        uint32_t id;
+        const char* config;
+    } drivesSeen[] = {{1, "Array0 No.1"}, {3, "Global Spare"}, {4, "Dedicated Spare"}};
+    for (const auto& d : drivesSeen) {
+        const uint8_t* record = nullptr;
+        ASSERT_EQ(decod_locateBufferPhyDrvInfoPrecise(got.data.data(), got.data.size(), d.id, 0, &record), 0u);
+        char text[64] = {};
+        decod_getStringPhyDrvConfigStatus(text, record);
+        EXPECT_STREQ(text, d.config);
+        if (d.id == 4) {
+            decod_getStringPhyDrvInterface(text, record, nullptr);
+            EXPECT_STREQ(text, "SATA 6Gb/s");
+        }
+    }
+
+    auto spares = block(0x0402);
+    putBlockBe(spares, 6, 100, 2);
+    got = send(spares, 4096);
+    ASSERT_EQ(decod_getBufferCountSpareInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 2u);
+    const SpareInfoRecord* spare = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(decod_locateBufferSpareInfo(got.data.data(), got.data.size(), 101, &spare, &length), 0u);
+    EXPECT_EQ(length, 204u);  // a dedicated spare of three arrays
+
+    sim->postEvent({{"class", 13}, {"device", 6}});
+    auto events = block(0x0704);
+    putBlockBe(events, 8, 10, 2);
+    events[14] = kSimEventsRuntime;
+    got = send(events, 4096);
+    ASSERT_EQ(decod_getBufferCountEventInfo(got.data.data(), got.data.size(), &count), 0u);
+    ASSERT_EQ(count, 1u);
+    char device[EVENT_DEVICE_TEXT_SIZE] = {};
+    decod_getStringEventDeviceId(device, reinterpret_cast<const EventRecord*>(&got.data[64]));
+    EXPECT_STREQ(device, "PD 7");
+
+    auto lds = block(0x040B);
+    got = send(lds, 4096);
+    ASSERT_EQ(decod_getBufferCountLogDrvInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 1u);
+    const uint8_t* ld = nullptr;
+    ASSERT_EQ(decod_locateBufferLogDrvInfo(got.data.data(), got.data.size(), 0, &ld), 0u);
+    char serial[48] = {};
+    decod_getStringLogDrvSerialNo(serial, ld + 84);
+    EXPECT_STREQ(serial, "53494D4C44300000000000000000000000000000");  // "SIMLD0"
+}
+
+TEST_F(Simulator, TheArrayConfigurationWalksWithTheLibrarysDecoders) {
+    SimSubsystemModel m;
+    m.storage.logicalDrives[0].set("axleCount", 2);  // RAID 50 of two axles over drives 0, 1 / 2
+    m.storage.logicalDrives[0].set("raidLevel", 80);
+    m.storage.logicalDrives.push_back(simLogicalDrive(1));
+    m.storage.logicalDrives[1].set("array", 0);
+    m.storage.logicalDrives[1].set("sectors", 3000);
+    attach(m);
+    auto b = block(0x0402);
+    putBlockBe(b, 10, 65535, 2);
+    auto got = send(b, 65535);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getBufferCountDiskArrayCfg(got.data.data(), got.data.size(), &count), 0u);
+    ASSERT_EQ(count, 1u);
+    const uint8_t* entry = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(decod_locateBufferNextDiskArrayCfg(got.data.data(), got.data.size(), 0, &entry, &length), 0u);
+    EXPECT_EQ(length, le(got.data, 36, 4));
+    uint16_t ids[8] = {};
+    ASSERT_EQ(decod_getDiskArrayPhyDrvIds(entry, length, ids, 8), 3u);
+    EXPECT_EQ(ids[2], 2u);
+    const uint8_t* ld = nullptr;
+    ASSERT_EQ(decod_locateBufferLogDrvInDaPrecise(entry, length, 1, &ld), 0u);
+    const uint8_t* axle = nullptr;
+    ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 0, &axle), 0u);
+    ASSERT_EQ(decod_locateBufferLogDrvInDaPrecise(entry, length, 0, &ld), 0u);
+    ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 1, &axle), 0u);
+    EXPECT_EQ(le(std::vector<uint8_t>(axle, axle + 4), 2, 2), 1u);  // the second axle: one member
+    EXPECT_EQ(decod_locateBufferAxleInLogDrv(ld, 2, &axle), 0x100u);
 }
 
 }  // namespace
