@@ -223,7 +223,7 @@ TEST_F(Discovery, AFailingHostAdapterHidesNoSubsystem) {
     add(model("A", 1));
     auto hbaModel = model("H", 9);
     hbaModel.kind = platform::devices::TargetKind::HostAdapter;
-    hbaModel.controllers[0].traits.type = 0;  // its controller information is refused
+    hbaModel.controllers[0].set("type", 0);  // its controller information is refused
     add(hbaModel);
     start();
     EXPECT_EQ(icc_discover(comm, 0), I2_RC_UNKNOWN_CONTROLLER_TYPE);
