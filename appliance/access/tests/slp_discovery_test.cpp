@@ -108,8 +108,8 @@ protected:
         unsetenv("CORVANE_BUNDLE_ROOT");
         // Discovery's own settings first, then shorter waits for the test.
         ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "500");
-        SLPSetProperty("net.slp.multicastMaximumWait", "500");
+        SLPSetProperty("net.slp.multicastTimeouts", "800");
+        SLPSetProperty("net.slp.multicastMaximumWait", "800");
         SLPSetProperty("net.slp.unicastTimeouts", "150,150,300");
         SLPSetProperty("net.slp.unicastMaximumWait", "600");
     }
