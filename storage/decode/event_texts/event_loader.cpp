@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "storage/decode/event_files.h"
-#include "storage/decode/event_status.h"
+#include "storage/decode/event_texts/event_files.h"
+#include "storage/decode/event_texts/event_status.h"
 #include "tidecore/event_strings.h"
 #include "tidecore/result_codes.h"
 

@@ -8,7 +8,7 @@
 #include "platform/files/json_file.h"
 #include "platform/network/reachability.h"
 #include "platform/procfs/process_table.h"
-#include "storage/decode/os_bridge.h"
+#include "storage/decode/bridge/os_bridge.h"
 #include "tidecore/os_bridge.h"
 
 namespace tidecore::bridge {

@@ -7,8 +7,8 @@
 
 #include "platform/files/app_paths.h"
 #include "platform/fixed_paths.h"
-#include "storage/decode/event_files.h"
-#include "storage/decode/os_bridge.h"
+#include "storage/decode/event_texts/event_files.h"
+#include "storage/decode/bridge/os_bridge.h"
 #include "tidecore/event_strings.h"
 #include "tidecore/result_codes.h"
 

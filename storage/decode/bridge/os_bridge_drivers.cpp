@@ -9,7 +9,7 @@
 #include "platform/fixed_paths.h"
 #include "platform/plist/xml_plist.h"
 #include "platform/process/child_process.h"
-#include "storage/decode/os_bridge.h"
+#include "storage/decode/bridge/os_bridge.h"
 #include "tidecore/os_bridge.h"
 
 namespace tidecore::bridge {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "storage/decode/event_status.h"
+#include "storage/decode/event_texts/event_status.h"
 #include "tidecore/event_strings.h"
 #include "tidecore/result_codes.h"
 

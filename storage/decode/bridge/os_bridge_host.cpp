@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "storage/decode/os_bridge.h"
+#include "storage/decode/bridge/os_bridge.h"
 #include "tidecore/os_bridge.h"
 
 using namespace tidecore::bridge;
