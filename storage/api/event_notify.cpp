@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "storage/api/query_command.h"
+#include "storage/api/event_reads.h"
 #include "storage/decode/conf_file.h"
 #include "storage/transport/transport_clock.h"
 #include "tidecore/device_id.h"
@@ -30,7 +30,6 @@ constexpr uint32_t kNoMemory = 257;
 constexpr uint32_t kAbnormalCheckBelow = 3;
 constexpr uint8_t kRuntimeLog = EVENT_LOCATION_RAM;
 constexpr uint32_t kSession = 0;
-constexpr uint32_t kStatsLength = 128;
 constexpr const char* kAbnormalShutdown = "Last shutdown is abnormal";
 
 struct DeviceEntry {
@@ -111,10 +110,9 @@ bool ringHolds(uint32_t first, uint32_t last, uint32_t sequence) {
 // Works out ENTRY's next sequence number from the runtime log's statistics.
 uint32_t calculateSeqNum(DeviceEntry& entry, DeviceId device) {
     logInfoMsg(ien.log, "_calculateSeqNum()...");
-    ObjectQueryRequest request = eventRequest(0, 0);
-    uint8_t reply[kStatsLength] = {};
-    if (uint32_t rc = i2_getEventLocationStats(device, kSession, &request, reply, sizeof reply)) return rc;
-    const uint32_t first = requestU32(reply, 64), last = requestU32(reply, 68);
+    LocationStats stats{};
+    if (uint32_t rc = readLocationStats(device, kSession, kRuntimeLog, stats)) return rc;
+    const uint32_t first = stats.first, last = stats.last;
     if (gbshutdownAbnormal) {
         entry.next = first;
         gbshutdownAbnormal = 0;
@@ -141,14 +139,7 @@ void checkShutdownAbnormal() {
     const bool unknown = ien.devices[0].next == kUnknown;
     if (ien.devices[0].next > kAbnormalCheckBelow && !unknown) return;
     uint32_t records = 0;
-    ObjectQueryRequest request = eventRequest(0, kBatch);
-    if (i2_getEvents(ien.devices[0].id, kSession, &request, ien.buffer, kBufferSize) != I2_RC_NO_ERROR) return;
-    ResultBufferHeader header;
-    std::memcpy(&header, ien.buffer, sizeof header);
-    if (header.rbh_u32DataSize + uint64_t{RESULT_BUFFER_HEADER_SIZE} > kBufferSize ||
-        decod_getBufferCountEventInfo(ien.buffer, header.rbh_u32DataSize + RESULT_BUFFER_HEADER_SIZE, &records) ||
-        records == 0)
-        return;
+    if (readBatch(ien.devices[0].id, 0, records) != I2_RC_NO_ERROR || records == 0) return;
     const EventRecord first = recordAt(0);
     char text[128] = {};
     uint32_t size = sizeof text;

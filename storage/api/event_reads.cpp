@@ -28,20 +28,6 @@ constexpr uint16_t kSpareCheckClass = 29;
 constexpr uint16_t kSpareCheckDeviceId = 256;
 constexpr const char* kLanguage = "English";
 
-struct LocationStats {
-    uint32_t first, last, held;
-};
-
-uint32_t readLocationStats(uint64_t device, uint32_t session, const ObjectQueryRequest& request,
-                           LocationStats& stats) {
-    ObjectQueryRequest statsRequest{};
-    statsRequest.oqr_au8Caller[0] = request.oqr_au8Caller[0];
-    uint8_t reply[kStatsLength] = {};
-    if (uint32_t rc = i2_getEventLocationStats(device, session, &statsRequest, reply, sizeof reply)) return rc;
-    stats = {requestU32(reply, kStatsFirstAt), requestU32(reply, kStatsLastAt), requestU32(reply, kStatsHeldAt)};
-    return I2_RC_NO_ERROR;
-}
-
 // One made-up record per event definition, from the request's start.
 uint32_t fakeEvents(const ObjectQueryRequest& request, void* buffer, uint32_t length) {
     if (length < RESULT_BUFFER_HEADER_SIZE + EVENT_RECORD_SIZE) return I2_RC_BUFFER_IS_TOO_SMALL;
@@ -88,7 +74,30 @@ uint32_t checkCall(const ObjectQueryRequest* request, const void* buffer) {
     return request && buffer ? I2_RC_NO_ERROR : I2_RC_INVALID_PARAMETER;
 }
 
+// The first and last events: the checks, the statistics of the request's
+// location, the start and count that PLACE derives from them, the read.
+template <typename Place>
+uint32_t readFromStats(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
+                       uint32_t length, Place place) {
+    if (uint32_t rc = checkCall(request, buffer)) return rc;
+    LocationStats stats{};
+    if (uint32_t rc = readLocationStats(device, session, request->oqr_au8Caller[0], stats)) return rc;
+    const EventWindow window = place(stats, request->oqr_u32Count);
+    request->oqr_u32StartId = window.start;
+    request->oqr_u32Count = window.count;
+    return _getFwEvents(device, session, request, buffer, length);
+}
+
 }  // namespace
+
+uint32_t readLocationStats(uint64_t device, uint32_t session, uint8_t location, LocationStats& stats) {
+    ObjectQueryRequest statsRequest{};
+    statsRequest.oqr_au8Caller[0] = location;
+    uint8_t reply[kStatsLength] = {};
+    if (uint32_t rc = i2_getEventLocationStats(device, session, &statsRequest, reply, sizeof reply)) return rc;
+    stats = {requestU32(reply, kStatsFirstAt), requestU32(reply, kStatsLastAt), requestU32(reply, kStatsHeldAt)};
+    return I2_RC_NO_ERROR;
+}
 
 uint32_t _getFwEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer, uint32_t length) {
     if (!request || !buffer) return I2_RC_INVALID_PARAMETER;
@@ -126,23 +135,16 @@ uint32_t i2_getEvents(uint64_t device, uint32_t session, ObjectQueryRequest* req
 
 uint32_t i2_getFirstEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                            uint32_t length) {
-    if (uint32_t rc = checkCall(request, buffer)) return rc;
-    LocationStats stats{};
-    if (uint32_t rc = readLocationStats(device, session, *request, stats)) return rc;
-    request->oqr_u32StartId = stats.first;
-    request->oqr_u32Count = std::min(request->oqr_u32Count, stats.held);
-    return _getFwEvents(device, session, request, buffer, length);
+    return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
+        return EventWindow{stats.first, std::min(count, stats.held)};
+    });
 }
 
 uint32_t i2_getLastEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                           uint32_t length) {
-    if (uint32_t rc = checkCall(request, buffer)) return rc;
-    LocationStats stats{};
-    if (uint32_t rc = readLocationStats(device, session, *request, stats)) return rc;
-    const EventWindow window = lastEventsWindow(stats.first, stats.last, stats.held, request->oqr_u32Count);
-    request->oqr_u32StartId = window.start;
-    request->oqr_u32Count = window.count;
-    return _getFwEvents(device, session, request, buffer, length);
+    return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
+        return lastEventsWindow(stats.first, stats.last, stats.held, count);
+    });
 }
 
 }  // extern "C"

@@ -27,21 +27,18 @@ ParseStatus& validatorStatus() {
     return status;
 }
 
-void collectLoader(void*, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void collectLoader(void*, const char* format, ...) {
+// libxml2's message handlers: into the loader's or the validator's status.
+template <ParseStatus& (*Status)()>
+void collect(void*, const char* format, ...) __attribute__((format(printf, 2, 3)));
+template <ParseStatus& (*Status)()>
+void collect(void*, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    loaderStatus().addV(ParseStatus::kLibraryLimit, format, args);
+    Status().addV(ParseStatus::kLibraryLimit, format, args);
     va_end(args);
 }
-
-void collectValidator(void*, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void collectValidator(void*, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    validatorStatus().addV(ParseStatus::kLibraryLimit, format, args);
-    va_end(args);
-}
+constexpr auto collectLoader = collect<loaderStatus>;
+constexpr auto collectValidator = collect<validatorStatus>;
 
 // The loader's handler as libxml2's generic error handler for one scope;
 // the handler found before comes back at its end.
