@@ -143,9 +143,10 @@ public:
 #undef FERNLINK_SERVICE
 
 private:
-    nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
-    nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
-    nlohmann::json runGetNASUserData(const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor,
+                                                    const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
+    FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     std::string groupPath_;

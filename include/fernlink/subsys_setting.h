@@ -116,12 +116,12 @@ public:
 
 private:
     struct Loaded;
-    Loaded reloadLocked();
-    void replaceCacheLocked(nlohmann::json plain, nlohmann::json stored);
-    Loaded takeReadLocked(const fernlink::FileRead& read);
+    FERNLINK_LOCAL Loaded reloadLocked();
+    FERNLINK_LOCAL void replaceCacheLocked(nlohmann::json plain, nlohmann::json stored);
+    FERNLINK_LOCAL Loaded takeReadLocked(const fernlink::FileRead& read);
     template <class Merge>
-    void modifyRegistry(const char* what, Merge merge);
-    std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const nlohmann::json& basePlain,
+    FERNLINK_LOCAL void modifyRegistry(const char* what, Merge merge);
+    FERNLINK_LOCAL std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const nlohmann::json& basePlain,
                                                   const nlohmann::json& baseStored, std::string& failedWwn);
 
     mutable std::mutex mutex_;  // the cache lock: guards the cache and the paths
