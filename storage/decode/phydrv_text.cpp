@@ -2,9 +2,9 @@
 // protocol and identity, and the settings texts read back into codes.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "storage/decode/bytes.h"
+#include "storage/decode/name_lookup.h"
 #include "storage/decode/text_copy.h"
 #include "storage/decode/text_table.h"
 #include "tidecore/decode_common.h"
@@ -28,21 +28,12 @@ constexpr uint32_t kTypeNvme = 7;
 // The shared text of decod_getStringPhyDrvTypeEx.
 char cls_strPhydrvDeviceType[16];
 
-struct CodeText {
-    const char* text;
-    uint32_t code;
-};
+using CodeText = NamedCode;
 
 template <size_t N>
 uint32_t codeOfText(const CodeText (&table)[N], const char* text, uint32_t* code) {
-    if (text == nullptr || code == nullptr) return I2_RC_INVALID_SETTING_PARAMETERS;
-    for (const CodeText& row : table) {
-        if (strcasecmp(text, row.text) == 0) {
-            *code = row.code;
-            return I2_RC_NO_ERROR;
-        }
-    }
-    return I2_RC_INVALID_SETTING_PARAMETERS;
+    if (code == nullptr || !codeByName(table, text, code)) return I2_RC_INVALID_SETTING_PARAMETERS;
+    return I2_RC_NO_ERROR;
 }
 
 }  // namespace

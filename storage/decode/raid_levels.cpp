@@ -1,6 +1,10 @@
 // The RAID levels a controller offers for a drive count, the automatic level,
 // the axle rules and the RAID 5/6 parity algorithms.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "storage/decode/raid_level_table.h"
 
 #include "tidecore/result_codes.h"
 #include "tidecore/decode_diskarray.h"
@@ -138,6 +142,64 @@ int decod_isValidAxle(const FeatureBits* featureBits, const FirmwareCapabilities
         default:
             return 1;
     }
+}
+
+uint16_t decod_getMinimumAxle(const FirmwareCapabilities* capabilities, uint16_t driveCount,
+                              uint32_t level) {
+    if (capabilities == nullptr) return 0;
+    const uint32_t n = driveCount;
+    const uint32_t maxAxles = capabilities->fc_u16MaxAxles;
+    switch (level) {
+        case RAID_LEVEL_10:
+        case RAID_LEVEL_51:
+            return 2;
+        case RAID_LEVEL_50:
+        case RAID_LEVEL_60: {
+            if (n < 33) return 2;
+            if (16 * maxAxles > n) return static_cast<uint16_t>(ceilDiv(n, 16));
+            const uint32_t axleDrives = level == RAID_LEVEL_50
+                                            ? capabilities->fc_u16MaxRaid5AxleDrives
+                                            : capabilities->fc_u16MaxRaid6AxleDrives;
+            if (axleDrives == 0) return 0;
+            return static_cast<uint16_t>((maxAxles + n - 1) / axleDrives);
+        }
+        default:
+            return 1;
+    }
+}
+
+int decod_getStringSupportedRAIDLevels(const FeatureBits* featureBits,
+                                       const FirmwareCapabilities* capabilities, char* dst,
+                                       uint16_t driveCount, const char* modelName) {
+    uint32_t levels[DECOD_MAX_SUPPORTED_RAID_LEVELS];
+    uint32_t count = 0;
+    if (dst == nullptr) return 0;
+    dst[0] = '\0';
+    if (decod_getSupportedRAIDLevels(featureBits, capabilities, driveCount, levels, &count) !=
+        I2_RC_NO_ERROR)
+        return 0;
+    if (count >= 8) {
+        std::strcpy(dst, "All");
+        return 3;
+    }
+    const bool without1E = std::strstr("Veltrix5 Z12", modelName ? modelName : "") != nullptr;
+    size_t length = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && without1E && levels[i] == RAID_LEVEL_1E) continue;
+        const char* name = tidecore::decode::raidLevelShortName(levels[i]);
+        if (length != 0) dst[length++] = ' ';
+        const size_t nameLength = std::strlen(name);
+        std::memcpy(dst + length, name, nameLength + 1);
+        length += nameLength;
+    }
+    return static_cast<int>(length);
+}
+
+const char* decod_getStringR5Algorithm(uint32_t code) {
+    static constexpr const char* texts[] = {"right asymmetric", "left symmetric",
+                                            "right symmetric", "left asymmetric",
+                                            "right asymmetric"};
+    return code < std::size(texts) ? texts[code] : "unknown";
 }
 
 int decod_isR5and6AlgorithmApplicable(uint32_t level) {

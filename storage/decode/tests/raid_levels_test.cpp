@@ -2,6 +2,7 @@
 // rules, and the small capability tests the request checks lean on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "controller_fixture.h"
@@ -138,12 +139,91 @@ TEST(Axles, DefaultsAndValidity) {
             << "level " << v.level << " axles " << v.axles << " drives " << v.drives;
 }
 
+TEST(Axles, MinimumAxles) {
+    Controller c;  // limits 8, 9 and 10 of 16
+    Controller fewAxles;
+    fewAxles.caps.fc_u16MaxAxles = 2;
+    fewAxles.caps.fc_u16MaxRaid5AxleDrives = 10;
+    struct Case {
+        const Controller& controller;
+        uint32_t level;
+        uint16_t drives;
+        uint16_t axles;
+    } cases[] = {
+        {c, 16, 8, 2},         {c, 81, 4, 2},         {c, 5, 40, 1},
+        {c, 80, 32, 2},        {c, 80, 33, 3},        {c, 96, 64, 4},
+        {fewAxles, 80, 40, 4}, {fewAxles, 96, 40, 2},
+    };
+    for (const Case& m : cases)
+        EXPECT_EQ(decod_getMinimumAxle(&m.controller.caps, m.drives, m.level), m.axles)
+            << "level " << m.level << " drives " << m.drives;
+    EXPECT_EQ(decod_getMinimumAxle(nullptr, 40, 80), 0);
+}
+
+// Limits 9 and 10 of 0 come from real devices: the level is then not offered
+// and no axle count is valid, and nothing divides by them.
+TEST(Axles, ZeroAxleLimits) {
+    Controller zero;
+    zero.caps.fc_u16MaxAxles = 2;
+    zero.caps.fc_u16MaxRaid5AxleDrives = 0;
+    zero.caps.fc_u16MaxRaid6AxleDrives = 0;
+    EXPECT_EQ(levelsFor(zero, 8), (std::vector<uint32_t>{0, 96, 16, 80, 95}));
+    EXPECT_EQ(decod_getMinimumAxle(&zero.caps, 40, 80), 0);
+    EXPECT_EQ(decod_getMinimumAxle(&zero.caps, 40, 96), 0);
+    uint16_t axles = 0;
+    EXPECT_EQ(decod_getAutoAxle(&zero.features, &zero.caps, 40, 80, &axles),
+              I2_RC_INVALID_NUMBER_OF_AXLES);
+    for (uint32_t level : {80u, 81u, 96u})
+        EXPECT_EQ(decod_isValidAxle(&zero.features, &zero.caps, level, 2, 8), 0) << level;
+    uint8_t level = 0;
+    EXPECT_EQ(decod_getAutoRaidLevelAndAxle(&zero.features, &zero.caps, 3, &level, &axles),
+              I2_RC_MAX_PHYSICAL_DRIVES_PER_DISK_ARRAY);
+}
+
+TEST(SupportedRaidLevels, TextsByModel) {
+    Controller generous;
+    Controller all = generous;
+    all.features.fb_u32RaidLevels |= FEATURE_RAID_5P;
+    struct Case {
+        const Controller& controller;
+        uint16_t drives;
+        const char* model;
+        const char* text;
+    } cases[] = {
+        {generous, 2, "Veltrix9", "0 1 1E"},
+        {generous, 2, "", "0 1"},  // an empty name is in every text
+        {generous, 2, nullptr, "0 1"},
+        {generous, 2, "Z12", "0 1"},
+        {generous, 8, "Other", "0 5 6 60 10 50 1E"},
+        {generous, 8, "Veltrix5", "0 5 6 60 10 50"},
+        {all, 8, "", "All"},
+        {generous, 1, "", "0"},
+        {generous, 0, "Other", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char text[40] = "untouched";
+        EXPECT_EQ(decod_getStringSupportedRAIDLevels(&c.controller.features, &c.controller.caps,
+                                                     text, c.drives, c.model),
+                  static_cast<int>(std::strlen(c.text)));
+        EXPECT_STREQ(text, c.text);
+    }
+    char text[40] = "untouched";
+    EXPECT_EQ(decod_getStringSupportedRAIDLevels(nullptr, &generous.caps, text, 2, ""), 0);
+    EXPECT_STREQ(text, "");
+}
+
 TEST(SmallChecks, ParityAlgorithmStripeEventLocationHostInterface) {
     for (uint32_t level : {5u, 6u, 80u, 85u, 96u, 245u})
         EXPECT_TRUE(decod_isR5and6AlgorithmApplicable(level)) << level;
     for (uint32_t level : {0u, 1u, 16u, 81u, 95u}) EXPECT_FALSE(decod_isR5and6AlgorithmApplicable(level));
     EXPECT_EQ(decod_validateR5Algorithm(4), I2_RC_NO_ERROR);
     EXPECT_EQ(decod_validateR5Algorithm(5), I2_RC_INVALID_RAID5_ALGORITHM);
+    const char* algorithms[] = {"right asymmetric", "left symmetric", "right symmetric",
+                                "left asymmetric", "right asymmetric", "unknown"};
+    for (uint32_t code = 0; code < 6; ++code)
+        EXPECT_STREQ(decod_getStringR5Algorithm(code), algorithms[code]) << code;
+    EXPECT_STREQ(decod_getStringR5Algorithm(0xFFFFFFFF), "unknown");
 
     FeatureBits features{};
     features.fb_u16StripeSizes = (1u << 3) | (1u << 9);  // 128 and 8192

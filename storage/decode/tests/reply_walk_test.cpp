@@ -4,41 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "reply_fixture.h"
 #include "tidecore/result_codes.h"
 
 namespace {
 
 using namespace tidecore::decode;
 using decode_test::Bytes;
-
-// A reply buffer: header with the data size, then the records written so far.
-struct Reply {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 0);
-
-    void setDataSize(uint32_t size) { std::memcpy(&bytes[36], &size, 4); }
-    void syncDataSize() { setDataSize(static_cast<uint32_t>(bytes.size() - 64)); }
-
-    // A tagged record of PAGE for object ID with LENGTH data bytes.
-    size_t tagged(uint16_t page, uint16_t id, uint16_t length) {
-        const size_t at = bytes.size();
-        bytes.resize(at + 4 + length, 0xEE);
-        std::memcpy(&bytes[at], &page, 2);
-        std::memcpy(&bytes[at + 2], &length, 2);
-        if (length >= 2) std::memcpy(&bytes[at + 4], &id, 2);
-        syncDataSize();
-        return at;
-    }
-    // A fixed record of SIZE bytes whose u16 id is at offset 0.
-    size_t fixed(uint16_t id, size_t size) {
-        const size_t at = bytes.size();
-        bytes.resize(at + size, 0);
-        std::memcpy(&bytes[at], &id, 2);
-        syncDataSize();
-        return at;
-    }
-    uint8_t* data() { return bytes.data(); }
-    uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
-};
+using decode_test::Reply;
 
 constexpr RecordSearch kNext{I2_RC_LOGICAL_DRIVE_NOT_FOUND, false};
 constexpr RecordSearch kPrecise{I2_RC_LOGICAL_DRIVE_NOT_FOUND, true};
