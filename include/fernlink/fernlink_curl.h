@@ -161,7 +161,7 @@ public:
 
 private:
     // Hands the probe socket's calls to the client.
-    struct ProbeDelegate final : platform::UdpSocketDelegate {
+    struct FERNLINK_LOCAL ProbeDelegate final : platform::UdpSocketDelegate {
         explicit ProbeDelegate(Fernlink_Curl& c) : client(c) {}
         void udpSocket(platform::UdpSocket& socket, const std::string& data, const platform::UdpAddress& from,
                        void* filterContext) override {

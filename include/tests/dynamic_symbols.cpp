@@ -213,10 +213,13 @@ CxxDeclared fernlinkDeclared(const std::filesystem::path& folder) {
             }
             if (c == '{') {
                 static const std::regex ns(R"(^\s*namespace\s*([\w:]*)\s*$)");
+                static const std::regex linkage(R"(^\s*extern\s*""\s*$)");  // extern "C" { ... }
                 static const std::regex cls(R"(^\s*(?:template\s*<[^>]*>\s*)?(class|struct)\s+(FERNLINK_API\s+)?(\w+)[^()]*$)");
                 std::smatch m;
                 if (std::regex_match(statement, m, ns)) {
                     scopes.push_back({Scope::Namespace, m[1]});
+                } else if (std::regex_match(statement, linkage)) {
+                    scopes.push_back({Scope::Namespace, ""});
                 } else if (std::regex_match(statement, m, cls)) {
                     bool exported = m[2].matched;
                     scopes.push_back({Scope::Class, m[3], exported, m[1] == "struct"});
