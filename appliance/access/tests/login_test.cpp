@@ -180,9 +180,11 @@ TEST_F(LoginTest, NoFileOfTheRoadHoldsAKnownPasswordOrToken) {
         const std::string text = readBytes(entry.path().string());
         // The registry keeps the session token (it is the owner's alone); nothing else may.
         const bool registry = entry.path() == registryPath();
-        for (const std::string& secret : {password, std::string("Kn0wn"), std::string("word-7731"), token})
-            if (secret != token || !registry)
+        for (const std::string& secret : {password, std::string("Kn0wn"), std::string("word-7731"), token}) {
+            if (secret != token || !registry) {
                 EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path() << ":\n" << text;
+            }
+        }
     }
     EXPECT_GE(files, 2u);  // the registry and the log at least
     const std::string log = readBytes(logPath());
