@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/decode/tests/array_config_golden.h"
+#include "storage/decode/tests/controller_fixture.h"
 #include "testing/simulated_storage.h"
 #include "testing/simulator/tests/sim_fixture.h"
 #include "tidecore/decode_controller.h"
@@ -17,13 +18,7 @@ namespace {
 
 using namespace testing_support;
 
-ObjectQueryRequest query(uint32_t start, uint32_t count, uint16_t page = 0) {
-    ObjectQueryRequest q{};
-    q.oqr_u32StartId = start;
-    q.oqr_u32Count = count;
-    q.oqr_u16PageCode = page;
-    return q;
-}
+using decode_test::query;
 
 uint32_t u32At(const uint8_t* p) {
     uint32_t v;
