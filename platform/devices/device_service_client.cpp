@@ -205,8 +205,10 @@ void attachDeviceService(DeviceRegistry& registry) {
     const std::string path = deviceServicePath();
     struct stat st{};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return;
-    // Kept for the process's life, as the registry is.
-    static std::shared_ptr<DeviceServiceClient> client = DeviceServiceClient::connect(registry, path);
+    // Kept for the process's life, as the registry is, and never taken down at
+    // its exit: listeners that the removals would run may be gone by then.
+    static auto* client = new std::shared_ptr<DeviceServiceClient>(DeviceServiceClient::connect(registry, path));
+    (void)client;
 }
 
 }  // namespace platform::devices
