@@ -28,6 +28,13 @@ const std::string kService = CORVANE_BINARY_DIR "/testing/programs/corvane-simd"
 const std::string kTool = CORVANE_BINARY_DIR "/testing/programs/corvane_device_tool";
 const std::string kProbe = CORVANE_BINARY_DIR "/testing/programs/corvane_sim_probe";
 
+platform::ChildResult run(const std::string& program, std::vector<std::string> arguments) {
+    platform::ChildSpec spec;
+    spec.program = program;
+    spec.arguments = std::move(arguments);
+    return platform::runChild(spec);
+}
+
 // A registry that is told of the service's devices, and waits for a count.
 struct Watched {
     dev::DeviceRegistry registry;
@@ -145,7 +152,7 @@ TEST_F(DeviceServiceTest, AnotherProgramsTransportDiscoversAndAsksTheServedSubsy
     // reaches the service through the socket its environment names.
     const std::string variable = platform::fixedPathEnvName("device_service");
     ::setenv(variable.c_str(), socket.c_str(), 1);
-    auto probe = platform::runChild({kProbe, {}});
+    auto probe = run(kProbe, {});
     ::unsetenv(variable.c_str());
     ASSERT_TRUE(probe.succeeded()) << probe.describe() << probe.standardError;
     const auto& out = probe.standardOutput;
@@ -211,11 +218,11 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
     EXPECT_EQ(here.registry.targets().size(), 2u);
 
     // A second service refuses the socket a live one serves; a bad model is named.
-    auto second = platform::runChild({kService, {model, "--socket", socket}});
+    auto second = run(kService, {model, "--socket", socket});
     EXPECT_EQ(second.exitStatus, 1);
     EXPECT_NE(second.standardError.find("already serves"), std::string::npos) << second.standardError;
     std::ofstream(dir.file("bad.json")) << R"({"storage": {"physicalDrives": [{"id": 1, "colour": 2}]}})";
-    auto bad = platform::runChild({kService, {dir.file("bad.json"), "--socket", dir.file("other.sock")}});
+    auto bad = run(kService, {dir.file("bad.json"), "--socket", dir.file("other.sock")});
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_NE(bad.standardError.find(dir.file("bad.json")), std::string::npos) << bad.standardError;
     EXPECT_NE(bad.standardError.find("\"colour\""), std::string::npos) << bad.standardError;
