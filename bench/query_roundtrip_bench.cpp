@@ -28,7 +28,7 @@ constexpr int64_t kClearEvery = 4096;  // the road's and the device's records
 void QueryRoundTrip(benchmark::State& state) {
     SimulatedStorage storage;
     auto& sim = storage.subsystem();
-    const auto handler = testing_support::defaultHandlerTable().at(0x0301);
+    const auto handler = *testing_support::defaultHandlerTable().find(0x0301);
     std::vector<uint8_t> buffer(kBufferLength);
 
     // The command as the handler sees it behind the transport.

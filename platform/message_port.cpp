@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,25 @@ std::string lockPortIdentifier() {
 
 std::string usbLockPortName() { return lockPortIdentifier() + ".USBFilterPort"; }
 
+// The credentials of the process at the other end of the connected FD.
+static std::optional<PeerCredentials> peerOf(int fd) {
+    ucred cred{};
+    socklen_t credLen = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return std::nullopt;
+    return PeerCredentials{cred.pid, cred.uid, cred.gid};
+}
+
+std::optional<PeerCredentials> portServer(const std::string& name) {
+    if (name.empty() || name.size() > kMaxPortNameLength) return std::nullopt;
+    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock) return std::nullopt;
+    sockaddr_un addr;
+    socklen_t len = portAddress(name, addr);
+    while (::connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0)
+        if (errno != EINTR) return std::nullopt;
+    return peerOf(sock.get());
+}
+
 std::unique_ptr<MessagePortServer> MessagePortServer::create(const std::string& name, Handler handler,
                                                              std::string* error) {
     auto fail = [&](std::string why) -> std::unique_ptr<MessagePortServer> {
@@ -101,9 +121,13 @@ std::unique_ptr<MessagePortServer> MessagePortServer::create(const std::string& 
     if (!listener) return fail(errnoText("socket"));
     sockaddr_un addr;
     socklen_t len = portAddress(name, addr);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0)
-        return fail(errno == EADDRINUSE ? "port " + name + " is already served by another process"
-                                        : errnoText("bind"));
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        if (errno != EADDRINUSE) return fail(errnoText("bind"));
+        std::string why = "port " + name + " is already served by another process";
+        if (auto holder = portServer(name))
+            why += " (process " + std::to_string(holder->pid) + " of user " + std::to_string(holder->uid) + ")";
+        return fail(why);
+    }
     if (::listen(listener.get(), 64) != 0) return fail(errnoText("listen"));
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake) return fail(errnoText("eventfd"));
@@ -125,35 +149,66 @@ void MessagePortServer::stop() {
     (void)ignored;
 }
 
+// A caller that has connected and is sending its request.
+struct MessagePortServer::Pending {
+    UniqueFd fd;
+    PeerCredentials peer;
+    std::string request;
+    Clock::time_point deadline;
+};
+
 void MessagePortServer::run() {
+    std::vector<Pending> pending;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, short(pending.size() < kMaxPendingRequests ? POLLIN : 0), 0}});
+        int timeout = -1;
+        for (const Pending& p : pending) {
+            fds.push_back({p.fd.get(), POLLIN, 0});
+            const auto left = std::max<milliseconds::rep>(0, remaining(p.deadline).count() + 1);
+            timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents & POLLIN) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        UniqueFd conn(fd);
-        serveOne(fd);
+        if (fds[0].revents & POLLIN) return;
+        // Callers with something to read first, then those past their time.
+        std::vector<Pending> still;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const bool ready = fds[i + 2].revents != 0;
+            if (ready && readFrom(pending[i])) continue;
+            if (Clock::now() >= pending[i].deadline) continue;  // dropped: too slow
+            still.push_back(std::move(pending[i]));
+        }
+        pending = std::move(still);
+        if (fds[1].revents & POLLIN) admit(pending);
     }
 }
 
-void MessagePortServer::serveOne(int fd) {
-    ucred cred{};
-    socklen_t credLen = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return;
-    const PeerCredentials peer{cred.pid, cred.uid, cred.gid};
-    if (accept_ && !accept_(peer)) return;
+void MessagePortServer::admit(std::vector<Pending>& pending) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    UniqueFd conn(fd);
+    auto peer = peerOf(fd);
+    if (!peer || (accept_ && !accept_(*peer))) return;
+    pending.push_back(Pending{std::move(conn), *peer, {}, Clock::now() + requestTimeout_});
+}
 
-    const auto deadline = Clock::now() + requestTimeout_;
-    std::string request;
-    if (!readToEnd(fd, request, deadline).empty()) return;
-    std::optional<std::string> reply = handler_(request, peer);
-    if (!reply) return;
-    writeAll(fd, *reply, Clock::now() + requestTimeout_);
+bool MessagePortServer::readFrom(Pending& caller) {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::recv(caller.fd.get(), buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (n < 0) return true;
+        if (n == 0) break;
+        if (caller.request.size() + static_cast<std::size_t>(n) > maxRequestSize_) return true;
+        caller.request.append(buf, static_cast<std::size_t>(n));
+    }
+    std::optional<std::string> reply = handler_(caller.request, caller.peer);
+    if (reply) writeAll(caller.fd.get(), *reply, Clock::now() + requestTimeout_);
+    return true;
 }
 
 PortReply sendPortRequest(const std::string& name, const std::string& data, milliseconds sendTimeout,
@@ -182,6 +237,12 @@ PortReply sendPortRequest(const std::string& name, const std::string& data, mill
             return fail(PortReply::Status::SendFailed, "timed out while connecting");
         return fail(PortReply::Status::SendFailed, errnoText("connect"));
     }
+    auto server = peerOf(sock.get());
+    if (!server) return fail(PortReply::Status::SendFailed, errnoText("who serves " + name));
+    if (server->uid != 0 && server->uid != ::geteuid())
+        return fail(PortReply::Status::Untrusted, "port " + name + " is served by process " +
+                                                       std::to_string(server->pid) + " of user " +
+                                                       std::to_string(server->uid) + ", not by root or this user");
     if (auto why = writeAll(sock.get(), data, sendDeadline); !why.empty())
         return fail(PortReply::Status::SendFailed, why);
     ::shutdown(sock.get(), SHUT_WR);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -44,8 +45,15 @@ std::string lockPortIdentifier();
 // ".USBFilterPort".
 std::string usbLockPortName();
 
-// Serves one port name. Requests are handled one at a time, in the order they
-// arrive, on the thread that calls run().
+// Who serves the port NAME now, as the kernel saw that process when it began
+// serving; nothing when nobody does.
+std::optional<PeerCredentials> portServer(const std::string& name);
+
+// Serves one port name on the thread that calls run(). Up to
+// kMaxPendingRequests callers may be sending their requests at once, each
+// within the request time-out, so a caller that connects and sends nothing
+// holds up nobody; handlers run one at a time, in the order the requests
+// are complete.
 class MessagePortServer {
 public:
     // Gives the reply to one request. Returning nothing closes the connection
@@ -54,8 +62,8 @@ public:
         std::function<std::optional<std::string>(const std::string& request, const PeerCredentials& peer)>;
 
     // Binds NAME. Gives nothing, with the reason in *ERROR when asked, when
-    // the name is too long, already served by another port, or the socket
-    // cannot be made.
+    // the name is too long, already served by another port (the reason then
+    // names the serving process and its user), or the socket cannot be made.
     static std::unique_ptr<MessagePortServer> create(const std::string& name, Handler handler,
                                                      std::string* error = nullptr);
 
@@ -73,16 +81,26 @@ public:
     const std::string& name() const { return name_; }
 
     // How long one caller may take to send its whole request before the
-    // server drops it and serves the next. Ten seconds unless changed.
+    // server drops it (and how long its reply may take to leave). Ten
+    // seconds unless changed.
     void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+
+    // The largest request accepted; a caller that sends more is dropped.
+    // kMaxPortMessageSize unless changed.
+    void setMaxRequestSize(std::size_t bytes) { maxRequestSize_ = bytes; }
+
+    static constexpr std::size_t kMaxPendingRequests = 64;
 
     // Callers for whom ACCEPT gives false are dropped as soon as they
     // connect, before their request is read. Set it before run().
     void setPeerFilter(std::function<bool(const PeerCredentials&)> accept) { accept_ = std::move(accept); }
 
 private:
+    struct Pending;
     MessagePortServer(std::string name, Handler handler, int listenFd, int wakeFd);
-    void serveOne(int fd);
+    void admit(std::vector<Pending>& pending);
+    // Reads what the caller has sent; true when it is done with (answered or dropped).
+    bool readFrom(Pending& caller);
 
     std::string name_;
     Handler handler_;
@@ -90,6 +108,7 @@ private:
     int listenFd_;
     int wakeFd_;  // eventfd: written by stop()
     std::chrono::milliseconds requestTimeout_{10000};
+    std::size_t maxRequestSize_ = kMaxPortMessageSize;
 };
 
 // The outcome of one request sent to a port.
@@ -99,6 +118,7 @@ struct PortReply {
         NoPort,      // nobody serves the name
         SendFailed,  // the request could not be sent in time
         NoReply,     // the server closed without answering, or not in time
+        Untrusted,   // the name is served by a process of another user (not root): nothing was sent
     };
     Status status = Status::NoReply;
     std::string data;
@@ -106,7 +126,9 @@ struct PortReply {
 };
 
 // Sends DATA to the port NAME and waits for its reply: at most SEND_TIMEOUT
-// to connect and send, then at most RECEIVE_TIMEOUT for the reply.
+// to connect and send, then at most RECEIVE_TIMEOUT for the reply. Only a
+// server run by root or by this process's own user is talked to: any user
+// can take a free name first.
 PortReply sendPortRequest(const std::string& name, const std::string& data,
                           std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout);
 

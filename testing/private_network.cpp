@@ -7,9 +7,7 @@
 
 
 namespace testing_support {
-namespace {
 
-// Runs /usr/bin/ip with ARGUMENTS, its output dropped; true when it exits 0.
 bool runIp(std::vector<std::string> arguments) {
     platform::ChildSpec spec;
     spec.program = "/usr/bin/ip";
@@ -17,8 +15,6 @@ bool runIp(std::vector<std::string> arguments) {
     spec.mergeStandardError = true;
     return platform::runChild(spec).succeeded();
 }
-
-}  // namespace
 
 std::string enterPrivateNetwork() {
     if (unshare(CLONE_NEWNET) != 0)

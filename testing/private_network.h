@@ -9,10 +9,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
 // Empty on success, else why the namespace could not be made.
 std::string enterPrivateNetwork();
+
+// Runs /usr/bin/ip with ARGUMENTS ("link", "set", "lo", "multicast", "on"),
+// its output dropped; true when it exits 0.
+bool runIp(std::vector<std::string> arguments);
 
 }  // namespace testing_support

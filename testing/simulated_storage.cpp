@@ -20,7 +20,7 @@ constexpr size_t kPathTargetId = 272;
 // The USB bridge's commands go on without the lock service.
 class NoUsbLock : public tidecore::UsbCommandLock {
 public:
-    void acquire(const uint8_t*, uint32_t) override {}
+    bool acquire(const uint8_t*, uint32_t) override { return false; }
     void release(const uint8_t*, uint32_t) override {}
 };
 NoUsbLock noUsbLock;

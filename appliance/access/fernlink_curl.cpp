@@ -5,6 +5,7 @@
 #include "appliance/access/nas_reply.h"
 #include "fernlink/url_session.h"
 #include "fernlink/ilog.h"
+#include "platform/dictionary/json_text.h"
 
 using nlohmann::json;
 using namespace fernlink;
@@ -64,7 +65,7 @@ json Fernlink_Curl::updateReturnDict(const json& curlReply) {
     }
     const std::string body = textOf(curlReply, "retData");
     if (!body.empty()) {
-        json data = json::parse(body, nullptr, /*allow_exceptions=*/false);
+        json data = platform::parseJson(body);
         if (!data.is_discarded()) {
             reply["data"] = std::move(data);
             return reply;

@@ -3,6 +3,7 @@
 #include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/send_curl_command.h"
+#include "platform/dictionary/json_text.h"
 
 using nlohmann::json;
 using namespace fernlink;
@@ -158,7 +159,7 @@ json Fernlink_Curl::runGetNASUserData(const json& input) {
             return nasReply(code, textOf(answer, "resultStr"));
         }
 
-        json record = json::parse(textOf(curlReply, "retData"), nullptr, /*allow_exceptions=*/false);
+        json record = platform::parseJson(textOf(curlReply, "retData"));
         if (!record.is_object()) record = json::object();
         json addition = record.value("addition", json::object());
         if (!addition.is_object()) addition = json::object();

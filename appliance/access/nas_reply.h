@@ -3,6 +3,8 @@
 // lines of every method.
 #pragma once
 
+#include "platform/dictionary/values.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -14,18 +16,10 @@ namespace fernlink {
 // {"result": CODE, "resultStr": TEXT, "data": DATA}.
 nlohmann::json nasReply(std::int64_t code, std::string text, nlohmann::json data = nlohmann::json::object());
 
-// The whole number VALUE holds: a number as it is (cut to whole), a text by
-// its leading digits (an optional sign, blanks before it); anything else 0.
-std::int64_t integerValue(const nlohmann::json& value);
-
-// The text under KEY of OBJECT; empty when OBJECT is no object, KEY is
-// absent or its value is no text.
-std::string textOf(const nlohmann::json& object, std::string_view key);
-
-// Whether OBJECT holds KEY with a value that is not empty: a text of at least
-// one character, a list or object of at least one element, any number or
-// truth value. With MAYBEEMPTY any value but null counts.
-bool hasValue(const nlohmann::json& object, std::string_view key, bool mayBeEmpty = false);
+// integerValue, textOf and hasValue: platform/dictionary/values.h.
+using platform::hasValue;
+using platform::integerValue;
+using platform::textOf;
 
 // "result" of a reply, when present.
 bool hasResult(const nlohmann::json& reply);

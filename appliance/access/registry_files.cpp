@@ -20,10 +20,12 @@ constexpr unsigned kOwnerOnly = 0600;
 
 std::atomic<std::uint64_t> gWrites{0};
 
-// What PATH holds when its JSON could not be had.
+// What PATH holds when its JSON could not be had. A symbolic link (also one
+// that leads nowhere) is never followed: it counts as unreadable and is kept
+// aside like a damaged file.
 FileState stateWithoutContent(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
     if (!S_ISREG(st.st_mode)) return FileState::Unreadable;
     if (st.st_size == 0) return FileState::Missing;
     return ::access(path.c_str(), R_OK) == 0 ? FileState::Damaged : FileState::Unreadable;
@@ -65,7 +67,8 @@ bool keepAside(const std::string& path, Aside how) {
 
 FileRead readSettingsFile(const std::string& path) {
     if (FileState state = stateWithoutContent(path); state != FileState::Damaged) return {state, {}};
-    if (auto value = platform::readJsonFile(path)) return {FileState::Parsed, std::move(*value)};
+    if (auto value = platform::readJsonFile(path, nullptr, platform::Links::Refuse))
+        return {FileState::Parsed, std::move(*value)};
     return {stateWithoutContent(path), {}};
 }
 
@@ -74,7 +77,7 @@ FileRead readRegistryFile(const std::string& path) { return asRegistry(readSetti
 bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
     makeFolder(path);
     std::string error;
-    if (!platform::writeJsonFile(path, value, &error, kOwnerOnly)) {
+    if (!platform::writeJsonFile(path, value, &error, kOwnerOnly, platform::Links::Refuse)) {
         iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot write %@", error);
         return false;
     }
@@ -98,10 +101,11 @@ bool updateRegistryFile(const std::string& path,
         return true;
     };
     std::string error;
-    bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly);
+    bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
     if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change({FileState::Unreadable, {}})) {
-        // A file that cannot even be opened to be locked: keep it aside, then update anew.
-        ok = keepAside(path, Aside::Move) && platform::updateJsonFile(path, update, &error, kOwnerOnly);
+        // A file that cannot even be opened to be locked (or a link): keep it aside, then update anew.
+        ok = keepAside(path, Aside::Move) &&
+             platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
     }
     if (!ok) {
         iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);

@@ -18,7 +18,7 @@ enum class FileState {
     // another program) is no list to believe, so a reload keeps the cache
     // instead of forgetting every appliance.
     Missing,
-    Unreadable,  // there, but it cannot be read (rights, a folder, an I/O error)
+    Unreadable,  // there, but it cannot be read (rights, a folder, a symbolic link, an I/O error)
     Damaged,     // read, but not the JSON expected
     Parsed,
 };
@@ -28,7 +28,8 @@ struct FileRead {
     nlohmann::json value;  // when Parsed
 };
 
-// Any JSON value.
+// Any JSON value. These files are never read or written through a symbolic
+// link: another local user could plant one.
 FileRead readSettingsFile(const std::string& path);
 // A JSON array; anything else is Damaged.
 FileRead readRegistryFile(const std::string& path);

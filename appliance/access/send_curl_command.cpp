@@ -7,6 +7,7 @@
 #include "appliance/access/url_origin.h"
 #include "fernlink/ilog.h"
 #include "platform/dictionary/description.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
 
@@ -154,7 +155,7 @@ std::string headersForLog(const std::vector<std::string>& header) {
 // prints with its secret members masked; of any other body, whose secrets
 // cannot be told apart, only its length.
 nlohmann::json bodyForLog(const std::string& data) {
-    nlohmann::json parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = platform::parseJson(data);
     if (!parsed.is_discarded()) return parsed;
     std::string length = "<";
     length += std::to_string(data.size());

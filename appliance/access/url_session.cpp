@@ -5,6 +5,7 @@
 #include "appliance/access/http_status_text.h"
 #include "appliance/access/https_exchange.h"
 #include "appliance/access/utf8_text.h"
+#include "platform/dictionary/json_text.h"
 
 #include <memory>
 
@@ -39,7 +40,7 @@ HttpsRequest makeRequest(const std::string& method, const std::string& url, cons
 
 // A body that parses as a JSON object or array, else the body as text.
 nlohmann::json bodyValue(const std::string& body) {
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = platform::parseJson(body);
     if (parsed.is_object() || parsed.is_array()) return parsed;
     return utf8Text(body);
 }

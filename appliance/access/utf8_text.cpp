@@ -45,4 +45,13 @@ std::string utf8Text(std::string_view bytes) {
     return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t n = validSequence(bytes);
+        if (n == 0) return false;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
 }  // namespace fernlink

@@ -10,4 +10,7 @@ namespace fernlink {
 // go into a dictionary and out as JSON.
 std::string utf8Text(std::string_view bytes);
 
+// Whether BYTES are valid UTF-8 throughout.
+bool isValidUtf8(std::string_view bytes);
+
 }  // namespace fernlink

@@ -9,8 +9,9 @@
 
 namespace bgpmain {
 
-// Starts the log of this run in PATH, made empty, when its folder exists.
-// (The job host's log writer writes only into a file that exists.)
+// Starts the log of this run in PATH, made empty and owner-only (0600), when
+// its folder exists and PATH is no symbolic link. (The job host's log writer
+// writes only into a file that exists.)
 void startLog(const std::string& path);
 
 }  // namespace bgpmain

@@ -2,15 +2,22 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 #include "platform/files/fd_io.h"
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
+#include "platform/system_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -29,11 +36,13 @@ constexpr const char* kPkgUpdaterTool = "PkgUpdater_mac";
 constexpr const char* kPkgUpdaterJobs[] = {"PkgUpdater", "getOnlineUpdateData", "downloadOnlineUpdateFile",
                                            "updateSW", "updateFW"};
 
-// Reads PATH whole; throws with the reason when it cannot.
-std::string readWhole(const std::string& path) {
+// Reads PATH whole; throws with the reason when it cannot. With
+// Links::Refuse a symbolic link at PATH counts as no file.
+std::string readWhole(const std::string& path, platform::Links links = platform::Links::Follow) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no file " + path);
-    auto data = platform::readWholeFile(path);
+    const fs::file_status status = links == platform::Links::Refuse ? fs::symlink_status(path, ec) : fs::status(path, ec);
+    if (!fs::is_regular_file(status)) throw std::runtime_error("no file " + path);
+    auto data = platform::readWholeFile(path, links);
     if (!data) throw std::runtime_error(platform::errnoText("cannot read " + path));
     return std::move(*data);
 }
@@ -68,7 +77,7 @@ std::string groupFolderOfOwnBundle() {
     if (parts.size() < 3 || parts[1].empty() || parts[2].empty())
         throw std::runtime_error("the bundle path " + bundle + " does not name a main application");
     const std::string settings = "/" + parts[1] + "/" + parts[2] + "/Contents/Resources/Config/setting.json";
-    json config = json::parse(readWhole(settings), nullptr, false);
+    json config = platform::parseJson(readWhole(settings));
     if (config.is_discarded()) throw std::runtime_error(settings + " is not JSON");
     if (!config.is_object() || !config.contains("app_group_name") || !config["app_group_name"].is_string())
         throw std::runtime_error(settings + " names no \"app_group_name\"");
@@ -84,7 +93,7 @@ std::optional<std::string> toolBelowAppPath(const std::string& group, const char
         const std::string settings = group + "utility/config/setting.json";
         std::error_code ec;
         if (!fs::exists(settings, ec)) return std::nullopt;
-        json parsed = json::parse(readWhole(settings), nullptr, false);
+        json parsed = platform::parseJson(readWhole(settings));
         if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
         auto it = parsed.find("AppPath");
         if (it == parsed.end()) return std::nullopt;
@@ -114,16 +123,56 @@ void startTool(const std::string& path, const std::string& logId, const std::str
 
 }  // namespace
 
-BGPMain::BGPMain() {
+BGPMain::BGPMain(const std::string& notRunningBecause) {
+    ProcessInstance<BGPMain>::set(this);
+    if (!notRunningBecause.empty()) {
+        standDown(notRunningBecause);
+        return;
+    }
+    if (!takeHostLock()) return;
     cleanLog();
     // The job host keeps the log of its current run.
     if (!groupContainerPath_.empty()) bgpmain::startLog(groupContainerPath_ + "utility/logs/corvaneutil_bgpmain.txt");
     setPath();
     initTmpLogFile();
-    ProcessInstance<BGPMain>::set(this);
 }
 
-BGPMain::~BGPMain() { ProcessInstance<BGPMain>::clear(this); }
+BGPMain::~BGPMain() {
+    if (hostLock_ >= 0) ::close(hostLock_);
+    ProcessInstance<BGPMain>::clear(this);
+}
+
+bool BGPMain::takeHostLock() {
+    try {
+        setGroupPaths();
+    } catch (const std::exception&) {
+        return true;  // no group folder, nothing to share: cleanLog says why
+    }
+    const std::string path = groupContainerPath_ + ".corvaneutil_bgpmain.lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // a folder that cannot hold it has no job file this host could share either
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        std::string holder;
+        platform::readToEnd(fd, holder);
+        ::close(fd);
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+        standDown("another job host" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                  " runs the jobs of " + groupContainerPath_);
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) platform::writeAll(fd, pid);
+    hostLock_ = fd;
+    return true;
+}
+
+void BGPMain::standDown(const std::string& why) {
+    standingDown_ = true;
+    _bStop = true;
+    const std::string line = "corvaneutil_bgpmain: " + why + "; this one runs no job and leaves the job file and the log alone";
+    platform::systemLog(LOG_NOTICE, line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 BGPMain& BGPMain::sharedInstance() { return ProcessInstance<BGPMain>::get(); }
 
@@ -173,16 +222,20 @@ void BGPMain::initTmpLogFile() {
     if (bgpPath_.empty()) return;
     std::error_code ec;
     if (!fs::is_directory(fs::path(bgpPath_).parent_path(), ec)) return;
-    std::ofstream out(bgpPath_, std::ios::binary | std::ios::trunc);
-    if (!out) BGP_LOG(BGP_ERROR, "cannot empty the job file %s", bgpPath_.c_str());
+    // Never through a symbolic link: another user could point it at a file of ours.
+    int fd = ::open(bgpPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        BGP_LOG(BGP_ERROR, "cannot empty the job file %s", bgpPath_.c_str());
+    else
+        ::close(fd);
 }
 
 std::optional<json> BGPMain::readJSONFile(std::string* error) {
     try {
         if (bgpPath_.empty()) throw std::runtime_error("no job file path is set");
-        const std::string data = readWhole(bgpPath_);
+        const std::string data = readWhole(bgpPath_, platform::Links::Refuse);
         if (data.empty()) return json::array();
-        json parsed = json::parse(data, nullptr, false);
+        json parsed = platform::parseJson(data);
         if (parsed.is_discarded()) throw std::runtime_error("the job file " + bgpPath_ + " is not JSON");
         return parsed;
     } catch (const std::exception& e) {
@@ -192,10 +245,12 @@ std::optional<json> BGPMain::readJSONFile(std::string* error) {
 }
 
 void BGPMain::run(const RepeatingSchedule& schedule) {
+    if (standingDown_) return;
     schedule(kPollInterval, [this] { checkBGP(); });
 }
 
 void BGPMain::checkBGP() {
+    if (standingDown_) return;
     try {
         BGP_LOG(BGP_DEBUG, "checkBGP...");
         if (_bStop) {

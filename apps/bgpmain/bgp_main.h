@@ -5,6 +5,11 @@
 // The job file (utility/command/BGPLog.json below the group folder) is an
 // array of job entries written by other programs; the job host only reads
 // it, apart from emptying it once at its start.
+//
+// One job host runs the jobs of a group folder: it holds an exclusive lock
+// on ".corvaneutil_bgpmain.lock" in that folder for as long as it runs. A
+// second one (or one told to stand down) leaves the job file and the log as
+// they are, runs no job and says why in the system log.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -16,9 +21,10 @@
 
 class BGPMain {
 public:
-    // Calls cleanLog, setPath and initTmpLogFile, and becomes the
-    // process-wide instance.
-    BGPMain();
+    // Becomes the process-wide instance. With NOT_RUNNING_BECAUSE empty and
+    // the group folder's job host lock taken, calls cleanLog, setPath and
+    // initTmpLogFile; otherwise stands down (standingDown()) and logs why.
+    explicit BGPMain(const std::string& notRunningBecause = {});
     ~BGPMain();
     BGPMain(const BGPMain&) = delete;
     BGPMain& operator=(const BGPMain&) = delete;
@@ -41,8 +47,12 @@ public:
     // when it cannot be read or parsed, with the reason in *ERROR.
     std::optional<nlohmann::json> readJSONFile(std::string* error = nullptr);
 
+    // True when another job host runs this group's jobs (or this one was
+    // told to stand down): nothing is polled or started.
+    bool standingDown() const { return standingDown_; }
+
     // Asks SCHEDULE to call checkBGP every three seconds, the first time three
-    // seconds from now.
+    // seconds from now; a host that stands down schedules nothing.
     using RepeatingSchedule = std::function<void(std::chrono::milliseconds interval, std::function<void()> tick)>;
     void run(const RepeatingSchedule& schedule);
     static constexpr std::chrono::milliseconds kPollInterval{3000};
@@ -73,8 +83,14 @@ public:
 
 private:
     void setGroupPaths();
+    // Takes the group folder's job host lock; false when another process
+    // holds it.
+    bool takeHostLock();
+    void standDown(const std::string& why);
 
     bool _bStop = false;
+    bool standingDown_ = false;
+    int hostLock_ = -1;
     std::string bgpPath_;
     std::optional<nlohmann::json> previous_;
     std::optional<nlohmann::json> current_;

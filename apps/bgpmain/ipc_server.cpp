@@ -2,6 +2,7 @@
 
 #include "apps/bgpmain/bgp_log.h"
 #include "apps/bgpmain/process_instance.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/files/json_file.h"
 #include "platform/procfs/process_table.h"
 
@@ -31,15 +32,26 @@ std::string decimalText(const json& request, const char* key) {
     return "none";
 }
 
-// Only processes of this user, and root, may use the lock.
-bool acceptsCaller(const platform::PeerCredentials& peer) {
+}  // namespace
+
+bool IPCServer::acceptsCaller(const platform::PeerCredentials& peer) {
     if (peer.uid == ::geteuid() || peer.uid == 0) return true;
-    BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
-            static_cast<unsigned>(peer.uid));
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = clock_->now();
+    if (lastRefusalLine_ && now - *lastRefusalLine_ < kRefusalLogInterval) {
+        ++refusedSince_;
+        return false;
+    }
+    if (refusedSince_)
+        BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u (and %lu more refused since)",
+                static_cast<int>(peer.pid), static_cast<unsigned>(peer.uid), refusedSince_);
+    else
+        BGP_LOG(BGP_ERROR, "lock request refused: process %d belongs to user %u", static_cast<int>(peer.pid),
+                static_cast<unsigned>(peer.uid));
+    lastRefusalLine_ = now;
+    refusedSince_ = 0;
     return false;
 }
-
-}  // namespace
 
 IPCServer::IPCServer() { ProcessInstance<IPCServer>::set(this); }
 
@@ -70,6 +82,11 @@ bool IPCServer::isServing() const {
     return port_ != nullptr;
 }
 
+std::optional<platform::PeerCredentials> IPCServer::portHolder() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return portHolder_;
+}
+
 void IPCServer::registerIPCMessagePort() {
     BGP_LOG(BGP_DEBUG, "registerIPCMessagePort start");
     int result = 0;
@@ -94,11 +111,25 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
         [this](const std::string& request, const platform::PeerCredentials& peer) { return ipcCallBack(request, peer); },
         &error);
     if (!port) {
-        BGP_LOG(BGP_ERROR, "the lock service does not run: %s", error.c_str());
+        auto holder = platform::portServer(platform::usbLockPortName());
+        if (holder && holder->uid != ::geteuid() && holder->uid != 0)
+            BGP_LOG(BGP_ERROR,
+                    "the lock service does not run: its port %s is held by process %d of another user (%u); "
+                    "USB commands go without the lock until that process ends",
+                    platform::usbLockPortName().c_str(), static_cast<int>(holder->pid),
+                    static_cast<unsigned>(holder->uid));
+        else
+            BGP_LOG(BGP_ERROR, "the lock service does not run: %s", error.c_str());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            portHolder_ = holder;
+        }
         started.set_value(false);
         return;
     }
-    port->setPeerFilter([](const platform::PeerCredentials& peer) { return acceptsCaller(peer); });
+    port->setRequestTimeout(kRequestTimeout);
+    port->setMaxRequestSize(kMaxRequestSize);
+    port->setPeerFilter([this](const platform::PeerCredentials& peer) { return acceptsCaller(peer); });
     platform::MessagePortServer* serving = port.get();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -110,7 +141,7 @@ void IPCServer::ipcServerThread(std::promise<bool>& started) {
 
 std::optional<std::string> IPCServer::ipcCallBack(const std::string& request, const platform::PeerCredentials& peer) {
     if (!acceptsCaller(peer)) return std::nullopt;
-    const json input = json::parse(request, nullptr, false);
+    const json input = platform::parseJson(request);
     std::lock_guard<std::mutex> lock(mutex_);
     BGP_LOG(BGP_DEBUG, "[ipcCallBack start] inputDict = %@\n[[IPCServer sharedManager] LockFlag] = %@\n",
             input.is_discarded() ? json("(null)") : input, lockFlag_);

@@ -5,13 +5,18 @@
 // back, and a holder that has ended no longer holds it: the next request for
 // the lock frees it. Callers are known by the credentials of their socket,
 // never by what a message claims, and callers of another user (root aside)
-// get no answer.
+// get no answer; their refusals are logged at most once a minute.
+//
+// Callers send their requests side by side, each within a second, so an
+// idle connection holds up nobody.
 #pragma once
 
 #include "platform/message_port.h"
+#include "platform/time/clock.h"
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -39,6 +44,16 @@ public:
     // True while the port thread serves the lock port.
     bool isServing() const;
 
+    // When the port could not be served because another process serves it:
+    // that process, as the kernel saw it.
+    std::optional<platform::PeerCredentials> portHolder() const;
+
+    // The clock that spaces the refusal lines (tests).
+    void setClock(platform::Clock& clock) { clock_ = &clock; }
+    static constexpr std::chrono::seconds kRefusalLogInterval{60};
+    static constexpr std::chrono::milliseconds kRequestTimeout{1000};
+    static constexpr std::size_t kMaxRequestSize = 4096;
+
     // "unlock" or "lock".
     std::string LockFlag() const;
     // Sets the flag. A lock set this way has no holder: it stays taken until
@@ -51,11 +66,17 @@ public:
 
 private:
     void ipcServerThread(std::promise<bool>& started);
+    // Only processes of this user, and root, may use the lock.
+    bool acceptsCaller(const platform::PeerCredentials& peer);
 
     mutable std::mutex mutex_;
     std::string lockFlag_ = "unlock";
     pid_t holder_ = 0;  // the process that took the lock, 0 for none
 
     std::unique_ptr<platform::MessagePortServer> port_;
+    std::optional<platform::PeerCredentials> portHolder_;
+    platform::Clock* clock_ = &platform::systemClock();
+    std::optional<std::chrono::steady_clock::time_point> lastRefusalLine_;
+    unsigned long refusedSince_ = 0;  // refusals not logged since the last line
     std::thread thread_;
 };

@@ -22,10 +22,12 @@
 #include "fernlink/subsys_setting.h"
 #include "fernlink/url_session.h"
 #include "fernlink/fernlink_export.h"
+#include "platform/net/udp_socket.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -142,11 +144,40 @@ public:
 #include "fernlink/fernlink_curl_services.def"
 #undef FERNLINK_SERVICE
 
+    // The UDP discovery probe: a new socket on port 3058 (replacing the one
+    // of the previous probe, which is released first) joins 225.0.0.1 and
+    // sends "SCOUT&FIND" to 225.0.0.1 port 3059. Answers arrive on the main
+    // queue for as long as the socket lives. Failures to bind, join or
+    // receive go to the system log and the datagram is still sent. Any
+    // thread, one probe at a time.
+    void scanByScoutry();
+    // The probe socket's receive callback: an answer of at least two
+    // "&"-separated fields becomes scoutryRet(); everything is logged to the
+    // system log, an answer that is no UTF-8 with its sender's host and port.
+    void udpSocket(platform::UdpSocket& socket, const std::string& data, const platform::UdpAddress& from,
+                   void* filterContext);
+    // The latest accepted answer; "" from the start of each probe.
+    std::string scoutryRet() const;
+
 private:
+    // Hands the probe socket's calls to the client.
+    struct ProbeDelegate final : platform::UdpSocketDelegate {
+        explicit ProbeDelegate(Fernlink_Curl& c) : client(c) {}
+        void udpSocket(platform::UdpSocket& socket, const std::string& data, const platform::UdpAddress& from,
+                       void* filterContext) override {
+            client.udpSocket(socket, data, from, filterContext);
+        }
+        Fernlink_Curl& client;
+    };
+
     nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
     nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     nlohmann::json runGetNASUserData(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     std::string groupPath_;
+    ProbeDelegate probeDelegate_{*this};
+    std::unique_ptr<platform::UdpSocket> udpSocket_;  // destroyed before the delegate it calls
+    mutable std::mutex scoutryMutex_;
+    std::string scoutryRet_;
 };

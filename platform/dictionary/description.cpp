@@ -90,18 +90,31 @@ bool isSecretKey(std::string_view key) {
     return lower == "nasinfo";
 }
 
-nlohmann::json maskSecrets(const nlohmann::json& value) {
+namespace {
+
+// VALUE with every secret member, at any depth, masked or (DROP) left out.
+nlohmann::json withSecrets(const nlohmann::json& value, bool drop) {
     if (value.is_array()) {
         nlohmann::json out = nlohmann::json::array();
-        for (const auto& item : value) out.push_back(maskSecrets(item));
+        for (const auto& item : value) out.push_back(withSecrets(item, drop));
         return out;
     }
     if (!value.is_object()) return value;
     nlohmann::json out = nlohmann::json::object();
-    for (auto it = value.begin(); it != value.end(); ++it)
-        out[it.key()] = isSecretKey(it.key()) ? nlohmann::json(kMaskedValue) : maskSecrets(*it);
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!isSecretKey(it.key()))
+            out[it.key()] = withSecrets(*it, drop);
+        else if (!drop)
+            out[it.key()] = kMaskedValue;
+    }
     return out;
 }
+
+}  // namespace
+
+nlohmann::json maskSecrets(const nlohmann::json& value) { return withSecrets(value, false); }
+
+nlohmann::json withoutSecrets(const nlohmann::json& value) { return withSecrets(value, true); }
 
 std::string describeMasked(const nlohmann::json& value) { return describe(maskSecrets(value)); }
 

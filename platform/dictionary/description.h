@@ -40,6 +40,9 @@ bool isSecretKey(std::string_view key);
 // by kMaskedValue (also when it is a dictionary or a list).
 nlohmann::json maskSecrets(const nlohmann::json& value);
 
+// A copy of VALUE without the members of secret keys, at any depth.
+nlohmann::json withoutSecrets(const nlohmann::json& value);
+
 // describe(maskSecrets(value)): the form for logs.
 std::string describeMasked(const nlohmann::json& value);
 

@@ -20,8 +20,8 @@ bool readToEnd(int fd, std::string& out) {
     }
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readWholeFile(const std::string& path, Links links) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) return std::nullopt;
     std::string text;
     bool read = readToEnd(fd, text);

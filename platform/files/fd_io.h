@@ -15,8 +15,12 @@ bool readToEnd(int fd, std::string& out);
 // Writes all of TEXT to FD. False on a write error, with errno saying which.
 bool writeAll(int fd, std::string_view text);
 
+// Whether a symbolic link at a path (the last part of it) is followed or
+// refused, with errno ELOOP, as files that others could plant a link at are.
+enum class Links { Follow, Refuse };
+
 // The bytes of the file at PATH; nothing when it cannot be opened or read
 // (errno then says why).
-std::optional<std::string> readWholeFile(const std::string& path);
+std::optional<std::string> readWholeFile(const std::string& path, Links links = Links::Follow);
 
 }  // namespace platform

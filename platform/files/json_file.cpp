@@ -1,5 +1,6 @@
 #include "platform/files/json_file.h"
 
+#include "platform/dictionary/json_text.h"
 #include "platform/errno_text.h"
 #include "platform/files/fd_io.h"
 
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 
@@ -23,7 +26,7 @@ std::optional<nlohmann::json> parse(const std::string& text, const std::string& 
         setError(error, path + ": empty file");
         return std::nullopt;
     }
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json value = platform::parseJson(text);
     if (value.is_discarded()) {
         setError(error, path + ": not JSON");
         return std::nullopt;
@@ -36,11 +39,13 @@ std::optional<nlohmann::json> parse(const std::string& text, const std::string& 
 // when the path has moved on to a newer file meanwhile.
 class FileLock {
 public:
-    bool acquire(const std::string& path, std::string* error, std::optional<unsigned> mode) {
+    bool acquire(const std::string& path, std::string* error, std::optional<unsigned> mode,
+                 Links links = Links::Follow) {
+        const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
         for (;;) {
             fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
             created_ = fd_ >= 0;
-            if (!created_ && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (!created_ && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
             if (fd_ < 0) {
                 setError(error, errnoText(path, errno));
                 return false;
@@ -80,11 +85,36 @@ private:
     std::string path_;
 };
 
-bool replaceFile(const std::string& path, const std::string& text, std::string* error,
-                 std::optional<unsigned> wanted) {
+// The pattern of replaceFile's temporary files for PATH: its folder and
+// the name before the six random characters.
+std::pair<std::string, std::string> temporaryPattern(const std::string& path) {
     std::filesystem::path target(path);
     std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-    std::string temp = folder + "/." + target.filename().string() + ".XXXXXX";
+    return {folder, "." + target.filename().string() + "."};
+}
+
+// Under PATH's lock no other writer is between its mkstemp and its rename,
+// so a temporary file of the pattern is one a crashed writer left (with
+// whatever secrets the file held).
+void removeStaleTemporaries(const std::string& path) {
+    const auto [folder, prefix] = temporaryPattern(path);
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; }))
+            continue;
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == std::filesystem::file_type::regular) ::unlink(it->path().c_str());
+    }
+}
+
+bool replaceFile(const std::string& path, const std::string& text, std::string* error,
+                 std::optional<unsigned> wanted) {
+    const auto [folder, prefix] = temporaryPattern(path);
+    std::string temp = folder + "/" + prefix + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         setError(error, errnoText(temp, errno));
@@ -113,8 +143,8 @@ bool replaceFile(const std::string& path, const std::string& text, std::string* 
 
 }  // namespace
 
-std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error) {
-    auto text = readWholeFile(path);
+std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error, Links links) {
+    auto text = readWholeFile(path, links);
     if (!text) {
         setError(error, errnoText(path));
         return std::nullopt;
@@ -131,20 +161,21 @@ std::string compactJsonText(const nlohmann::json& value) {
 }
 
 bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error,
-                   std::optional<unsigned> mode) {
+                   std::optional<unsigned> mode, Links links) {
     return updateJsonFile(
         path,
         [&value](nlohmann::json& content) {
             content = value;
             return true;
         },
-        error, mode);
+        error, mode, links);
 }
 
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
-                    std::string* error, std::optional<unsigned> mode) {
+                    std::string* error, std::optional<unsigned> mode, Links links) {
     FileLock lock;
-    if (!lock.acquire(path, error, mode)) return false;
+    if (!lock.acquire(path, error, mode, links)) return false;
+    removeStaleTemporaries(path);
     std::string text;
     nlohmann::json content;
     if (readToEnd(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
@@ -159,6 +190,7 @@ bool updateTextFile(const std::string& path, const std::function<bool(std::strin
                     std::string* error) {
     FileLock lock;
     if (!lock.acquire(path, error, std::nullopt)) return false;
+    removeStaleTemporaries(path);
     std::string text;
     if (!readToEnd(lock.fd(), text)) {
         setError(error, errnoText(path, errno));

@@ -7,6 +7,8 @@
 // other's changes.
 #pragma once
 
+#include "platform/files/fd_io.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -16,8 +18,10 @@
 namespace platform {
 
 // Reads PATH whole and parses it. Nothing when the file is missing, empty,
-// unreadable or not JSON; *ERROR then says which.
-std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error = nullptr);
+// unreadable or not JSON (or, with Links::Refuse, a symbolic link); *ERROR
+// then says which.
+std::optional<nlohmann::json> readJsonFile(const std::string& path, std::string* error = nullptr,
+                                           Links links = Links::Follow);
 
 // VALUE as the files hold it: pretty-printed with two-space indents and a
 // final newline; text that is not valid UTF-8 is replaced, never thrown on.
@@ -32,15 +36,19 @@ std::string compactJsonText(const nlohmann::json& value);
 // the written file (and one the lock makes) gets MODE instead. The folder
 // must exist. False with *ERROR set on failure; the old file then stays.
 bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error = nullptr,
-                   std::optional<unsigned> mode = std::nullopt);
+                   std::optional<unsigned> mode = std::nullopt, Links links = Links::Follow);
 
 // Read-modify-write under the file's lock: CHANGE gets the current content
 // (null when the file is missing, empty or not JSON) and returns true to have
 // it written back, false to leave the file as it is. False with *ERROR set
 // when the file cannot be locked or written; true otherwise.
-// MODE as for writeJsonFile.
+// MODE as for writeJsonFile. With Links::Refuse a symbolic link at PATH is
+// neither read nor locked: the update fails (errno ELOOP in *ERROR).
+// Temporary files of the writer's own pattern (".<name>.XXXXXX") that a
+// crashed writer left beside PATH are removed under the lock.
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
-                    std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt);
+                    std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt,
+                    Links links = Links::Follow);
 
 // The same for a text file: CHANGE gets the current text ("" when the file is
 // missing) and returns true to have it written back as it then stands.

@@ -90,7 +90,17 @@ unsigned long long unsignedOfWidth(const LogArg& arg, std::string_view length) {
 
 }  // namespace
 
-std::string formatMessage(std::string_view format, const LogArg* args, size_t count) {
+std::string cutForLog(std::string text, size_t maxLength) {
+    if (maxLength == 0 || text.size() <= maxLength) return text;
+    const size_t whole = text.size();
+    size_t keep = maxLength;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;  // not inside a character
+    text.resize(keep);
+    text += "... <cut: " + std::to_string(whole) + " bytes>";
+    return text;
+}
+
+std::string formatMessage(std::string_view format, const LogArg* args, size_t count, size_t maxValueLength) {
     std::string out;
     out.reserve(format.size() + 32 * count);
     size_t next = 0;
@@ -142,9 +152,9 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
             case 's':
             case 'S':
                 if (spec.size() == 1)
-                    out += arg.asText();
+                    out += cutForLog(arg.asText(), maxValueLength);
                 else
-                    appendPrintf(out, spec, "", 's', arg.asText().c_str());
+                    appendPrintf(out, spec, "", 's', cutForLog(arg.asText(), maxValueLength).c_str());
                 break;
             default: appendPrintf(out, spec, "", conversion, arg.asReal()); break;
         }

@@ -58,8 +58,14 @@ private:
     std::string_view text_;
 };
 
-// FORMAT filled with ARGS[0..COUNT).
-std::string formatMessage(std::string_view format, const LogArg* args, size_t count);
+// FORMAT filled with ARGS[0..COUNT). With MAX_VALUE_LENGTH, a text or
+// dictionary printed longer than that is cut (cutForLog).
+std::string formatMessage(std::string_view format, const LogArg* args, size_t count, size_t maxValueLength = 0);
+
+// TEXT cut to MAX_LENGTH bytes (never inside a UTF-8 character) and marked
+// "... <cut: N bytes>" with its whole length; as it is when it fits or
+// MAX_LENGTH is 0.
+std::string cutForLog(std::string text, size_t maxLength);
 
 // Calls SINK(const LogArg* args, size_t count) with ARGS packed, for the
 // iLog_tell templates of every form.

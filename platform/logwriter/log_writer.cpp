@@ -1,5 +1,7 @@
 #include "platform/logwriter/log_writer.h"
 
+#include "platform/dictionary/description.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/files/fd_io.h"
 #include "platform/logwriter/zip_archive.h"
 #include "platform/system_log.h"
@@ -28,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kBuiltInArchivePassword = "Cv7#qL2x";
+// Logs, archives and reports carry what users did: for their owner only.
+constexpr mode_t kLogFileMode = 0600;
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -48,10 +52,11 @@ bool readWhole(int fd, std::string& out) {
     return true;
 }
 
-// Holds the advisory lock of the log file: shared while a line is appended,
-// exclusive while the file is archived, so no writer of another process (or
-// of another copy of this module in this one) appends between the archive's
-// read and the emptying of the file, and two never archive one file at once.
+// Holds the advisory lock of the log file while a line is appended and while
+// the file is archived, so no writer of another process (or of another copy
+// of this module in this one) appends between the archive's read and the
+// emptying of the file, two never archive one file at once, and a torn line
+// is cut back before anyone appends behind it.
 class FlockGuard {
 public:
     explicit FlockGuard(int fd, int mode = LOCK_EX) : fd_(fd) {
@@ -71,6 +76,22 @@ private:
 std::recursive_mutex& processLogMutex() {
     static auto* mutex = new std::recursive_mutex;
     return *mutex;
+}
+
+// Rewrites the JSON file at PATH without its secret members; false when it
+// is not JSON (or cannot be rewritten), and it is then removed.
+bool stripSecrets(const std::string& path) {
+    auto text = readWholeFile(path, Links::Refuse);
+    nlohmann::json value = text ? parseJson(*text) : nlohmann::json(nlohmann::json::value_t::discarded);
+    bool ok = !value.is_discarded();
+    if (ok) {
+        const std::string stripped = withoutSecrets(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        ok = fd >= 0 && writeAll(fd, stripped);
+        if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
 }
 
 std::optional<std::chrono::system_clock::time_point> fileCreationTime(const std::string& path) {
@@ -189,23 +210,24 @@ std::string LogWriter::stamp() {
 int LogWriter::logDescriptor(bool create) {
     // The path is looked at again every second (every line for the
     // append-only form), so a log file that was removed or replaced is
-    // followed without a file-system call per line.
+    // followed without a file-system call per line. A symbolic link at the
+    // path is never followed: nothing is written through it.
     const auto now = clock_.now();
     if (fd_ >= 0 && !form_.appendOnly && nextCheck_ && now < *nextCheck_) return fd_;
     nextCheck_ = now + std::chrono::seconds(1);
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
+    if (::lstat(path_.c_str(), &st) != 0) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (errno != ENOENT || !create) return -1;
-        fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLogFileMode);
     } else if (!S_ISREG(st.st_mode)) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         return -1;
     } else if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd_ >= 0) ::close(fd_);
@@ -238,7 +260,7 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
             body += "][";
             body += levelName(level);
             body += "] ";
-            body += removePassword(formatMessage(format, args, count));
+            body += removePassword(formatMessage(format, args, count, form_.maxValueLength));
             body += '\n';
         }
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -248,8 +270,24 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
         std::string text = "[" + stamp() + "] " + body;
         bool written;
         {
-            FlockGuard appending(fd, LOCK_SH);
+            // A line reaches the file whole or not at all: what a short write
+            // (a full disk) left of it is cut back, so the next line is not
+            // glued to a torn one.
+            FlockGuard appending(fd);
+            struct stat before {};
+            const bool sized = ::fstat(fd, &before) == 0;
             written = writeAll(fd, text);
+            if (!written) {
+                const int err = errno;
+                if (sized) {
+                    int ignored = ::ftruncate(fd, before.st_size);
+                    (void)ignored;
+                }
+                if (!writeFailed_)
+                    systemLog(LOG_ERR, "log " + path_ + ": a line could not be written (" + std::strerror(err) +
+                                           "); lines are lost until writing works again");
+            }
+            writeFailed_ = !written;
         }
         if (written) size_ += text.size();
         if (!form_.appendOnly && size_ > maxSize_) rotateLocked(fd);
@@ -372,9 +410,31 @@ bool LogWriter::zipLocked(int fd, const std::string& archivePath) {
     return false;
 }
 
+void LogWriter::removeStalePendingLocked() {
+    // "<archive>.new" and the "<archive>.new.XXXXXX" that libzip made for
+    // it in the past: under the file's lock no other writer is archiving.
+    std::set<std::string> pending;
+    for (int n = 1; n <= archiveCountLocked(); ++n)
+        pending.insert(fs::path(form_.naming == ArchiveNaming::Shifted ? shiftedArchivePath(n) : numberedArchivePath(n))
+                           .filename()
+                           .string() +
+                       ".new");
+    const fs::path folder = fs::path(path_).parent_path().empty() ? fs::path(".") : fs::path(path_).parent_path();
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t dot = name.size() > 7 ? name.size() - 7 : 0;
+        const bool stale = pending.count(name) ||
+                           (dot > 0 && name[dot] == '.' && pending.count(name.substr(0, dot)));
+        std::error_code kind;
+        if (stale && it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+    }
+}
+
 bool LogWriter::archiveLocked(int fd) {
     // The archive is made beside its final place and checked before anything
     // else changes: only then do the older archives move and the log empty.
+    removeStalePendingLocked();
     std::string pending = nextArchivePathLocked() + ".new";
     if (!zipLocked(fd, pending)) return false;
     std::string target = getCompressFilePath();
@@ -413,6 +473,7 @@ std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::s
     fs::remove_all(copy, ec);
     fs::copy(source, copy, fs::copy_options::recursive, ec);
     if (ec) systemLog(LOG_NOTICE, "Error copying files: " + ec.message());
+    fs::permissions(copy, fs::perms::owner_all, ec);  // the copy is the owner's alone
 
     std::vector<std::string> files;
     for (auto it = fs::recursive_directory_iterator(copy, ec); !ec && it != fs::recursive_directory_iterator();
@@ -420,6 +481,10 @@ std::string LogWriter::zipUtilityFolder(const std::string& archive, const std::s
         if (!it->is_regular_file(ec)) continue;
         // The exclusion is the pattern "*.DS_Store", in every folder.
         if (form_.reportSkipsDsStore && it->path().filename().string().ends_with(".DS_Store")) continue;
+        // Settings files (the appliance registry among them) go in without
+        // their passwords and tokens; one that cannot be read as JSON stays out.
+        if (it->path().filename().string().find(".json") != std::string::npos && !stripSecrets(it->path().string()))
+            continue;
         files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
@@ -455,7 +520,7 @@ std::string LogWriter::fileRename(const std::string& path, long number) {
 
 void LogWriter::renameFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < kRenameThreshold)
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < kRenameThreshold)
         return;
     for (long n = 1; n <= 100; ++n) {
         std::string candidate = fileRename(path, n);

@@ -12,10 +12,14 @@
 // Writes of one process run one at a time, and a line is never cut or mixed
 // with another: every writer of the process holds one lock around each write
 // and rotation (two writers may share a file), each line is one append
-// handed to the kernel before the call returns, and an archive is made under
-// an advisory lock (flock) on the log file that every append holds shared, so
-// two processes (or the program's copy and Fernlink's in one process) never
-// archive one file at once and no line of one is lost to the other's archive.
+// handed to the kernel before the call returns, and appends and archives are
+// made under an advisory lock (flock) on the log file, so two processes (or
+// the program's copy and Fernlink's in one process) never archive one file at
+// once and no line of one is lost to the other's archive. A line that could
+// not be written whole (a full disk) is cut back out of the file, and the
+// failure is reported once through the system log until a line is written
+// again. Log files and archives are owner-only (0600), and a symbolic link at
+// a log path is never followed.
 // The log file is emptied only after its archive was written and read back;
 // a failed archive keeps the log and the older archives as they are.
 #pragma once
@@ -55,6 +59,7 @@ struct LogForm {
     bool serviceReport;    // has zipUtilityFolder
     bool reportSkipsDsStore;  // the service report leaves "*.DS_Store" files out
     size_t maxPathLength;  // longest log path accepted (0: no limit)
+    size_t maxValueLength = 0;  // longest printed text or dictionary of a line, then cut (0: no limit)
 };
 
 inline constexpr std::uint64_t kDefaultMaxLogSize = 0xa00000;  // 10 485 760 bytes
@@ -103,7 +108,9 @@ public:
 
     // Zips the copy BASE + "ServiceReport" of the folder BASE + "utility"
     // (BASE ends in "/") into ARCHIVE under the password, folders left out of
-    // the names (a second file of one name becomes "name(2).ext"). Returns
+    // the names (a second file of one name becomes "name(2).ext"). The copy
+    // is owner-only; its JSON files lose their secret members (passwords,
+    // tokens) before they are zipped, and one that is not JSON is left out. Returns
     // the list of what was added ("  adding: <name>" lines), or
     // "zip error: <why>". Forms without a service report do nothing and
     // return "".
@@ -130,6 +137,7 @@ private:
     // follow try again only once the file has grown a little; RETRYNOW tries at once.
     void rotateLocked(int fd, bool retryNow = false);
     bool archiveLocked(int fd);
+    void removeStalePendingLocked();
     bool zipLocked(int fd, const std::string& archivePath);
     std::string nextArchivePathLocked();
     std::string shiftedArchivePath(int number) const;
@@ -152,6 +160,7 @@ private:
     std::uint64_t size_ = 0;         // the log file's size as last seen plus what was written since
     std::optional<std::chrono::steady_clock::time_point> nextCheck_;  // when to look at the path again
     std::uint64_t retryAtSize_ = 0;  // after a failed archive: the size at which to try again
+    bool writeFailed_ = false;       // the last line could not be written (reported once)
     CreationTimeReader creationTime_;
     // The time stamp of the current second, kept between lines.
     std::int64_t stampSecond_ = -1;

@@ -40,7 +40,9 @@ const LogForm kJobHostForm{.name = "corvaneutil_bgpmain",
                            .fixedArchiveCount = false,
                            .serviceReport = false,
                            .reportSkipsDsStore = false,
-                           .maxPathLength = 511};
+                           .maxPathLength = 511,
+                           // It never rotates: job files and requests print cut.
+                           .maxValueLength = 1024};
 
 }  // namespace platform::logwriter
 

@@ -10,7 +10,8 @@
 //                free number up to the archive count, else the oldest; older
 //                ones are not renumbered; no service report.
 //   job host     "HH:mm:ss" stamps; writes only into a log file that already
-//                exists and never rotates it; log paths of at most 511 bytes.
+//                exists and never rotates it; log paths of at most 511 bytes;
+//                a printed text or dictionary is cut after 1024 bytes.
 //
 // A program logs with, for example,
 //

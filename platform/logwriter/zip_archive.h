@@ -17,6 +17,9 @@ struct ZipEntry {
 
 // Writes ARCHIVE anew with ENTRIES (deflated; encrypted when PASSWORD is not
 // empty). "" on success, else why it failed; a failed archive is removed.
+// The archive is put together in memory and written by this module, owner-only
+// (0600) and never through a symbolic link: no temporary file of libzip's is
+// left beside it by a crash.
 std::string writeZip(const std::string& archive, const std::vector<ZipEntry>& entries, const std::string& password);
 
 // "" when ARCHIVE holds exactly one entry NAME whose bytes, read back with

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -444,6 +446,126 @@ TEST(ProgramForms, EachProgramHasItsOwnWriterAndFlags) {
     std::ofstream(dir / "utility/a.txt") << "a";
     EXPECT_EQ(utilitydaemon::logWriter().zipUtilityFolder((dir / "r.zip").string(), dir.string() + "/"), "");
     EXPECT_FALSE(fs::exists(dir / "r.zip"));  // the daemon has no service report
+}
+
+}  // namespace
+
+namespace {
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+}
+
+TEST_F(LogWriterTest, LogsArchivesAndReportsAreTheOwnersAlone) {
+    ::umask(022);
+    auto w = writer(lw::kFernlinkForm);
+    lineOf(*w, "first");
+    EXPECT_EQ(modeOf(log_), 0600u);
+    // A crash left the pending archive and a temporary file of the zip library.
+    writeFile(dir_ / "01.zip.new", "torn");
+    writeFile(dir_ / "01.zip.new.a1B2c3", "torn");
+    writeFile(dir_ / "02.zip.new.Zz9yY8", "torn");
+    writeFile(dir_ / "notes.zip.new.abcdef", "someone else's");
+    w->setLogFileSize(1);
+    lineOf(*w, "second");
+    ASSERT_TRUE(fs::exists(dir_ / "01.zip"));
+    EXPECT_EQ(modeOf(dir_ / "01.zip"), 0600u);
+    EXPECT_EQ(modeOf(log_), 0600u);
+    for (const char* stale : {"01.zip.new", "01.zip.new.a1B2c3", "02.zip.new.Zz9yY8"})
+        EXPECT_FALSE(fs::exists(dir_ / stale)) << stale;
+    EXPECT_TRUE(fs::exists(dir_ / "notes.zip.new.abcdef"));
+    EXPECT_TRUE(unzip(dir_ / "01.zip", lw::defaultArchivePassword()).succeeded());
+
+    // The service report: its archive and copy are the owner's, and its JSON
+    // files go in without passwords and tokens (one not JSON stays out).
+    const fs::path base = dir_ / "group";
+    writeFile(base / "utility/config/VeltrixSList.json",
+              R"([{"wwn":"W1","nas_password":"Secret-Pw1","nas_token":"Tok-3141","portals":[{"admin_password":"x9"}]}])");
+    writeFile(base / "utility/config/VeltrixSList.json.damaged-1", R"([{"nas_token":"Tok-2718")");
+    writeFile(base / "utility/logs/a.txt", "plain");
+    const fs::path archive = dir_ / "report.zip";
+    std::string out = w->zipUtilityFolder(archive.string(), base.string() + "/");
+    EXPECT_NE(out.find("adding: VeltrixSList.json\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+    EXPECT_EQ(modeOf(archive), 0600u);
+    EXPECT_EQ(modeOf(base / "ServiceReport"), 0700u);
+    platform::ChildResult r = unzip(archive, lw::defaultArchivePassword());
+    ASSERT_TRUE(r.succeeded()) << r.describe();
+    EXPECT_NE(r.standardOutput.find("\"W1\""), std::string::npos) << r.standardOutput;
+    for (const char* secret : {"Secret-Pw1", "Tok-3141", "Tok-2718", "x9", "nas_password"})
+        EXPECT_EQ(r.standardOutput.find(secret), std::string::npos) << secret;
+    EXPECT_NE(readFile(base / "utility/config/VeltrixSList.json").find("Secret-Pw1"), std::string::npos);  // the original stays
+}
+
+TEST_F(LogWriterTest, NoWriterFollowsASymbolicLink) {
+    const fs::path victim = dir_ / "victim.txt";
+    for (const lw::LogForm* form : {&lw::kFernlinkForm, &lw::kJobHostForm}) {
+        SCOPED_TRACE(std::string(form->name));
+        writeFile(victim, "mine\n");
+        fs::remove(log_);
+        fs::create_symlink(victim, log_);
+        auto w = writer(*form);
+        lineOf(*w, "through the link");
+        EXPECT_EQ(readFile(victim), "mine\n");
+        // A link that leads nowhere does not make its target.
+        fs::remove(victim);
+        lineOf(*w, "again");
+        EXPECT_FALSE(fs::exists(victim));
+        EXPECT_TRUE(fs::is_symlink(log_));
+    }
+}
+
+TEST_F(LogWriterTest, APrintedValueIsCutInTheJobHostsLog) {
+    writeFile(log_, "");
+    auto w = writer(lw::kJobHostForm);
+    const std::string value(5000, 'v');
+    lineOf(*w, value);
+    const nlohmann::json jobs = nlohmann::json::array({{{"log_id", std::string(3000, 'j')}}});
+    lw::tellWith(*w, 1, "x.cpp", 1, "- f", "jobs = %@", jobs);
+    const std::string text = readFile(log_);
+    const std::vector<std::string> got = lines(text);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got[0].size(), 1200u);
+    EXPECT_NE(got[0].find(std::string(1024, 'v') + "... <cut: 5000 bytes>"), std::string::npos);
+    EXPECT_LT(text.size(), 2600u);  // the dictionary of 3000 bytes was cut too
+    EXPECT_NE(text.find("... <cut: ", got[0].size()), std::string::npos);
+    // Other forms print values whole.
+    auto fern = std::make_unique<lw::LogWriter>(lw::kFernlinkForm, lw::LevelFlags{&d_, &i_, &w_, &e_, &c_}, clock_);
+    fern->setLogPath((dir_ / "fern.log").string());
+    lineOf(*fern, value);
+    EXPECT_NE(readFile(dir_ / "fern.log").find(value), std::string::npos);
+    EXPECT_EQ(lw::cutForLog("\xC3\xA9\xC3\xA9", 3), "\xC3\xA9... <cut: 4 bytes>");  // never inside a character
+}
+
+// A full file system (a small tmpfs in a mount namespace of this test's own).
+TEST_F(LogWriterTest, OnAFullDiskEveryKeptLineIsWhole) {
+    if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "cannot make a mount namespace (needs root)";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    std::vector<std::string> reported;
+    platform::setSystemLogSink([&](int, const std::string& text) { reported.push_back(text); });
+    lw::LogWriter w(lw::kFernlinkForm, {&d_, &i_, &w_, &e_, &c_}, clock_);
+    const fs::path log = small / "full.log";
+    w.setLogPath(log.string());
+    w.setLogFileSize(1 << 30);
+    for (int i = 0; i < 400; ++i) lineOf(w, "line " + std::to_string(i) + " " + std::string(90, 'x'));
+    platform::setSystemLogSink({});
+    const std::string text = readFile(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::size_t kept = 0;
+    for (const std::string& line : lines(text)) {
+        ++kept;
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[.*\] \[x\.cpp\]\[7\]\[f\]\[info\] line \d+ x{90})"))) << line;
+    }
+    EXPECT_LT(kept, 400u);
+    EXPECT_EQ(reported.size(), 1u);  // once, however many lines were lost
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NE(reported[0].find("could not be written"), std::string::npos) << reported[0];
+    ::umount(small.c_str());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "platform/message_port.h"
 #include "platform/procfs/process_table.h"
+#include "platform/files/unique_fd.h"
+#include "testing/other_user.h"
 #include "testing/running_port.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +158,84 @@ TEST(MessagePort, LockPortNameComesFromOneIdentifier) {
     ::setenv("CORVANE_LOCK_PORT_ID", "", 1);
     EXPECT_EQ(platform::usbLockPortName(), "com.corvane.corvaneutility.USBFilterPort");
     ::unsetenv("CORVANE_LOCK_PORT_ID");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessagePort, ANameTakenByAnotherUserIsNotTalkedTo) {
+    if (auto why = testing_support::PortSquatter::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string name = uniquePortName("squatted");
+    testing_support::PortSquatter squatter(name, R"({"method":"acquireLock","lock":"approve"})");
+    ASSERT_TRUE(squatter.serving());
+
+    auto reply = platform::sendPortRequest(name, "x", kSend, kReceive);
+    EXPECT_EQ(reply.status, Status::Untrusted);
+    EXPECT_TRUE(reply.data.empty());
+    EXPECT_NE(reply.error.find("of user 65534"), std::string::npos) << reply.error;
+    auto holder = platform::portServer(name);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->uid, testing_support::kOtherUser);
+    EXPECT_EQ(holder->pid, squatter.pid());
+    // The real server, starting second, says who holds its name.
+    std::string error;
+    EXPECT_FALSE(platform::MessagePortServer::create(
+        name, [](const std::string&, const platform::PeerCredentials&) { return std::nullopt; }, &error));
+    EXPECT_NE(error.find("process " + std::to_string(squatter.pid()) + " of user 65534"), std::string::npos) << error;
+}
+
+TEST(MessagePort, IdleCallersHoldUpNobody) {
+    RunningPort server(uniquePortName("idle"), [](const std::string& req, const platform::PeerCredentials&) {
+        return std::optional<std::string>("ok " + req);
+    });
+    ASSERT_TRUE(server.port) << server.error;
+    // Callers that connect and send nothing, more than the client's receive
+    // time-out would allow one after the other at the old ten seconds each.
+    std::vector<platform::UniqueFd> idle;
+    for (int i = 0; i < 8; ++i) {
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = server.port->name();
+        std::memcpy(addr.sun_path + 1, name.data(), name.size());
+        ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr),
+                            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+                  0);
+        idle.push_back(std::move(fd));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto reply = platform::sendPortRequest(server.port->name(), "x", kSend, milliseconds(5000));
+    ASSERT_EQ(reply.status, Status::Reply) << reply.error;
+    EXPECT_EQ(reply.data, "ok x");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(MessagePort, ACallerPastItsDeadlineIsDropped) {
+    std::string error;
+    auto port = platform::MessagePortServer::create(
+        uniquePortName("deadline"), [](const std::string&, const platform::PeerCredentials&) {
+            return std::optional<std::string>("late");
+        },
+        &error);
+    ASSERT_TRUE(port) << error;
+    port->setRequestTimeout(milliseconds(20));
+    port->setMaxRequestSize(8);
+    std::thread serving([&] { port->run(); });
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, port->name().data(), port->name().size());
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr),
+                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + port->name().size())),
+              0);
+    char c;
+    EXPECT_EQ(::recv(fd.get(), &c, 1, 0), 0);  // closed unanswered once its time is up
+    // A request over the size limit gets no reply either.
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "123456789", kSend, kReceive).status, Status::NoReply);
+    EXPECT_EQ(platform::sendPortRequest(port->name(), "12345678", kSend, kReceive).data, "late");
+    port->stop();
+    serving.join();
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ uint32_t checkLogDrvEntries(const FeatureBits* featureBits, const FirmwareCapabi
     return I2_RC_NO_ERROR;
 }
 
-// An id list {u32 n, u32 ids[n]} whose ids lie in [FIRST, LAST].
-uint32_t idListDelete(const void* list, uint32_t* length, uint32_t first, uint64_t last,
+// An id list {u32 n, u32 ids[n]} whose ids lie in [FIRST, END): with END at
+// FIRST (a controller that has none of the objects) no id passes.
+uint32_t idListDelete(const void* list, uint32_t* length, uint32_t first, uint64_t end,
                       uint32_t badIdCode, uint32_t duplicateCode) {
     if (list == nullptr || length == nullptr) return I2_RC_INVALID_PARAMETER;
     if (*length < 4) return I2_RC_INVALID_PARAMETER;
@@ -98,7 +99,7 @@ uint32_t idListDelete(const void* list, uint32_t* length, uint32_t first, uint64
     if (n == 0 || *length < needed) return I2_RC_INVALID_PARAMETER;
     auto id = [&](uint32_t i) { return readU32(list, 4 + 4 * size_t{i}); };
     for (uint32_t i = 0; i < n; ++i)
-        if (id(i) < first || id(i) > last) return badIdCode;
+        if (id(i) < first || id(i) >= end) return badIdCode;
     if (hasDuplicate(n, id)) return duplicateCode;
     *length = static_cast<uint32_t>(needed);
     return I2_RC_NO_ERROR;
@@ -177,7 +178,7 @@ uint32_t reqdata_checkReqParamDiskArrayDel(const FeatureBits*,
                                            const FirmwareCapabilities* capabilities,
                                            const void* list, uint32_t* length) {
     if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return idListDelete(list, length, 0, uint64_t{capabilities->fc_u16MaxDiskArray} - 1,
+    return idListDelete(list, length, 0, capabilities->fc_u16MaxDiskArray,
                         I2_RC_INVALID_DISK_ARRAY_ID, I2_RC_DUPLICATED_DISK_ARRAY_ID);
 }
 
@@ -186,7 +187,7 @@ uint32_t reqdata_checkReqParamSpareDel(const FeatureBits*,
                                        const void* list, uint32_t* length) {
     if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
     return idListDelete(list, length, capabilities->fc_u16FirstSpareId,
-                        capabilities->fc_u16LastSpareId, I2_RC_INVALID_SPARE_ID,
+                        uint64_t{capabilities->fc_u16LastSpareId} + 1, I2_RC_INVALID_SPARE_ID,
                         I2_RC_DUPLICATED_SPARE_ID);
 }
 

@@ -83,13 +83,17 @@ uint32_t processWork(CommLine& line, CommWork& work) {
 
 }  // namespace
 
+uint64_t commLineBufferBytes(uint64_t bufferSize) {
+    return std::min(bufferSize, kLineTransferLimit) + kLineBufferExtra;
+}
+
 uint32_t icl_createCommLine(const ResourcePoolConfig& config, bool permanent, ResourceHandle* out) {
     if (!out) return I2_RC_INVALID_PARAMETER;
     logInfoMsg(config.logger, "icl_createCommLine() ...");
     auto* line = new (std::nothrow) CommLine;
     if (!line) return I2_RC_OUT_OF_MEMORY;
     try {
-        line->buffer.resize(config.bufferSize + kLineBufferExtra);
+        line->buffer.resize(commLineBufferBytes(config.bufferSize));
     } catch (const std::bad_alloc&) {
         delete line;
         return I2_RC_OUT_OF_MEMORY;

@@ -37,4 +37,12 @@ ResourceOps commLineOps();
 
 inline constexpr unsigned kBusyAttempts = 10;
 
+// The most data one command moves: its transfer length is a 16-bit field.
+inline constexpr uint64_t kLineTransferLimit = 0xFFFF;
+
+// The bytes of a line's buffer for the pool's buffer size value: the value,
+// bounded by what one command can carry, plus the line's own 68 bytes (an
+// initialisation record may ask for any 32-bit size).
+uint64_t commLineBufferBytes(uint64_t bufferSize);
+
 }  // namespace tidecore

@@ -203,10 +203,10 @@ uint32_t icc_discover(Communicator* comm, uint8_t rescan) {
     logInfoMsg(comm->logger, "icc_discover(bRescan = %d)", rescan);
     comm->initialised = 0;
     uint32_t results[2] = {I2_RC_NO_ERROR, I2_RC_NO_ERROR};
-    for (uint8_t type : {kDeviceTypeHostAdapter, kDeviceTypeSubsystem}) {
+    // Both tables are scanned whatever the first one gives; the first
+    // failure is what the call returns.
+    for (uint8_t type : {kDeviceTypeHostAdapter, kDeviceTypeSubsystem})
         results[type] = discoverTable(*comm, comm->tables[type]);
-        if (results[type] && results[type] != I2_RC_NOT_FOUND) break;
-    }
     comm->initialised = 1;
     for (uint32_t rc : results)
         if (rc && rc != I2_RC_NOT_FOUND) return rc;

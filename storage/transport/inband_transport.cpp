@@ -190,7 +190,15 @@ std::shared_ptr<Transport> current() {
 // The lock client of the USB command lock service.
 class ServiceUsbLock final : public UsbCommandLock {
 public:
-    void acquire(const uint8_t* command, uint32_t length) override { usbLockClient().acquireUSBLock(command, length); }
+    bool acquire(const uint8_t* command, uint32_t length) override {
+        const UsbLockOutcome outcome = usbLockClient().acquireUSBLock(command, length);
+        if (outcome == UsbLockOutcome::NoReply) {
+            auto transport = current();
+            logInfoMsg(transport ? transport->logger : nullptr,
+                       "USB command lock: no reply from the lock service; the command goes on without the lock");
+        }
+        return outcome == UsbLockOutcome::Approved;
+    }
     void release(const uint8_t* command, uint32_t length) override { usbLockClient().releaseUSBLock(command, length); }
 };
 
@@ -380,9 +388,9 @@ uint32_t ib_sendIoctl(IbHandle* handle, const uint8_t* cdb, uint32_t cdbLength, 
     // Commands of the USB bridge series never interleave with another
     // process's on the same bridge.
     UsbCommandLock* usbLock = handle->usbBridge ? &usbCommandLock() : nullptr;
-    if (usbLock) usbLock->acquire(cdb, cdbLength);
+    const bool locked = usbLock && usbLock->acquire(cdb, cdbLength);
     auto result = dev::DeviceRegistry::instance().passThrough(handle->targetId, handle->pathId, request);
-    if (usbLock) usbLock->release(cdb, cdbLength);
+    if (locked) usbLock->release(cdb, cdbLength);
     result.senseLength = std::min(result.senseLength, sizeof senseData);  // never more than the room it was given
 
     if (transferred) *transferred = static_cast<uint32_t>(result.transferred);

@@ -120,11 +120,13 @@ uint32_t mac_getVeltrixTopology(VeltrixTopology* topology);
 // The USB command lock around each command of the USB bridge series. By
 // default the transport asks the lock service through the USB lock client;
 // tests and other hosts put their own in (it must outlive its use; null goes
-// back to the lock client).
+// back to the lock client). acquire() says whether the lock is now held; only
+// then does release() follow the command (a lock that was refused, or asked
+// without a reply, is not given back: it may be another process's).
 class UsbCommandLock {
 public:
     virtual ~UsbCommandLock() = default;
-    virtual void acquire(const uint8_t* command, uint32_t length) = 0;
+    virtual bool acquire(const uint8_t* command, uint32_t length) = 0;
     virtual void release(const uint8_t* command, uint32_t length) = 0;
 };
 void ib_setUsbCommandLock(UsbCommandLock* lock);

@@ -1,5 +1,6 @@
 #include "storage/transport/usb_lock_client.h"
 
+#include "platform/dictionary/json_text.h"
 #include "platform/files/json_file.h"
 #include "platform/message_port.h"
 
@@ -21,7 +22,9 @@ json lockRequest(const char* method, const std::string& command, int retry) {
 }  // namespace
 
 UsbLockClient::UsbLockClient(std::string portName, platform::Clock& clock)
-    : portName_(portName.empty() ? platform::usbLockPortName() : std::move(portName)), clock_(&clock) {}
+    : portName_(std::move(portName)), clock_(&clock) {}
+
+std::string UsbLockClient::portName() const { return portName_.empty() ? platform::usbLockPortName() : portName_; }
 
 std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t count) {
     static const char kHex[] = "0123456789abcdef";
@@ -35,13 +38,13 @@ std::string UsbLockClient::commandText(const std::uint8_t* bytes, std::size_t co
 }
 
 std::optional<json> UsbLockClient::sendDict(const json& request) {
-    auto reply = platform::sendPortRequest(portName_, platform::compactJsonText(request),
+    auto reply = platform::sendPortRequest(portName(), platform::compactJsonText(request),
                                            kSendTimeout, kReceiveTimeout);
     switch (reply.status) {
         case platform::PortReply::Status::NoPort:
             return json{{"method", "none"}, {"lock", "none"}};
         case platform::PortReply::Status::Reply: {
-            json parsed = json::parse(reply.data, nullptr, false);
+            json parsed = platform::parseJson(reply.data);
             if (parsed.is_discarded()) return std::nullopt;
             return parsed;
         }

@@ -21,7 +21,8 @@ namespace tidecore {
 enum class UsbLockOutcome {
     Approved,   // the service gave this process the lock
     NoService,  // no lock service runs: go on without the lock
-    NoReply,    // the request could not be sent or got no usable reply
+    NoReply,    // the request could not be sent or got no usable reply: the lock
+                // was not obtained, and the command goes on without it
     GaveUp,     // every try was turned down: go on without the lock
 };
 
@@ -42,6 +43,7 @@ public:
     UsbLockOutcome acquireUSBLock(const std::uint8_t* bytes, std::size_t count);
 
     // Gives the lock back after the command block BYTES; the reply is not read.
+    // Only for a lock that acquireUSBLock() gave as Approved.
     void releaseUSBLock(const std::uint8_t* bytes, std::size_t count);
 
     // Sends one request and gives the parsed reply, or nothing when it could
@@ -49,7 +51,9 @@ public:
     // {"method": "none", "lock": "none"} without sending.
     std::optional<nlohmann::json> sendDict(const nlohmann::json& request);
 
-    const std::string& portName() const { return portName_; }
+    // The port asked: the one given, else the shared USB lock port name as
+    // the environment names it now.
+    std::string portName() const;
 
     // The command text of a lock request: each byte as two lower-case hex
     // digits and a blank, cut to the 511 characters a request carries.

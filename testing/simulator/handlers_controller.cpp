@@ -1,78 +1,35 @@
-// Controller information (0x0301, pages 0 to 2) and subsystem information (0x0304).
-#include "storage/transport/controller_cache_fill.h"
+// Controller information (0x0301, pages 0 to 2), controller settings (0x0302,
+// 0x0315 read, 0x0303 write) and subsystem information (0x0304).
 #include "testing/simulator/sim_handlers.h"
+#include "testing/simulator/sim_layouts.h"
 
 namespace testing_support {
 namespace {
 
-// Whole record sizes, the 4-byte tag {u16 page, u16 length} included.
-size_t pageRecordSize(int page) {
-    switch (page) {
-        case 0: return 1048;
-        case 1: return 144;
-        case 2: return 400;
-        default: return 0;
-    }
-}
-constexpr size_t kProductIdOffset = 304;  // page 0, from the tag
 constexpr uint8_t kAllPages = 0xFF;
+const SimLayout* const kInfoPages[] = {&kSimControllerPage0, &kSimControllerPage1, &kSimControllerPage2};
 
-// The controller's kind and caches, laid out by the library's field table.
-void putTraits(std::vector<uint8_t>& record, const SimControllerModel& ctrl, size_t controllers, int page) {
-    using tidecore::CacheRecord;
-    auto put = [&](const tidecore::ControllerInfoField& f, uint64_t value) {
-        if (f.page == page) putLe(record, f.offset, value, f.width);
-    };
-    put(tidecore::kCtrlInfoType, ctrl.traits.type);
-    put(tidecore::kCtrlInfoMode, ctrl.traits.mode);
-    FirmwareCapabilities caps = ctrl.traits.capabilities;
-    if (caps.fc_u8NumControllers == 0) caps.fc_u8NumControllers = static_cast<uint8_t>(controllers);
-    size_t count = 0;
-    const tidecore::CacheFieldRow* rows = tidecore::cacheFieldRows(&count);
-    for (size_t i = 0; i < count; ++i) {
-        const void* from = rows[i].to == CacheRecord::FeatureBits ? static_cast<const void*>(&ctrl.traits.features)
-                                                                 : static_cast<const void*>(&caps);
-        uint64_t value = 0;
-        std::memcpy(&value, static_cast<const uint8_t*>(from) + rows[i].at, rows[i].from.width);
-        put(rows[i].from, value);
-    }
-}
-
-std::vector<uint8_t> pageRecord(const SimControllerModel& ctrl, size_t controllers, int page) {
-    size_t size = pageRecordSize(page);
-    std::vector<uint8_t> record(size, 0);
-    putLe(record, 0, static_cast<uint64_t>(page), 2);
-    putLe(record, 2, size - 4, 2);
-    putLe(record, 4, ctrl.id, 2);
-    if (page == 0) putLe(record, kProductIdOffset, ctrl.productId, 2);
-    putTraits(record, ctrl, controllers, page);
+std::vector<uint8_t> pageRecord(const SimControllerModel& ctrl, int page) {
+    std::vector<uint8_t> record = taggedRecord(ctrl.object.record(*kInfoPages[page]), page);
     applyPatches(record, ctrl.patches, page);
-    record.resize(size);  // patches never grow a record
+    record.resize(kInfoPages[page]->size);  // patches never grow a record
     return record;
 }
 
-SimReply controllerInfo(SimulatedSubsystem& sub, const SimCommand& c) {
-    const uint16_t start = c.be16(6);
-    const uint8_t page = c.block[8];
-    const size_t count = c.block[14] ? c.block[14] : 0xFF;
-    if (page != kAllPages && pageRecordSize(page) == 0) return SimReply::fail(kFwInvalidParameter);
-    size_t room = c.dataCapacity;
-    if (uint16_t asked = c.be16(10); asked != 0 && asked < room) room = asked;
-
+// Whole controllers from the start id (bytes 6-7) on, each as the pages that
+// PAGES_OF gives; none at or above the start id is an invalid parameter.
+SimReply controllerPages(SimulatedSubsystem& sub, const SimCommand& c,
+                         const std::function<std::vector<uint8_t>(const SimControllerModel&)>& pagesOf) {
+    const size_t count = replyCount(c);
     std::vector<uint8_t> payload;
     size_t taken = 0;
     bool any = false;
-    for (const auto& ctrl : sub.model().controllers) {
-        if (ctrl.id < start) continue;
+    for (const auto& ctrl : sub.controllers()) {
+        if (ctrl.id() < c.be16(6)) continue;
         any = true;
         if (taken == count) break;
-        std::vector<uint8_t> records;
-        for (int p = 0; p <= 2; ++p) {
-            if (page != kAllPages && p != page) continue;
-            auto r = pageRecord(ctrl, sub.model().controllers.size(), p);
-            records.insert(records.end(), r.begin(), r.end());
-        }
-        if (64 + payload.size() + records.size() > room) break;  // whole controllers only
+        auto records = pagesOf(ctrl);
+        if (64 + payload.size() + records.size() > replyRoom(c)) break;  // whole controllers only
         payload.insert(payload.end(), records.begin(), records.end());
         ++taken;
     }
@@ -80,21 +37,86 @@ SimReply controllerInfo(SimulatedSubsystem& sub, const SimCommand& c) {
     return SimReply::withHeader(std::move(payload));
 }
 
-// 576 bytes: header, then the 512-byte record (model text at 24, WWN at 120).
+SimReply controllerInfo(SimulatedSubsystem& sub, const SimCommand& c) {
+    const uint8_t page = c.block[8];
+    if (page != kAllPages && page > 2) return SimReply::fail(kFwInvalidParameter);
+    return controllerPages(sub, c, [&](const SimControllerModel& ctrl) {
+        std::vector<uint8_t> records;
+        for (int p = 0; p <= 2; ++p) {
+            if (page != kAllPages && p != page) continue;
+            auto r = pageRecord(ctrl, p);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        return records;
+    });
+}
+
+// Settings pages by page code: 0 the settings record, the others blank
+// records of their size (3: 264, 4: 8 + 152 per host port, 5 and 7: 8 + 144
+// per item, 6: 56).
+size_t settingsPageSize(const SimControllerModel& ctrl, uint8_t page) {
+    switch (page) {
+        case 0: return kSimControllerSettings.size;
+        case 3: return 264;
+        case 4: return 8 + 152 * ctrl.object.number("hostPorts");
+        case 5:
+        case 7: return 8 + 144 * ctrl.object.number("pageItems");
+        case 6: return 56;
+        default: return 0;
+    }
+}
+
+SimReply controllerSettings(SimulatedSubsystem& sub, const SimCommand& c) {
+    const uint8_t page = c.block[8];
+    if (settingsPageSize(sub.controllers().front(), page) == 0 && page != 0) return SimReply::fail(kFwInvalidParameter);
+    return controllerPages(sub, c, [&](const SimControllerModel& ctrl) {
+        SimRecord record = ctrl.object.record(kSimControllerSettings);
+        record.bytes().resize(settingsPageSize(ctrl, page));
+        std::vector<uint8_t> r = record.bytes();
+        putLe(r, 0, page, 2);
+        putLe(r, 2, r.size() - 4, 2);
+        return r;
+    });
+}
+
+// A settings write: tagged records from byte 64; page 0 records replace the
+// controller's settings record.
+SimReply setControllerSettings(SimulatedSubsystem& sub, const SimCommand& c) {
+    const auto& d = c.dataOut;
+    for (size_t at = 64; at + 6 <= d.size();) {
+        const size_t length = getLe(d, at + 2, 2);
+        if (at + 4 + length > d.size()) return SimReply::fail(kFwInvalidParameter);
+        if (getLe(d, at, 2) == 0) {
+            const uint16_t id = static_cast<uint16_t>(getLe(d, at + 4, 2));
+            auto ctrl = std::find_if(sub.controllers().begin(), sub.controllers().end(),
+                                     [&](const SimControllerModel& m) { return m.id() == id; });
+            if (ctrl == sub.controllers().end()) return SimReply::fail(kFwInvalidParameter);
+            ctrl->object.record(kSimControllerSettings).patch(0, std::span(d).subspan(at, 4 + length));
+        }
+        at += 4 + length;
+    }
+    return {};
+}
+
+// 576 bytes: header, then the 512-byte record.
 SimReply subsystemInfo(SimulatedSubsystem& sub, const SimCommand&) {
-    std::vector<uint8_t> record(512, 0);
-    putText(record, 24, sub.model().modelText, 24);
-    std::copy(sub.model().wwn.begin(), sub.model().wwn.end(), record.begin() + 120);
-    applyPatches(record, sub.model().patches, kSubsystemInfoPage);
-    record.resize(512);
-    return SimReply::withHeader(std::move(record));
+    SimRecord record(kSimSubsystemInfo);
+    record.setText("model", sub.model().modelText.substr(0, 24));
+    record.patch(kSimSubsystemInfo.find("wwn")->offset, sub.model().wwn);
+    std::vector<uint8_t> bytes = record.bytes();
+    applyPatches(bytes, sub.model().patches, kSubsystemInfoPage);
+    bytes.resize(kSimSubsystemInfo.size);
+    return SimReply::withHeader(std::move(bytes));
 }
 
 }  // namespace
 
 void addControllerHandlers(SimHandlerTable& table) {
-    table[0x0301] = controllerInfo;
-    table[0x0304] = subsystemInfo;
+    table.add(0x0301, controllerInfo);
+    table.add(0x0302, controllerSettings);
+    table.add(0x0315, controllerSettings);
+    table.add(0x0303, setControllerSettings);
+    table.add(0x0304, subsystemInfo);
 }
 
 }  // namespace testing_support

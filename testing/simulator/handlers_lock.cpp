@@ -1,4 +1,4 @@
-// The configuration lock family and the device time.
+// The configuration lock family, unique command ids and the device time.
 #include "testing/simulator/sim_handlers.h"
 
 namespace testing_support {
@@ -14,7 +14,7 @@ SimReply lockReply(const SimLockState& lock) {
 
 bool liveLock(SimulatedSubsystem& sub) {
     auto& lock = sub.lockState();
-    if (lock.held && lock.expires <= sub.deviceTime()) lock = {false, 0, 0, lock.nextKey};
+    if (lock.held && lock.expires <= sub.deviceTime()) lock.held = false, lock.key = 0, lock.expires = 0;
     return lock.held;
 }
 
@@ -35,7 +35,7 @@ SimReply acquire(SimulatedSubsystem& sub, const SimCommand& c) {
 SimReply release(SimulatedSubsystem& sub, const SimCommand& c) {
     if (!ownsLock(sub, c)) return SimReply::fail(kFwInvalidLock);
     auto& lock = sub.lockState();
-    lock = {false, 0, 0, lock.nextKey};
+    lock.held = false, lock.key = 0, lock.expires = 0;
     return {};
 }
 
@@ -47,7 +47,7 @@ SimReply renew(SimulatedSubsystem& sub, const SimCommand& c) {
 
 SimReply forceRelease(SimulatedSubsystem& sub, const SimCommand&) {
     auto& lock = sub.lockState();
-    lock = {false, 0, 0, lock.nextKey};
+    lock.held = false, lock.key = 0, lock.expires = 0;
     return {};
 }
 
@@ -64,18 +64,40 @@ SimReply deviceTime(SimulatedSubsystem& sub, const SimCommand& c) {
     return SimReply::withHeader(std::move(payload));
 }
 
+// 80 bytes: header, the id at 64. Ids run from 1 to 255; a released id is
+// free again.
+SimReply uniqueId(SimulatedSubsystem& sub, const SimCommand&) {
+    auto& lock = sub.lockState();
+    for (unsigned i = 0; i < 255; ++i) {
+        const uint8_t id = static_cast<uint8_t>(1 + (lock.nextUniqueId - 1 + i) % 255);
+        if (lock.uniqueIds.insert(id).second) {
+            lock.nextUniqueId = static_cast<uint8_t>(id == 255 ? 1 : id + 1);
+            std::vector<uint8_t> payload(16, 0);
+            payload[0] = id;
+            return SimReply::withHeader(std::move(payload));
+        }
+    }
+    return SimReply::fail(kFwLockHeld);  // every id in use
+}
+
+SimReply releaseUniqueId(SimulatedSubsystem& sub, const SimCommand& c) {
+    sub.lockState().uniqueIds.erase(c.block[4]);
+    return {};
+}
+
 }  // namespace
 
 bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& c) { return ownsLock(sub, c); }
 
 void addLockHandlers(SimHandlerTable& table) {
-    table[0x0107] = acquire;
-    table[0x0108] = release;
-    table[0x0109] = renew;
-    table[0x010A] = forceRelease;
-    table[0x010B] = check;
+    table.add(0x0105, uniqueId);
+    table.add(0x0106, releaseUniqueId);
+    table.add(0x0107, acquire);
+    table.add(0x0108, release);
+    table.add(0x0109, renew);
+    table.add(0x010A, forceRelease);
+    table.add(0x010B, check);
+    table.add(0x0307, deviceTime);
 }
-
-void addTimeHandlers(SimHandlerTable& table) { table[0x0307] = deviceTime; }
 
 }  // namespace testing_support

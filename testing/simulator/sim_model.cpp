@@ -1,35 +1,27 @@
 #include "testing/simulator/sim_model.h"
 
 #include <fstream>
-#include <stdexcept>
+#include <set>
+
+#include "testing/simulator/sim_layouts.h"
 
 namespace testing_support {
 namespace {
 
-std::vector<uint8_t> parseHex(const std::string& text, const char* key) {
-    if (text.size() % 2 != 0) throw std::invalid_argument(std::string("odd hex length in ") + key);
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        size_t used = 0;
-        unsigned v = 0;
-        try {
-            v = std::stoul(text.substr(i, 2), &used, 16);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != 2) throw std::invalid_argument(std::string("bad hex digits in ") + key);
-        out.push_back(static_cast<uint8_t>(v));
-    }
-    return out;
-}
+constexpr uint32_t kRaid5_50_1E = 1u << 3, kRaid6 = 1u << 4, kRaid60 = 1u << 20;
 
 std::vector<SimPatch> parsePatches(const nlohmann::json& j) {
     std::vector<SimPatch> out;
+    if (!j.is_array()) throw SimFieldError("patches", "expects a list");
     for (const auto& p : j) {
         SimPatch patch;
         patch.page = p.value("page", 0);
         patch.offset = p.at("offset").get<size_t>();
-        patch.bytes = parseHex(p.at("hex").get<std::string>(), "patches");
+        try {
+            patch.bytes = parseHex(p.at("hex").get<std::string>(), "\"hex\"");
+        } catch (const std::invalid_argument& e) {
+            throw SimFieldError("patches", e.what());
+        }
         out.push_back(std::move(patch));
     }
     return out;
@@ -37,41 +29,76 @@ std::vector<SimPatch> parsePatches(const nlohmann::json& j) {
 
 template <typename T>
 void take(const nlohmann::json& j, const char* key, T& field) {
-    if (j.contains(key)) field = j.at(key).get<T>();
+    if (j.contains(key)) {
+        try {
+            field = j.at(key).get<T>();
+        } catch (const nlohmann::json::exception& e) {
+            throw SimFieldError(key, e.what());
+        }
+    }
+}
+
+template <typename Read>
+void naming(const std::string& where, Read read) {
+    try {
+        read();
+    } catch (const SimModelError& e) {
+        throw SimModelError(where + ": " + e.what());
+    } catch (const SimFieldError& e) {
+        throw SimModelError(where + ": " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        throw SimModelError(where + ": " + e.what());
+    }
 }
 
 }  // namespace
 
-SimControllerTraits::SimControllerTraits() {
-    features.fb_u32HostInterface = 0x1;
-    features.fb_u32RaidLevels = FEATURE_RAID_5_50_1E | FEATURE_RAID_6 | FEATURE_RAID_60;
-    features.fb_u16StripeSizes = 0x3F8;  // every stripe size from 128 to 8192
-    capabilities.fc_u16MaxLogDrv = 32;
-    capabilities.fc_u16MaxDiskArray = 16;
-    capabilities.fc_u16MaxSpare = 8;
-    capabilities.fc_u16FirstSpareId = 100;
-    capabilities.fc_u16LastSpareId = 107;
-    capabilities.fc_u16MaxPhyDrvPerArray = 32;
-    capabilities.fc_u16MaxLogDrvPerArray = 8;
-    capabilities.fc_u16MaxAxles = 16;
-    capabilities.fc_u16MaxRaid5AxleDrives = 16;
-    capabilities.fc_u16MaxRaid6AxleDrives = 16;
-    capabilities.fc_u16MaxArrayListWords = 4;
-    capabilities.fc_u16MaxArraysPerSpare = 4;
-    capabilities.fc_u16MaxPhyDrv = 64;
-    capabilities.fc_u8NumHostPorts = 4;
-    capabilities.fc_u8CtrlPageItems = 3;
+SimControllerModel::SimControllerModel(uint16_t id)
+    : object{&kSimControllerPage0, &kSimControllerPage1, &kSimControllerPage2, &kSimControllerSettings} {
+    object.derive("id", id);
+    object.record(kSimControllerPage1).derive("page", 1);
+    object.record(kSimControllerPage2).derive("page", 2);
+    const std::pair<const char*, int64_t> defaults[] = {
+        {"productId", 0x43D3},
+        {"type", 1},
+        {"hostPorts", 4},
+        {"pageItems", 3},
+        {"raidStatus", 1},
+        {"hostInterface", 0x1},
+        {"maxLogicalDrives", 32},
+        {"maxDiskArrays", 16},
+        {"maxSpares", 8},
+        {"firstSpareId", 100},
+        {"lastSpareId", 107},
+        {"maxDrivesPerArray", 32},
+        {"maxLogicalDrivesPerArray", 8},
+        {"maxAxles", 16},
+        {"maxRaid5AxleDrives", 16},
+        {"maxRaid6AxleDrives", 16},
+        {"maxArrayListWords", 4},
+        {"maxArraysPerSpare", 4},
+        {"maxPhysicalDrives", 64},
+        {"raidLevels", kRaid5_50_1E | kRaid6 | kRaid60},
+        {"stripeSizes", 0x3F8},  // every stripe size from 128 to 8192
+    };
+    for (auto [name, value] : defaults) object.derive(name, value);
 }
 
 SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
-    if (!j.is_object()) throw std::invalid_argument("a subsystem model must be an object");
+    if (!j.is_object()) throw SimModelError("subsystem: a subsystem model must be an object");
     SimSubsystemModel m;
-    try {
+    const std::string where = "subsystem" + (j.contains("serial") ? " " + j.at("serial").dump() : std::string());
+    naming(where, [&] {
+        static const std::set<std::string> known{"kind", "vendor", "product", "revision", "model", "serial", "wwn",
+                                                 "chain", "pathsPerController", "usbBridge", "deviceTime",
+                                                 "configLock", "controllers", "patches", "storage"};
+        for (const auto& [k, v] : j.items())
+            if (!known.count(k)) throw SimFieldError(k, "unknown field of a subsystem");
         if (j.contains("kind")) {
             auto kind = j.at("kind").get<std::string>();
             if (kind == "subsystem") m.kind = platform::devices::TargetKind::Subsystem;
             else if (kind == "hba") m.kind = platform::devices::TargetKind::HostAdapter;
-            else throw std::invalid_argument("kind must be \"subsystem\" or \"hba\"");
+            else throw SimFieldError("kind", "must be \"subsystem\" or \"hba\"");
         }
         take(j, "vendor", m.vendor);
         take(j, "product", m.product);
@@ -82,38 +109,57 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         take(j, "pathsPerController", m.pathsPerController);
         take(j, "usbBridge", m.usbBridge);
         take(j, "deviceTime", m.deviceTime);
+        take(j, "configLock", m.configLock);
         if (j.contains("wwn")) {
-            auto bytes = parseHex(j.at("wwn").get<std::string>(), "wwn");
-            if (bytes.size() != 8) throw std::invalid_argument("wwn must be 16 hex digits");
+            std::vector<uint8_t> bytes;
+            try {
+                bytes = parseHex(j.at("wwn").get<std::string>(), "\"wwn\"");
+            } catch (const std::invalid_argument& e) {
+                throw SimFieldError("wwn", e.what());
+            }
+            if (bytes.size() != 8) throw SimFieldError("wwn", "must be 16 hex digits");
             std::copy(bytes.begin(), bytes.end(), m.wwn.begin());
         }
-        if (j.contains("controllers")) {
-            m.controllers.clear();
-            uint16_t next = 0;
-            for (const auto& c : j.at("controllers")) {
-                SimControllerModel ctrl;
-                ctrl.id = c.value("id", next);
-                take(c, "productId", ctrl.productId);
-                if (c.contains("patches")) ctrl.patches = parsePatches(c.at("patches"));
-                next = static_cast<uint16_t>(ctrl.id + 1);
-                m.controllers.push_back(std::move(ctrl));
-            }
-        }
+        if (m.pathsPerController == 0) throw SimFieldError("pathsPerController", "must be at least 1");
         if (j.contains("patches")) m.patches = parsePatches(j.at("patches"));
-        if (j.contains("storage")) m.storage = parseStorageModel(j.at("storage"));
-    } catch (const nlohmann::json::exception& e) {
-        throw std::invalid_argument(std::string("subsystem model: ") + e.what());
+    });
+    if (j.contains("controllers")) {
+        m.controllers.clear();
+        uint16_t next = 0;
+        std::set<uint16_t> seen;
+        const auto& list = j.at("controllers");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const auto& c = list[i];
+            naming(where + ": controllers[" + std::to_string(i) + "]" + (c.contains("id") ? " (id " + c.at("id").dump() + ")" : ""), [&] {
+                if (!c.is_object()) throw SimFieldError("", "a record must be an object");
+                SimControllerModel probe;
+                if (c.contains("id")) probe.set("id", c.at("id"));
+                SimControllerModel ctrl(c.contains("id") ? probe.id() : next);
+                for (const auto& [k, v] : c.items()) {
+                    if (k == "patches") ctrl.patches = parsePatches(v);
+                    else ctrl.set(k, v);
+                }
+                if (!seen.insert(ctrl.id()).second) throw SimFieldError("id", "id " + std::to_string(ctrl.id()) + " given twice");
+                next = static_cast<uint16_t>(ctrl.id() + 1);
+                m.controllers.push_back(std::move(ctrl));
+            });
+        }
+        if (m.controllers.empty()) throw SimModelError(where + ": field \"controllers\": needs at least one controller");
     }
-    if (m.controllers.empty()) throw std::invalid_argument("a subsystem needs at least one controller");
-    if (m.pathsPerController == 0) throw std::invalid_argument("pathsPerController must be at least 1");
-    m.raw = j;
+    if (j.contains("storage")) naming(where, [&] { m.storage = parseStorageModel(j.at("storage")); });
+    for (auto& c : m.controllers) c.object.derive("controllers", static_cast<int64_t>(m.controllers.size()));
     return m;
 }
 
 std::vector<SimSubsystemModel> parseModelFile(const nlohmann::json& j) {
     std::vector<SimSubsystemModel> out;
     if (j.is_object() && j.contains("subsystems")) {
+        if (j.size() != 1) throw SimModelError("a model file with \"subsystems\" holds nothing else");
         for (const auto& s : j.at("subsystems")) out.push_back(parseSubsystemModel(s));
+        std::set<std::string> serials;
+        for (const auto& s : out)
+            if (!serials.insert(s.serial).second)
+                throw SimModelError("subsystem \"" + s.serial + "\": field \"serial\": given twice");
     } else {
         out.push_back(parseSubsystemModel(j));
     }
@@ -122,14 +168,18 @@ std::vector<SimSubsystemModel> parseModelFile(const nlohmann::json& j) {
 
 std::vector<SimSubsystemModel> loadModelFile(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw std::invalid_argument("cannot open model file " + path);
+    if (!in) throw SimModelError("model file " + path + ": cannot be opened");
     nlohmann::json j;
     try {
         in >> j;
     } catch (const nlohmann::json::exception& e) {
-        throw std::invalid_argument("model file " + path + ": " + e.what());
+        throw SimModelError("model file " + path + ": " + e.what());
     }
-    return parseModelFile(j);
+    try {
+        return parseModelFile(j);
+    } catch (const SimModelError& e) {
+        throw SimModelError("model file " + path + ": " + e.what());
+    }
 }
 
 }  // namespace testing_support

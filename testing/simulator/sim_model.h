@@ -2,9 +2,14 @@
 // how it starts. Read from JSON (a model file) or built in code by tests.
 //
 // Model file: {"subsystems": [ {...}, ... ]} or one subsystem object, with
-// the keys of SimSubsystemModel below ("wwn" as 16 hex digits, "patches" as
-// {"page": n, "offset": n, "hex": "0a0b..."}). Unknown keys stay in `raw`
-// for handler families that keep more of a device.
+// the keys "kind" ("subsystem" or "hba"), "vendor", "product", "revision",
+// "model", "serial", "wwn" (16 hex digits), "chain", "pathsPerController",
+// "usbBridge", "deviceTime", "configLock" (false: no configuration lock),
+// "controllers" and "storage" (sim_storage_model.h). A controller is an
+// object of the fields of its information pages and settings page
+// (layouts_controller.cpp) by name, and "patches": [{"page": n, "offset": n,
+// "hex": "0a0b..."}]. Any other key is refused, with the file, the record and
+// the field in the message.
 #pragma once
 
 #include <array>
@@ -16,7 +21,6 @@
 
 #include "platform/devices/device_registry.h"
 #include "testing/simulator/sim_storage_model.h"
-#include "tidecore/controller_caches.h"
 
 namespace testing_support {
 
@@ -29,23 +33,17 @@ struct SimPatch {
 };
 inline constexpr int kSubsystemInfoPage = 0x0304;
 
-// What a controller reports of itself in its information pages: its kind
-// and the feature bits and limits the library caches from them (laid into the
-// pages by the library's own field table, controller_cache_fill.h).
-struct SimControllerTraits {
-    uint8_t type = 1;  // 1 to 5
-    uint8_t mode = 0;  // 0 single, 1 active-active, 2 active-standby
-    FeatureBits features{};
-    FirmwareCapabilities capabilities{};  // fc_u8NumControllers 0: the model's controller count
-
-    SimControllerTraits();
-};
-
+// A controller: its information pages 0 to 2 and its settings page 0, with
+// the device's defaults (a type-1 single controller with room for 32
+// logical drives, 16 arrays, spares 100 to 107, 64 drives, RAID 5, 6 and 60).
+// The number of controllers on page 0 is the model's count unless given.
 struct SimControllerModel {
-    uint16_t id = 0;
-    uint16_t productId = 0x43D3;
+    SimObject object;
     std::vector<SimPatch> patches;
-    SimControllerTraits traits{};
+
+    explicit SimControllerModel(uint16_t id = 0);
+    uint16_t id() const { return object.id(); }
+    void set(std::string_view field, const nlohmann::json& value) { object.set(field, value); }
 };
 
 struct SimSubsystemModel {
@@ -59,16 +57,17 @@ struct SimSubsystemModel {
     uint32_t chain = 0;            // host port the subsystem hangs on
     unsigned pathsPerController = 1;
     bool usbBridge = false;
+    bool configLock = true;
     int64_t deviceTime = 1767225600;  // seconds since 1970 at start
     std::vector<SimControllerModel> controllers{SimControllerModel{}};
     std::vector<SimPatch> patches;     // subsystem information patches
     SimStorageModel storage = SimStorageModel::standard();  // key "storage"
-    nlohmann::json raw = nlohmann::json::object();
 };
 
-// Throws std::invalid_argument with the offending key on a malformed model.
+// Throws SimModelError naming the record and the field.
 SimSubsystemModel parseSubsystemModel(const nlohmann::json& j);
 std::vector<SimSubsystemModel> parseModelFile(const nlohmann::json& j);
+// As parseModelFile, with the file's path at the front of every message.
 std::vector<SimSubsystemModel> loadModelFile(const std::string& path);
 
 }  // namespace testing_support

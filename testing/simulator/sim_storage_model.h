@@ -1,100 +1,125 @@
 // What a simulated subsystem stores: physical drives, disk arrays, logical
-// drives, spares, enclosures, the background activities that run on them,
-// settings records written to it, and iSCSI sessions. The handlers of
-// handlers_storage.cpp answer from it and change it.
+// drives, spares, enclosures with their elements, host ports, the
+// background activities that run on them, the event logs, settings records
+// written to it, and iSCSI sessions. The handlers answer from it and change it.
 //
-// In a model file the key "storage" holds {"physicalDrives": [{"id", "array",
-// "sequence", "type", "sectors", "model", "serial"}], "diskArrays": [{"id",
-// "name"}], "logicalDrives": [{"id", "array", "raidLevel", "sectors",
-// "name"}], "spares": [{"id", "drive", "type", "arrays"}], "enclosures":
-// [{"id", "fans", "powerSupplies", "slots"}], "iscsiSessions": {"port": n}};
-// without it a subsystem holds the standard set (SimStorageModel::standard).
+// Every object is a SimObject over the layouts of sim_layouts.h, so a model
+// file sets any field by its name. In a model file the key "storage" holds
+//   {"physicalDrives": [{"id": 0, "array": 0, "sequence": 0, "model": "...", ...}],
+//    "diskArrays": [...], "logicalDrives": [...],
+//    "spares": [{"id": 100, "drive": 3, "type": 2, "arrays": [0, 1]}],
+//    "enclosures": [{"id": 0, "fans": [{...}], "powerSupplies": [...], "slots": [...],
+//                    "temperatureSensors": [...], "voltageSensors": [...], "batteries": [...], ...}],
+//    "fcPorts": [...], "sasPorts": [...], "iscsiPorts": [...],
+//    "activities": {"rebuild": {"state": 1, "object": 0, "percentPerHour": 60}, ...},
+//    "events": {"runtime": {"nextSequence": 65530, "records": [{...}]}, "nvram": {...}},
+//    "iscsiSessions": {"1": 2}}
+// Any record may carry "patches": [{"offset": n, "hex": "..."}] laid over its
+// main record. Without "storage" a subsystem holds the standard set.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "testing/simulator/sim_layouts.h"
+#include "testing/simulator/sim_object.h"
+
 namespace testing_support {
 
 inline constexpr uint16_t kSimNoArray = 0xFFFF;
-
-struct SimPhysicalDrive {
-    uint16_t id = 0;
-    uint16_t array = kSimNoArray;  // the disk array it belongs to
-    uint16_t sequence = 0;         // its place in that array
-    uint16_t type = 4;             // 4 SAS, 7 NVMe, other SATA
-    uint64_t sectors = 1953525168;
-    std::string model = "SIM SAS 1TB";
-    std::string serial;
-};
-
-struct SimDiskArray {
-    uint16_t id = 0;
-    std::string name;
-};
-
-struct SimLogicalDrive {
-    uint16_t id = 0;
-    uint16_t array = 0;
-    uint8_t raidLevel = 5;
-    uint64_t sectors = 0;
-    std::string name;
-};
-
 inline constexpr uint8_t kSimSpareDedicated = 2;
 inline constexpr uint8_t kSimSpareGlobal = 3;
 
-struct SimSpare {
-    uint16_t id = 0;
-    uint16_t drive = 0;
-    uint8_t type = kSimSpareGlobal;
-    std::vector<uint32_t> arrays;  // for a dedicated spare
+// A model that cannot be read: the message names the record and the field.
+class SimModelError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
-struct SimEnclosure {
-    uint16_t id = 0;
-    uint8_t fans = 2;
-    uint8_t powerSupplies = 2;
-    uint8_t slots = 8;
-    uint8_t voltageSensors = 2;
-    uint8_t temperatureSensors = 2;
+// New objects with the device's defaults.
+SimObject simDrive(uint16_t id);
+SimObject simDiskArray(uint16_t id);
+SimObject simLogicalDrive(uint16_t id);
+SimObject simSpare(uint16_t id);
+
+struct SimEnclosureModel {
+    SimObject info{&kSimEnclosure, &kSimEnclosureStatus};
+    std::vector<SimObject> fans, powerSupplies, slots, temperatureSensors, voltageSensors, batteries;
+    uint16_t id() const { return info.id(); }
 };
 
 // The background activities, by the opcode family that drives them.
 enum class SimActivity : uint8_t { MediaPatrol, Initialization, Rebuild, Synchronization, RedundancyCheck, SpareCheck };
 inline constexpr size_t kSimActivityCount = 6;
+inline constexpr uint8_t kSimActivityInactive = 0, kSimActivityRunning = 1, kSimActivityPaused = 3;
 
-struct SimActivityState {
-    bool running = false;
-    bool paused = false;
-    uint16_t object = 0;   // the logical drive, disk array or spare it runs on
-    uint8_t percent = 0;   // done so far
+// An event log: records in the order posted; the device numbers them with
+// 16-bit sequence numbers that wrap from 65535 to 0, and drops the oldest
+// when full.
+struct SimEventLog {
+    std::deque<SimRecord> records;
+    uint16_t nextSequence = 0;
+    size_t capacity = 1024;
+
+    // Numbers EVENT and stamps it with NOW unless its time was given.
+    const SimRecord& post(SimRecord event, int64_t now);
+};
+inline constexpr uint8_t kSimEventsRuntime = 1, kSimEventsNvram = 2;
+
+// A configuration image on its way in (0x04FB, chunks of 0x0400 or 0x0403, 0x04FD).
+struct SimConfigTransfer {
+    bool active = false;
+    uint16_t opcode = 0;  // 0x0400 array creation, 0x0403 logical drive creation
+    uint16_t array = 0;   // for 0x0403
+    uint32_t total = 0;   // from the header of 0x04FB
+    std::vector<uint8_t> data;
+    bool begun = false;   // opened by 0x04FB: ends with 0x04FD
 };
 
 struct SimStorageModel {
-    std::vector<SimPhysicalDrive> drives;
-    std::vector<SimDiskArray> arrays;
-    std::vector<SimLogicalDrive> logicalDrives;
-    std::vector<SimSpare> spares;
-    std::vector<SimEnclosure> enclosures;
+    std::vector<SimObject> drives, arrays, logicalDrives, spares;
+    std::vector<SimEnclosureModel> enclosures;
+    std::vector<SimObject> fcPorts, sasPorts, iscsiPorts;
     std::map<uint8_t, unsigned> iscsiSessions;  // sessions by port
-    std::array<SimActivityState, kSimActivityCount> activities{};
-    // Settings records written to the subsystem, by the opcode that reads them back.
+    std::array<SimObject, kSimActivityCount> activities{
+        SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity},
+        SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity}};
+    std::map<uint8_t, SimEventLog> eventLogs{{kSimEventsRuntime, {}}, {kSimEventsNvram, {}}};  // by location
+    // Settings records written to the subsystem, by the opcode that wrote them.
     std::map<uint16_t, std::vector<uint8_t>> settings;
+    SimConfigTransfer transfer;
 
-    SimActivityState& activity(SimActivity a) { return activities[static_cast<size_t>(a)]; }
+    SimObject& activity(SimActivity a) { return activities[static_cast<size_t>(a)]; }
+    // Starts A on OBJECT at device time NOW.
+    void startActivity(SimActivity a, uint16_t object, int64_t now, uint16_t sequence = 0);
+    // The percentage done at NOW (running activities advance by their
+    // percentPerHour); an activity that reaches 100 ends.
+    uint8_t activityPercent(SimActivity a, int64_t now);
+
+    SimObject* find(std::vector<SimObject>& list, uint16_t id);
+    SimEnclosureModel* enclosure(uint16_t id);
+
+    // Fields the device works out from the objects (a drive's configuration
+    // and state, an array's drive and logical drive counts and size, the
+    // spares' array counts); fields a model file gave stay as given.
+    void derive();
 
     // Five SAS drives; disk array 0 of drives 0 to 2 with logical drive 0
     // (RAID 5); drive 3 the global spare 100; drive 4 free; one enclosure.
     static SimStorageModel standard();
 };
 
-// The "storage" object of a model file; throws std::invalid_argument.
+// The "storage" object of a model file; throws SimModelError.
 SimStorageModel parseStorageModel(const nlohmann::json& j);
+
+// Lays the "patches" of a model record over RECORD; throws SimModelError.
+void applyRecordPatches(SimRecord& record, const nlohmann::json& patches, const std::string& where);
 
 }  // namespace testing_support

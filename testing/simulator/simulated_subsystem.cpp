@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "storage/transport/firmware_command_table.h"
 #include "testing/simulator/sim_handlers.h"
 
 namespace testing_support {
@@ -54,6 +53,8 @@ std::array<uint8_t, 18> SimSense::bytes() const {
     return out;
 }
 
+SimReply SimReply::unknownCommand() { return {{}, kSimUnknownCommand}; }
+
 SimReply SimReply::withHeader(std::vector<uint8_t> payload) {
     std::vector<uint8_t> data(64, 0);
     putLe(data, 32, payload.size(), 4);
@@ -67,7 +68,14 @@ std::shared_ptr<SimulatedSubsystem> SimulatedSubsystem::create(SimSubsystemModel
 }
 
 SimulatedSubsystem::SimulatedSubsystem(SimSubsystemModel model)
-    : model_(std::move(model)), handlers_(defaultHandlerTable()), storage_(model_.storage) {}
+    : model_(std::move(model)),
+      handlers_(defaultHandlerTable()),
+      lockSupported_(model_.configLock),
+      storage_(model_.storage),
+      controllers_(model_.controllers) {
+    for (auto& c : controllers_) c.object.derive("controllers", static_cast<int64_t>(controllers_.size()));
+    storage_.derive();
+}
 
 SimulatedSubsystem::~SimulatedSubsystem() = default;
 
@@ -84,8 +92,8 @@ void SimulatedSubsystem::attach(platform::devices::DeviceRegistry& registry) {
     for (const auto& ctrl : model_.controllers) {
         for (unsigned p = 0; p < model_.pathsPerController; ++p) {
             platform::devices::TargetPath path;
-            path.name = "sim/" + model_.serial + "/c" + std::to_string(ctrl.id) + "p" + std::to_string(p);
-            path.controller = ctrl.id;
+            path.name = "sim/" + model_.serial + "/c" + std::to_string(ctrl.id()) + "p" + std::to_string(p);
+            path.controller = ctrl.id();
             path.usbBridge = model_.usbBridge;
             info.paths.push_back(std::move(path));
         }
@@ -131,7 +139,27 @@ platform::devices::TargetInfo SimulatedSubsystem::target() const {
 
 void SimulatedSubsystem::setHandler(uint32_t key, SimHandler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[key] = std::move(handler);
+    handlers_.replace(key, std::move(handler));
+}
+
+void SimulatedSubsystem::setPathFault(size_t index, SimPathFault fault) {
+    std::lock_guard lock(mutex_);
+    if (fault == SimPathFault::None) pathFaults_.erase(index);
+    else pathFaults_[index] = fault;
+}
+
+void SimulatedSubsystem::setControllerFault(uint16_t controller, SimPathFault fault) {
+    std::lock_guard lock(mutex_);
+    if (fault == SimPathFault::None) controllerFaults_.erase(controller);
+    else controllerFaults_[controller] = fault;
+}
+
+SimRecord SimulatedSubsystem::postEvent(const nlohmann::json& fields, uint8_t location) {
+    SimRecord event(kSimEvent);
+    for (const auto& [k, v] : fields.items()) event.set(k, v);
+    const int64_t now = deviceTime();
+    std::lock_guard one(handlerMutex_);
+    return storage_.eventLogs[location].post(std::move(event), now);
 }
 
 void SimulatedSubsystem::script(Fault fault) {
@@ -227,22 +255,27 @@ std::optional<SimulatedSubsystem::Fault> SimulatedSubsystem::takeFault(const Sim
 
 SimReply SimulatedSubsystem::dispatch(const SimCommand& command) {
     const bool firmware = command.hasSignature();
-    if (!firmware && command.cdbLength == 0) return SimReply::fail(kFwBadSignature);
+    if (!firmware && command.cdbLength == 0) return SimReply::unknownCommand();
     SimHandler handler;
     bool lockSupported;
     {
         std::lock_guard lock(mutex_);
         lockSupported = lockSupported_;
-        auto it = handlers_.find(firmware ? command.opcode() : rawCommandKey(command.block[0]));
-        if (it == handlers_.end()) return SimReply::fail(firmware ? kFwUnsupportedCommand : kFwBadSignature);
-        handler = it->second;
+        const SimHandler* found = handlers_.find(firmware ? command.opcode() : rawCommandKey(command.block[0]));
+        if (!found) return SimReply::unknownCommand();
+        handler = *found;
     }
-    const FirmwareCommandInfo* info = firmware ? tidecore::findFirmwareCommand(command.opcode()) : nullptr;
+    // A device without the lock knows the lock family but does not support it.
     if (firmware && !lockSupported && isLockFamily(command.opcode())) return SimReply::fail(kFwUnsupportedCommand);
     std::lock_guard one(handlerMutex_);
-    if (lockSupported && info && info->autoLock && !lockAdmits(*this, command))
+    if (lockSupported && firmware && simNeedsConfigLock(command.opcode()) && !lockAdmits(*this, command))
         return SimReply::fail(kFwInvalidLock);
     return handler(*this, command);
+}
+
+bool SimulatedSubsystem::configLockSupported() const {
+    std::lock_guard lock(mutex_);
+    return lockSupported_;
 }
 
 void SimulatedSubsystem::setConfigLockSupported(bool supported) {
@@ -272,6 +305,7 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
                              [&](const auto& p) { return p.pathId == pathId; });
     if (path == published->paths.end()) return {TaskStatus::DeviceGone, 0, 0, 0};
     command.controller = path->controller;
+    const size_t pathIndex = static_cast<size_t>(path - published->paths.begin());
 
     size_t slot;
     std::optional<Fault> fault;
@@ -289,6 +323,16 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
         rec.timeoutSeconds = request.timeoutSeconds;
         slot = recordBase_ + record_.size();
         record_.push_back(std::move(rec));
+
+        SimPathFault lasting = SimPathFault::None;
+        if (auto it = pathFaults_.find(pathIndex); it != pathFaults_.end()) lasting = it->second;
+        else if (auto c = controllerFaults_.find(command.controller); c != controllerFaults_.end()) lasting = c->second;
+        if (lasting != SimPathFault::None) {
+            const PassThroughResult r = lasting == SimPathFault::Busy ? PassThroughResult{TaskStatus::Busy, 0, 0, kScsiBusy}
+                                                                       : PassThroughResult{TaskStatus::TimedOut, 0, 0, 0};
+            noteOutcome(slot, r.status);
+            return r;
+        }
 
         fault = takeFault(command);
         if (fault && fault->kind == Fault::Kind::Stall) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -70,16 +71,30 @@ struct SimReply {
     std::optional<SimSense> sense;
 
     static SimReply fail(uint16_t firmwareCode) { return {{}, SimSense::firmware(firmwareCode)}; }
+    // The answer to a command the device does not know (kSimUnknownCommand).
+    static SimReply unknownCommand();
     // A 64-byte result header (total and data size at bytes 32 and 36)
     // followed by PAYLOAD.
     static SimReply withHeader(std::vector<uint8_t> payload);
 };
 
 using SimHandler = std::function<SimReply(SimulatedSubsystem&, const SimCommand&)>;
+constexpr uint32_t rawCommandKey(uint8_t operationCode) { return 0x10000u | operationCode; }
+
 // Handlers by key: a firmware opcode (0x0000-0xFFFF) for command blocks, or
 // rawCommandKey(operation code) for plain SCSI commands without the signature.
-using SimHandlerTable = std::map<uint32_t, SimHandler>;
-constexpr uint32_t rawCommandKey(uint8_t operationCode) { return 0x10000u | operationCode; }
+class SimHandlerTable {
+public:
+    // Throws std::logic_error when KEY has a handler already.
+    void add(uint32_t key, SimHandler handler);
+    // Puts HANDLER in place of KEY's (a test's own answer).
+    void replace(uint32_t key, SimHandler handler);
+    const SimHandler* find(uint32_t key) const;
+    size_t size() const { return handlers_.size(); }
+
+private:
+    std::map<uint32_t, SimHandler> handlers_;
+};
 
 // Firmware completion codes the built-in handlers answer with.
 inline constexpr uint16_t kFwBadSignature = 0x0002;
@@ -88,12 +103,25 @@ inline constexpr uint16_t kFwInvalidLock = 0x0004;
 inline constexpr uint16_t kFwInvalidParameter = 0x0005;
 inline constexpr uint16_t kFwLockHeld = 0x0006;
 
+// What a device answers to a command it does not know: check condition,
+// illegal request, invalid command operation code (ASC 0x20).
+inline constexpr SimSense kSimUnknownCommand{0x02, 0x05, 0x20, 0x00};
+
+// Lasting faults of one path or of every path of one controller.
+enum class SimPathFault {
+    None,
+    NoAnswer,  // commands end as timed out: the device never answers
+    Busy,      // every command is answered busy
+};
+
 // The configuration lock as the device keeps it (on the device clock).
 struct SimLockState {
     bool held = false;
     uint8_t key = 0;
     int64_t expires = 0;
     uint8_t nextKey = 1;
+    std::set<uint8_t> uniqueIds;  // unique command ids handed out
+    uint8_t nextUniqueId = 1;
 };
 
 struct RecordedCommand {
@@ -126,14 +154,25 @@ public:
 
     const SimSubsystemModel& model() const { return model_; }
 
-    // Handlers: replace or add one (a key of SimHandlerTable).
+    // Handlers: a test's own answer in place of the device's (or a new one).
     void setHandler(uint32_t key, SimHandler handler);
 
-    // The configuration lock (on by default): commands that the firmware
-    // command table marks for the automatic lock are refused (invalid lock)
-    // unless byte 4 holds the key of the live lock. A subsystem without it
-    // answers the lock family as unsupported and checks no key.
+    // The configuration lock (on unless the model says otherwise): commands
+    // that change configuration (simNeedsConfigLock) are refused (invalid
+    // lock) unless byte 4 holds the key of the live lock. A subsystem without
+    // it answers the lock family as unsupported and checks no key.
     void setConfigLockSupported(bool supported);
+    bool configLockSupported() const;
+
+    // Lasting faults: of the path at INDEX in the published path list, or of
+    // every path of CONTROLLER. SimPathFault::None clears them.
+    void setPathFault(size_t index, SimPathFault fault);
+    void setControllerFault(uint16_t controller, SimPathFault fault);
+
+    // Posts an event with FIELDS (names of the event record) to the log at
+    // LOCATION (kSimEventsRuntime, kSimEventsNvram); the device gives it the
+    // next sequence number and, unless given, the device time. Returns the record.
+    SimRecord postEvent(const nlohmann::json& fields, uint8_t location = kSimEventsRuntime);
 
     // Faults, consumed in the order scripted by the first command they match
     // (opcode, or any command when none is given).
@@ -160,8 +199,9 @@ public:
 
     // For handlers (they run one at a time per subsystem).
     SimLockState& lockState() { return lock_; }
-    nlohmann::json& state() { return state_; }  // free for handler families
     SimStorageModel& storage() { return storage_; }  // starts as the model's
+    // The controllers as they stand (settings writes change them).
+    std::vector<SimControllerModel>& controllers() { return controllers_; }
 
     platform::devices::PassThroughResult passThrough(uint64_t targetId, uint64_t pathId,
                                                      const platform::devices::PassThroughRequest& request) override;
@@ -196,11 +236,13 @@ private:
     size_t recordBase_ = 0;  // commands cleared from the record so far
 
     bool lockSupported_ = true;
+    std::map<size_t, SimPathFault> pathFaults_;         // by path index
+    std::map<uint16_t, SimPathFault> controllerFaults_;  // by controller
 
-    std::mutex handlerMutex_;  // one handler at a time
+    std::mutex handlerMutex_;  // one handler at a time; guards what follows
     SimLockState lock_;
-    nlohmann::json state_ = nlohmann::json::object();
     SimStorageModel storage_;
+    std::vector<SimControllerModel> controllers_;
 };
 
 }  // namespace testing_support

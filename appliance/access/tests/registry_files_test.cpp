@@ -114,7 +114,9 @@ TEST_F(RegistryTest, OneCipherPassMatchesTheStoredText) {
 }
 
 TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
-    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", std::string("\x00\xff[", 3)};
+    const std::string table[] = {"[{\"wwn\": \"W1\", ", "{\"wwn\": \"W1\"}", std::string("\x00\xff[", 3),
+                                 // one entry nested past what any reader accepts
+                                 "[{\"wwn\": \"W1\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}]"};
     for (const std::string& bytes : table) {
         SCOPED_TRACE(bytes);
         for (const auto& f : fs::directory_iterator(root_ / "group/utility/config")) fs::remove_all(f.path());
@@ -149,6 +151,44 @@ TEST_F(RegistryTest, UnreadableRegistryIsKeptAside) {
     setting.updateSingleSubsysData({{"wwn", "W1"}});
     EXPECT_TRUE(fs::is_directory(registryPath() + ".damaged-1"));
     EXPECT_EQ(registryFile()[0]["wwn"], "W1");
+}
+
+TEST_F(RegistryTest, ARegistryLinkIsNeverFollowedButKeptAside) {
+    const std::string elsewhere = (root_ / "elsewhere.json").string();
+    struct Case {
+        const char* what;
+        bool targetExists;
+    } cases[] = {{"a link to another file", true}, {"a link that leads nowhere", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& f : fs::directory_iterator(root_ / "group/utility/config")) fs::remove_all(f.path());
+        fs::remove(elsewhere);
+        if (c.targetExists) writeBytes(elsewhere, R"([{"wwn":"FOREIGN","nas_token":"theirs"}])");
+        fs::create_symlink(elsewhere, registryPath());
+        SubsysSetting setting(group_);
+        EXPECT_EQ(setting.getAllSubsysData(), json::array());  // nothing read through it
+
+        setting.updateSingleSubsysData({{"wwn", "W2"}});
+        EXPECT_FALSE(fs::is_symlink(registryPath()));
+        EXPECT_EQ(registryFile(), json::array({setting.setDefaultSubsysData("W2")}));  // no entry of the target copied
+        EXPECT_TRUE(fs::is_symlink(registryPath() + ".damaged-1"));
+        EXPECT_EQ(fs::exists(elsewhere), c.targetExists);
+        if (c.targetExists) EXPECT_EQ(readBytes(elsewhere), R"([{"wwn":"FOREIGN","nas_token":"theirs"}])");
+    }
+}
+
+TEST_F(RegistryTest, CopiesACrashedWriterLeftAreRemovedAtTheNextWrite) {
+    SubsysSetting setting(group_);
+    setting.updateSingleSubsysData({{"wwn", "W1"}});
+    const std::string folder = root_.string() + "/group/utility/config/";
+    writeBytes(folder + ".VeltrixSList.json.Ab12Cd", "[{\"nas_token\":\"left\"}]");
+    writeBytes(folder + ".VeltrixSList.json.toolong1", "not of the pattern");
+    writeBytes(folder + ".other.json.Ab12Cd", "another file's");
+    setting.updateSingleSubsysData({{"wwn", "W2"}});
+    EXPECT_FALSE(fs::exists(folder + ".VeltrixSList.json.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder + ".VeltrixSList.json.toolong1"));
+    EXPECT_TRUE(fs::exists(folder + ".other.json.Ab12Cd"));
+    EXPECT_EQ(registryFile().size(), 2u);
 }
 
 TEST_F(RegistryTest, OnlineUpdateFiles) {

@@ -1,8 +1,12 @@
 #include "apps/bgpmain/bgp_main.h"
 
+#include "apps/bgpmain/app_delegate.h"
+#include "apps/bgpmain/ipc_server.h"
+
 #include "apps/bgpmain/tests/job_host_layout.h"
 #include "platform/fixed_paths.h"
 #include "platform/procfs/process_table.h"
+#include "platform/system_log.h"
 #include "testing/process_wait.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -333,6 +338,110 @@ TEST_F(JobHost, WithoutAGroupFolderNoJobRuns) {
         EXPECT_EQ(poll(host), std::vector<std::string>{});
         EXPECT_FALSE(host.previousBGPArray());
     }
+}
+
+TEST_F(JobHost, ASecondHostLeavesTheJobFileAndTheLogAloneAndRunsNothing) {
+    const fs::path tools = appPathTools();
+    BGPMain first;
+    ASSERT_FALSE(first.standingDown());
+    EXPECT_EQ(poll(first), std::vector<std::string>{});  // the baseline: no job
+    const std::string logBefore = readFile(layout.log);
+    const std::string waiting = "[" + job("1", "FormatDisk", "WAIT") + "]";
+    writeFile(jobFile, waiting);
+
+    std::vector<std::string> told;
+    platform::setSystemLogSink([&](int, const std::string& text) { told.push_back(text); });
+    BGPMain second;
+    platform::setSystemLogSink({});
+    EXPECT_TRUE(second.standingDown());
+    EXPECT_EQ(readFile(jobFile), waiting);  // not emptied
+    EXPECT_EQ(readFile(layout.log), logBefore);  // neither deleted nor emptied
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("another job host (process " + std::to_string(::getpid()) + ") runs the jobs of " + group),
+              std::string::npos)
+        << told[0];
+    bool scheduled = false;
+    second.run([&](std::chrono::milliseconds, std::function<void()>) { scheduled = true; });
+    EXPECT_FALSE(scheduled);
+
+    // The waiting job starts once, from the first host.
+    const std::string once = (tools / "FormatDisk").string() + "|1|" + group;
+    EXPECT_EQ(poll(second), std::vector<std::string>{});
+    EXPECT_EQ(poll(first), std::vector<std::string>{once});
+    EXPECT_EQ(poll(second), std::vector<std::string>{});
+}
+
+TEST_F(JobHost, AHostToldToStandDownDoesNothing) {
+    appPathTools();
+    const std::string waiting = "[" + job("1", "FormatDisk", "WAIT") + "]";
+    writeFile(jobFile, waiting);
+    writeFile(layout.log, "the other host's log\n");
+    BGPMain host("the lock port is served by process 1 of this user");
+    EXPECT_TRUE(host.standingDown());
+    EXPECT_EQ(poll(host), std::vector<std::string>{});
+    EXPECT_EQ(poll(host), std::vector<std::string>{});
+    EXPECT_EQ(readFile(jobFile), waiting);
+    EXPECT_EQ(readFile(layout.log), "the other host's log\n");
+}
+
+TEST_F(JobHost, AHostWhoseLockPortThisUserServesRunsNoJob) {
+    appPathTools();
+    ::setenv("CORVANE_LOCK_PORT_ID", ("corvane.test." + std::to_string(::getpid()) + ".delegate").c_str(), 1);
+    IPCServer other;  // another job host's lock service
+    other.registerIPCMessagePort();
+    ASSERT_TRUE(other.isServing());
+    const std::string waiting = "[" + job("1", "FormatDisk", "WAIT") + "]";
+    writeFile(jobFile, waiting);
+    AppDelegate delegate;
+    bool scheduled = false;
+    delegate.applicationDidFinishLaunching([&](std::chrono::milliseconds, std::function<void()>) { scheduled = true; });
+    EXPECT_FALSE(delegate.ipcServer()->isServing());
+    EXPECT_TRUE(delegate.bgpMain()->standingDown());
+    EXPECT_FALSE(scheduled);
+    EXPECT_EQ(readFile(jobFile), waiting);
+    ::unsetenv("CORVANE_LOCK_PORT_ID");
+}
+
+TEST_F(JobHost, HostileJobFilesAreRefusedAsUnreadable) {
+    appPathTools();
+    std::optional<BGPMain> host(std::in_place);
+    EXPECT_EQ(poll(*host), std::vector<std::string>{});
+    const fs::path elsewhere = app / "elsewhere.json";
+    writeFile(elsewhere, "[" + job("9", "FormatDisk", "WAIT") + "]");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"nested 100 000 levels deep", [&] { writeFile(jobFile, std::string(100000, '[') + std::string(100000, ']')); }},
+        {"a symbolic link", [&] {
+             fs::remove(jobFile);
+             fs::create_symlink(elsewhere, jobFile);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        std::string error;
+        EXPECT_FALSE(host->readJSONFile(&error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(poll(*host), std::vector<std::string>{});
+        EXPECT_EQ(host->previousBGPArray(), json::array());  // the last list is kept
+    }
+    // The next host's start empties no file through the link either.
+    fs::remove(layout.log);
+    fs::create_symlink(elsewhere, layout.log);
+    host.reset();
+    host.emplace();
+    EXPECT_EQ(readFile(elsewhere), "[" + job("9", "FormatDisk", "WAIT") + "]");
+    EXPECT_TRUE(fs::is_symlink(jobFile));
+}
+
+TEST_F(JobHost, ItsLogIsTheOwnersAlone) {
+    ::umask(022);
+    BGPMain host;
+    struct stat st {};
+    ASSERT_EQ(::stat(layout.log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(JobHost, RunPollsEveryThreeSecondsFromTheLoop) {

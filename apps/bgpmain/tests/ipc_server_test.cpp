@@ -4,6 +4,7 @@
 
 #include "platform/message_port.h"
 #include "storage/transport/usb_lock_client.h"
+#include "testing/other_user.h"
 #include "testing/running_port.h"
 #include "testing/temp_dir.h"
 
@@ -205,6 +206,8 @@ TEST(IPCServer, RepliesToEveryKindOfRequest) {
         const char* reply;
         const char* flagAfter;
     };
+    // Nested past the parse's limit, within the service's request size.
+    const std::string deep = "{\"method\":\"releaseLock\",\"x\":" + std::string(1000, '[') + std::string(1000, ']') + "}";
     // In order: each row starts from the flag the row before left.
     const std::vector<Case> cases = {
         {"not json", R"({"method":"none","lock_status":"none"})", "unlock"},
@@ -216,6 +219,7 @@ TEST(IPCServer, RepliesToEveryKindOfRequest) {
         {"{\"method\":\"status\",\"pid\":5,\"command\":[1],\"retry\":0}", R"({"method":"none","lock_status":"none","pid":"5","command":[1],"retry":"0"})", "lock"},
         {R"({"method":7,"pid":"x","retry":1.5})", R"({"method":"none","lock_status":"none","pid":"none","command":"none","retry":"1.5"})", "lock"},
         {"garbage", R"({"method":"none","lock_status":"none"})", "lock"},
+        {deep.c_str(), R"({"method":"none","lock_status":"none"})", "lock"},
         {R"({"method":"releaseLock","pid":99})", R"({"method":"releaseLock","lock":"approve","pid":"99","command":"none","retry":"none"})", "unlock"},
     };
     for (const Case& c : cases) {
@@ -252,6 +256,64 @@ TEST(IPCServer, LogsEachRequestWithTheFlagBeforeAndTheReply) {
                              "[[IPCServer sharedManager] LockFlag] = unlock", "[ipcCallBack][debug] [ipcCallBack end], retDict = ",
                              "approve"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(IPCServer, AnotherUsersHoldOfThePortIsNamedAndItsApprovalNotTaken) {
+    if (auto why = testing_support::PortSquatter::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    useOwnLockPort("squatted");
+    testing_support::PortSquatter squatter(platform::usbLockPortName(), R"({"method":"acquireLock","lock":"approve"})");
+    ASSERT_TRUE(squatter.serving());
+    testing_support::TempDir dir("bgp-ipc-squat");
+    const std::string log = dir.file("bgpmain.txt");
+    bgpmain::startLog(log);
+    IPCServer server;
+    server.registerIPCMessagePort();
+    EXPECT_FALSE(server.isServing());
+    ASSERT_TRUE(server.portHolder());
+    EXPECT_EQ(server.portHolder()->uid, testing_support::kOtherUser);
+    EXPECT_NE(fileText(log).find("is held by process " + std::to_string(squatter.pid()) + " of another user (65534)"),
+              std::string::npos)
+        << fileText(log);
+    platform::ManualClock clock;
+    UsbLockClient client(std::string(), clock);
+    EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::NoReply);  // not "approved" by the impostor
+}
+
+TEST(IPCServer, RefusalsOfAnotherUserAreLoggedAtMostOnceAMinute) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    useOwnLockPort("refusals");
+    LockPeer stranger(testing_support::kOtherUser);
+    testing_support::TempDir dir("bgp-ipc-refusals");
+    const std::string log = dir.file("bgpmain.txt");
+    bgpmain::startLog(log);
+    IPCServer server;
+    platform::ManualClock clock;
+    server.setClock(clock);
+    server.registerIPCMessagePort();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(stranger.ask('a'), "(no reply)");
+    EXPECT_EQ(count(fileText(log), "lock request refused"), 1u);
+    clock.advance(IPCServer::kRefusalLogInterval);
+    EXPECT_EQ(stranger.ask('a'), "(no reply)");
+    const std::string text = fileText(log);
+    EXPECT_EQ(count(text, "lock request refused"), 2u);
+    EXPECT_NE(text.find("(and 4 more refused since)"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ const Case kCases[] = {
      0, 0x0315, {{14, 1}}, 10, 64 + 384, [](auto& b) { EXPECT_EQ(le(b, 36, 4), 384u); }},
     {"SpareCountOf256TravelsAs255",
      [](SimSubsystemModel& m, SimulatedSubsystem*) {
-         m.controllers[0].traits.capabilities.fc_u16MaxSpare = 300;
-         m.controllers[0].traits.capabilities.fc_u16LastSpareId = 399;
+         m.controllers[0].set("maxSpares", 300);
+         m.controllers[0].set("lastSpareId", 399);
      },
      [](auto& b) { auto r = query(100, 256); return i2_getSpareInfo(D, 3, &r, b.data(), b.size()); }, 0, 0x0402,
      {{6, 0}, {7, 100}, {14, 255}}, 120, 64 + 256 * (192 + 16),
@@ -154,7 +154,7 @@ const Case kCases[] = {
     {"LocateNamesItsObject", nullptr, [](auto&) { return i2_locateLogDrv(D, 3, 0x0102); }, 0, 0x0F0E,
      {{6, 1}, {7, 2}}, 60, 0, nullptr},
     {"EnclosureStatus", nullptr, [](auto& b) { return i2_getEnclosureStatus(D, 3, 0, b.data()); }, 0, 0x0F01,
-     {{6, 0}, {7, 0}}, 60, 1024, [](auto& b) { EXPECT_EQ(le(b, 64, 1), 1u); }},  // fan 0 OK
+     {{6, 0}, {7, 0}}, 60, 1024, [](auto& b) { EXPECT_EQ(le(b, 64, 1), 0u); }},  // fan 0 functional
     {"PhysicalDriveStatistics", nullptr,
      [](auto& b) {
          auto r = words(0, 2);
@@ -173,7 +173,10 @@ const Case kCases[] = {
      I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING, 0x0805, {{7, 0}, {9, 1}}, 60, 88, nullptr},
     {"RebuildProgressWhileRunning",
      [](SimSubsystemModel&, SimulatedSubsystem* s) {
-         if (s) s->storage().activity(SimActivity::Rebuild) = {true, false, 0, 40};
+         if (s) {
+             s->storage().startActivity(SimActivity::Rebuild, 0, s->deviceTime());
+             s->storage().activity(SimActivity::Rebuild).setNumber("percent", 40);
+         }
      },
      [](auto& b) {
          auto r = words(0, 1);
@@ -421,7 +424,7 @@ TEST_F(QueryCalls, InitialisationPatternTravelsBehindAHeader) {
     EXPECT_EQ(le(sent[0].dataOut, 32, 4), 3u);
     EXPECT_EQ(le(sent[0].dataOut, 36, 4), 3u);
     EXPECT_EQ(text(sent[0].dataOut, 64, 3), "xyz");
-    EXPECT_TRUE(sim().storage().activity(SimActivity::Initialization).running);
+    EXPECT_EQ(sim().storage().activity(SimActivity::Initialization).number("state"), kSimActivityRunning);
 }
 
 TEST_F(QueryCalls, BackgroundActivityStartStopPauseResume) {
@@ -432,7 +435,7 @@ TEST_F(QueryCalls, BackgroundActivityStartStopPauseResume) {
     std::vector<uint8_t> progress(4096);
     ASSERT_EQ(i2_getLogDrvSynchProgress(dev(), 1, const_cast<uint8_t*>(ld.data()), progress.data(), progress.size()),
               0u);
-    EXPECT_EQ(le(progress, 64 + 3, 1), 1u);  // paused
+    EXPECT_EQ(le(progress, 64 + 3, 1), kSimActivityPaused);
     EXPECT_EQ(i2_resumeLogDrvSynch(dev(), 1, ld.data()), 0u);
     EXPECT_EQ(i2_stopLogDrvSynch(dev(), 1, ld.data()), 0u);
     EXPECT_EQ(i2_stopLogDrvSynch(dev(), 1, ld.data()), I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING);
@@ -472,7 +475,7 @@ TEST(DeviceInterface, TextByTransportAndProductId) {
     };
     for (const auto& c : cases) {
         SimSubsystemModel m;
-        m.controllers[0].productId = c.productId;
+        m.controllers[0].set("productId", c.productId);
         m.usbBridge = c.usb;
         SimulatedStorage storage({m});
         DeviceInterfaceRecord record;

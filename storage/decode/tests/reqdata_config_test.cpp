@@ -270,6 +270,15 @@ TEST(Deletions, Table) {
     uint32_t length = 8;
     EXPECT_EQ(reqdata_checkReqParamDiskArrayDel(&c.features, &c.caps, wrap.get(), &length),
               I2_RC_INVALID_PARAMETER);
+    Controller none;  // no disk array at all: id 0 is refused too
+    none.caps.fc_u16MaxDiskArray = 0;
+    for (uint32_t array : {0u, 7u, 0xFFFFFFFFu}) {
+        Bytes one = idList({array});
+        length = 8;
+        EXPECT_EQ(reqdata_checkReqParamDiskArrayDel(&none.features, &none.caps, one.get(), &length),
+                  I2_RC_INVALID_DISK_ARRAY_ID)
+            << array;
+    }
 
     struct LdCase {
         Bytes list;

@@ -8,11 +8,11 @@
 namespace transport_tests {
 
 // The firmware error code a device's completion CODE arrives as.
-inline uint32_t firmwareError(uint16_t code) {
-    auto sense = testing_support::SimSense::firmware(code);
+inline uint32_t senseError(const testing_support::SimSense& sense) {
     auto bytes = sense.bytes();
     return formCMICErrorCode(sense.status, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
+inline uint32_t firmwareError(uint16_t code) { return senseError(testing_support::SimSense::firmware(code)); }
 
 inline DeviceId subsystem(uint16_t n) { return makeDeviceId(n, 0); }
 

@@ -166,9 +166,8 @@ TEST_F(Communicator, BypassAndDirectRoadsSkipTheTableAndTheLock) {
         FirmwareCommandBlock block{};
         fcb_setOpcode(&block, opcode);
         block.lockKey = 0x33;
-        const uint16_t code = opcode == kLockedOpcode ? kFwInvalidLock : kFwUnsupportedCommand;
         EXPECT_EQ(icc_sendFwIoctlByPassRequest(comm, subsystem(1), kSession, 0, 10, &block, nullptr, 0),
-                  firmwareError(code));
+                  opcode == kLockedOpcode ? firmwareError(kFwInvalidLock) : senseError(kSimUnknownCommand));
     }
     auto record = sim->recorded();
     ASSERT_EQ(opcodes(record), (std::vector<uint16_t>{kLockedOpcode, 0x0100}));

@@ -142,16 +142,41 @@ TEST_F(Discovery, ChangingThePath) {
 
 TEST_F(Discovery, CachesHoldWhatTheControllerReports) {
     auto m = model("A", 1, 0, 2);
-    auto& traits = m.controllers[0].traits;
-    traits.type = 3;
-    traits.mode = 1;
-    traits.features.fb_u8Migration = FEATURE_MIGRATION_RAID6;
-    traits.features.fb_u8FlashProgress = FEATURE_FLASH_BOTH_CTRL;
-    traits.features.fb_u8NoUniqueCmdId = 1;
-    traits.capabilities.fc_u16MaxLogDrv = 48;
-    traits.capabilities.fc_u16MaxPhyDrv = 120;
-    traits.capabilities.fc_u16LastSpareId = 131;
-    m.controllers[0].productId = 0x45DB;
+    auto& ctrl = m.controllers[0];
+    const std::pair<const char*, int64_t> fields[] = {
+        {"type", 3}, {"mode", 1}, {"productId", 0x45DB}, {"hostPorts", 2}, {"pageItems", 5},
+        {"hostInterface", 0x10001}, {"raidLevels", FEATURE_RAID_6 | FEATURE_RAID_5P}, {"stripeSizes", 0x18},
+        {"migration", FEATURE_MIGRATION_RAID6}, {"flashProgress", FEATURE_FLASH_BOTH_CTRL}, {"noUniqueCommandId", 1},
+        {"maxLogicalDrives", 48}, {"maxDiskArrays", 12}, {"maxSpares", 4}, {"firstSpareId", 128},
+        {"lastSpareId", 131}, {"maxDrivesPerArray", 24}, {"maxLogicalDrivesPerArray", 6}, {"maxAxles", 8},
+        {"maxRaid5AxleDrives", 12}, {"maxRaid6AxleDrives", 14}, {"maxArrayListWords", 3}, {"maxArraysPerSpare", 2},
+        {"maxPhysicalDrives", 120},
+    };
+    for (auto [name, value] : fields) ctrl.set(name, value);
+    FeatureBits expectedFeatures{};
+    expectedFeatures.fb_u32HostInterface = 0x10001;
+    expectedFeatures.fb_u32RaidLevels = FEATURE_RAID_6 | FEATURE_RAID_5P;
+    expectedFeatures.fb_u16StripeSizes = 0x18;
+    expectedFeatures.fb_u8Migration = FEATURE_MIGRATION_RAID6;
+    expectedFeatures.fb_u8FlashProgress = FEATURE_FLASH_BOTH_CTRL;
+    expectedFeatures.fb_u8NoUniqueCmdId = 1;
+    FirmwareCapabilities expected{};
+    expected.fc_u16MaxLogDrv = 48;
+    expected.fc_u16MaxDiskArray = 12;
+    expected.fc_u16MaxSpare = 4;
+    expected.fc_u16FirstSpareId = 128;
+    expected.fc_u16LastSpareId = 131;
+    expected.fc_u16MaxPhyDrvPerArray = 24;
+    expected.fc_u16MaxLogDrvPerArray = 6;
+    expected.fc_u16MaxAxles = 8;
+    expected.fc_u16MaxRaid5AxleDrives = 12;
+    expected.fc_u16MaxRaid6AxleDrives = 14;
+    expected.fc_u16MaxArrayListWords = 3;
+    expected.fc_u16MaxArraysPerSpare = 2;
+    expected.fc_u16MaxPhyDrv = 120;
+    expected.fc_u8NumControllers = 2;  // the model's count
+    expected.fc_u8NumHostPorts = 2;
+    expected.fc_u8CtrlPageItems = 5;
     add(m);
     start();
     ASSERT_EQ(icc_discover(comm, 0), 0u);
@@ -162,9 +187,7 @@ TEST_F(Discovery, CachesHoldWhatTheControllerReports) {
     ASSERT_EQ(icc_getFeatureBits(comm, subsystem(1), &features), 0u);
     ASSERT_EQ(icc_getFirmwareCapabilities(comm, subsystem(1), &caps), 0u);
     ASSERT_EQ(icc_getCurrentCtrlInfo(comm, subsystem(1), &current), 0u);
-    FirmwareCapabilities expected = traits.capabilities;
-    expected.fc_u8NumControllers = 2;
-    EXPECT_EQ(std::memcmp(&features, &traits.features, sizeof features), 0);
+    EXPECT_EQ(std::memcmp(&features, &expectedFeatures, sizeof features), 0);
     EXPECT_EQ(std::memcmp(&caps, &expected, sizeof caps), 0);
     EXPECT_EQ(caps.fc_u16MaxLogDrv, 48);
     EXPECT_EQ(current, 0x45DBull << 16 | 3ull << 32 | 1ull << 40 | 2ull << 48);
@@ -187,13 +210,28 @@ TEST_F(Discovery, TheControllerKindIsChecked) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "type " << int(row.type) << " mode " << int(row.mode));
         subs[0]->detach();
-        m.controllers[0].traits.type = row.type;
-        m.controllers[0].traits.mode = row.mode;
+        m.controllers[0].set("type", row.type);
+        m.controllers[0].set("mode", row.mode);
         subs[0] = SimulatedSubsystem::create(m);
         subs[0]->attach();
         EXPECT_EQ(icc_discover(comm, 0), row.rc);
         EXPECT_EQ(count(), 1u);  // the device is kept all the same
     }
+}
+
+TEST_F(Discovery, AFailingHostAdapterHidesNoSubsystem) {
+    add(model("A", 1));
+    auto hbaModel = model("H", 9);
+    hbaModel.kind = platform::devices::TargetKind::HostAdapter;
+    hbaModel.controllers[0].set("type", 0);  // its controller information is refused
+    add(hbaModel);
+    start();
+    EXPECT_EQ(icc_discover(comm, 0), I2_RC_UNKNOWN_CONTROLLER_TYPE);
+    uint32_t hbas = 0;
+    ASSERT_EQ(icc_getNumOfHBA(comm, &hbas), 0u);
+    EXPECT_EQ(hbas, 1u);
+    EXPECT_EQ(count(), 1u);  // the subsystem table was scanned all the same
+    EXPECT_EQ(wwnLast(record(subsystem(1))), 1);
 }
 
 TEST_F(Discovery, ScanningForAnExistingDevice) {

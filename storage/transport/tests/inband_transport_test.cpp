@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
 #include "storage/transport/tests/transport_fixture.h"
+#include "testing/running_port.h"
 #include "tidecore/result_codes.h"
 
 namespace {
@@ -371,7 +374,11 @@ TEST_F(InbandTransport, UsbBridgeCommandsTakeTheUsbCommandLock) {
     struct RecordingLock : UsbCommandLock {
         std::vector<std::string> events;
         std::shared_ptr<SimulatedSubsystem> sim;
-        void acquire(const uint8_t* c, uint32_t n) override { note("acquire", c, n); }
+        bool grant = true;
+        bool acquire(const uint8_t* c, uint32_t n) override {
+            note("acquire", c, n);
+            return grant;
+        }
         void release(const uint8_t* c, uint32_t n) override { note("release", c, n); }
         void note(const char* what, const uint8_t* c, uint32_t n) {
             events.push_back(std::string(what) + " " + std::to_string(n) + " op " + std::to_string(c[2] << 8 | c[3]) +
@@ -394,6 +401,54 @@ TEST_F(InbandTransport, UsbBridgeCommandsTakeTheUsbCommandLock) {
         EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
     }
     EXPECT_EQ(lock.events, (std::vector<std::string>{"acquire 16 op 772 sent 0", "release 16 op 772 sent 1"}));
+
+    // A lock not obtained is not given back: the command goes on alone.
+    lock.events.clear();
+    lock.grant = false;
+    IbHandle* h = open(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
+    EXPECT_EQ(lock.events, (std::vector<std::string>{"acquire 16 op 772 sent 1"}));
+    EXPECT_EQ(lock.sim->recorded().size(), 2u);
+}
+
+TEST_F(InbandTransport, TheLockServiceIsReleasedOnlyAfterItApproved) {
+    // The transport's own lock client, against a service stand-in that first
+    // closes without a reply, then approves.
+    const std::string id = testing_support::uniquePortName("usb-lock");
+    ::setenv("CORVANE_LOCK_PORT_ID", id.c_str(), 1);
+    std::vector<std::string> methods;
+    std::mutex mutex;
+    bool answer = false;
+    testing_support::RunningPort service(
+        platform::usbLockPortName(), [&](const std::string& request, const platform::PeerCredentials&) {
+            std::lock_guard<std::mutex> guard(mutex);
+            nlohmann::json parsed = nlohmann::json::parse(request);
+            methods.push_back(parsed["method"]);
+            if (!answer) return std::optional<std::string>();
+            return std::optional<std::string>(nlohmann::json{{"method", parsed["method"]}, {"lock", "approve"}}.dump());
+        });
+    ASSERT_TRUE(service.port);
+    auto usb = model("U");
+    usb.usbBridge = true;
+    auto sim = add(usb);
+    ib_setUsbCommandLock(nullptr);
+    ASSERT_EQ(ib_initialize(nullptr), 0u);
+    auto info = firmwareBlock(0x0304);
+    uint8_t data[576];
+    IbHandle* h = open(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(methods, (std::vector<std::string>{"acquireLock"}));  // no release of a lock not had
+        answer = true;
+    }
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0u);
+    std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_EQ(methods, (std::vector<std::string>{"acquireLock", "acquireLock", "releaseLock"}));
+    EXPECT_EQ(sim->recorded().size(), 2u);
+    ::unsetenv("CORVANE_LOCK_PORT_ID");
 }
 
 }  // namespace

@@ -286,6 +286,22 @@ TEST_F(RequestPool, RefusesBadConfigurationsAndArguments) {
     EXPECT_EQ(assignWorkToResource(pool, &noRequest), 0x402u);
 }
 
+TEST_F(RequestPool, ALineBufferIsBoundedByWhatOneCommandCarries) {
+    for (auto [asked, bytes] : {std::pair<uint64_t, uint64_t>{0, 68}, {512, 580}, {0xFFFF, 0xFFFF + 68},
+                                {0x10000, 0xFFFF + 68}, {0xFFFFFFFF, 0xFFFF + 68}})
+        EXPECT_EQ(commLineBufferBytes(asked), bytes) << asked;
+    // A pool asked for 4 GiB lines serves as any other.
+    ResourcePoolConfig config;
+    config.permanent = 1;
+    config.maximum = 1;
+    config.ops = commLineOps();
+    config.bufferSize = 0xFFFFFFFF;
+    ASSERT_EQ(createResourcePool(&pool, config), 0u);
+    Firmware f(handle, 0x0304);
+    EXPECT_EQ(assignWorkToResource(pool, &f.work), 0u);
+    EXPECT_EQ(f.request.status, 0u);
+}
+
 TEST_F(RequestPool, ManyThreadsSendingWhileDevicesComeAndGo) {
     makePool(2, 4);
     sim->scriptBusy(20);

@@ -23,7 +23,7 @@ inline testing_support::SimSubsystemModel model(const std::string& serial, uint8
     m.wwn[7] = wwnLast;
     m.chain = chain;
     m.controllers.clear();
-    for (unsigned i = 0; i < controllers; ++i) m.controllers.push_back({static_cast<uint16_t>(i), 0x43D3, {}});
+    for (unsigned i = 0; i < controllers; ++i) m.controllers.emplace_back(static_cast<uint16_t>(i));
     return m;
 }
 

@@ -8,55 +8,17 @@
 
 #include "testing/simulator/sim_environment.h"
 #include "testing/simulator/sim_model.h"
+#include "testing/simulator/tests/sim_fixture.h"
 
 namespace {
 
 using namespace testing_support;
+using namespace sim_tests;
 using platform::devices::DataDirection;
 using platform::devices::DeviceRegistry;
 using platform::devices::PassThroughRequest;
 using platform::devices::PassThroughResult;
 using platform::devices::TaskStatus;
-
-std::array<uint8_t, 32> block(uint16_t opcode) { return firmwareBlock(opcode); }
-void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) { putBlockBe(b, at, v, 4); }
-uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
-    return v;
-}
-
-struct Sent {
-    PassThroughResult result;
-    std::vector<uint8_t> data;
-    std::array<uint8_t, 32> sense{};
-};
-
-class Simulator : public ::testing::Test {
-protected:
-    void SetUp() override { attach({}); }
-
-    void attach(SimSubsystemModel model) {
-        if (sim) sim->detach();
-        sim = SimulatedSubsystem::create(std::move(model));
-        sim->attach(registry);
-    }
-
-    // Sends the first 16 bytes of B, as the transport does.
-    Sent send(const std::array<uint8_t, 32>& b, size_t room = 80, DataDirection dir = DataDirection::FromDevice,
-              size_t path = 0) {
-        Sent s;
-        s.data.assign(room, 0xEE);
-        PassThroughRequest r{std::span(b.data(), 16), dir, s.data, s.sense, 10};
-        auto t = sim->target();
-        s.result = registry.passThrough(t.targetId, t.paths.at(path).pathId, r);
-        s.data.resize(s.result.transferred);
-        return s;
-    }
-
-    DeviceRegistry registry;
-    std::shared_ptr<SimulatedSubsystem> sim;
-};
 
 TEST_F(Simulator, ConfigurationLockFollowsKeysAndDeviceClock) {
     // acquire for 120 s
@@ -119,10 +81,18 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
 
     time[14] = 0;
     EXPECT_EQ(send(time).sense[13], kFwInvalidParameter);
-    EXPECT_EQ(send(block(0x2308)).sense[13], kFwUnsupportedCommand);
     EXPECT_EQ(send(block(0x0304), 0).result.transferred, 0u);  // no room: nothing copied
+    // Unknown commands, with and without the firmware signature, are refused
+    // as a device refuses them: check condition, illegal request, ASC 0x20.
     std::array<uint8_t, 32> inquiry{0x12};
-    EXPECT_EQ(send(inquiry).sense[13], kFwBadSignature);
+    for (const auto& unknown : {block(0x2308), block(0x0312), inquiry}) {
+        auto r = send(unknown);
+        EXPECT_EQ(r.result.status, TaskStatus::CheckCondition);
+        EXPECT_EQ(r.result.scsiStatus, 0x02);
+        EXPECT_EQ(r.sense[2], 0x05);
+        EXPECT_EQ(r.sense[12], 0x20);
+        EXPECT_EQ(r.sense[13], 0x00);
+    }
     // Plain SCSI commands are answered by raw handlers when a family adds one.
     sim->setHandler(rawCommandKey(0x12), [](SimulatedSubsystem& s, const SimCommand&) {
         auto b = platform::devices::InquiryData{0x0C, s.model().vendor, s.model().product, s.model().revision}.bytes();
@@ -136,7 +106,9 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
 TEST_F(Simulator, ControllerAndSubsystemInformation) {
     SimSubsystemModel model;
     model.modelText = "Veltrix R16";
-    model.controllers = {{0, 0x45DB, {{1, 10, {0xAB, 0xCD}}}}, {1, 0x45DB, {}}};
+    model.controllers = {SimControllerModel(0), SimControllerModel(1)};
+    for (auto& c : model.controllers) c.set("productId", 0x45DB);
+    model.controllers[0].patches = {{1, 10, {0xAB, 0xCD}}};
     attach(model);
 
     struct Case {
@@ -253,7 +225,7 @@ TEST_F(Simulator, AnswersFromTheMomentItsArrivalIsTold) {
         }
     });
     SimSubsystemModel twoControllers;
-    twoControllers.controllers.push_back({1, 0x43D3, {}});
+    twoControllers.controllers.emplace_back(1);
     attach(twoControllers);
     EXPECT_EQ(outcomes, (std::vector<TaskStatus>{TaskStatus::Good, TaskStatus::Good}));
     auto rec = sim->recorded();
@@ -265,7 +237,7 @@ TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
     auto models = loadModelFile(CORVANE_SOURCE_DIR "/testing/simulator/models/two_subsystems.json");
     ASSERT_EQ(models.size(), 2u);
     EXPECT_EQ(models[1].controllers.size(), 2u);
-    EXPECT_EQ(models[1].controllers[1].productId, 0x45DB);
+    EXPECT_EQ(models[1].controllers[1].object.number("productId"), 0x45DBu);
     EXPECT_EQ(models[1].wwn[7], 0x02);
     EXPECT_EQ(models[1].chain, 1u);
 

@@ -1,0 +1,26 @@
+// Reading values of loosely typed dictionaries (nlohmann::json), where a
+// number may come as a text and a key may be missing or null.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The whole number VALUE holds: a number as it is (cut to whole), a text by
+// its leading digits (an optional sign, blanks before it); anything else 0.
+std::int64_t integerValue(const nlohmann::json& value);
+
+// The text under KEY of OBJECT; empty when OBJECT is no object, KEY is
+// absent or its value is no text.
+std::string textOf(const nlohmann::json& object, std::string_view key);
+
+// Whether OBJECT holds KEY with a value that is not empty: a text of at least
+// one character, a list or object of at least one element, any number or
+// truth value. With MAYBEEMPTY any value but null counts.
+bool hasValue(const nlohmann::json& object, std::string_view key, bool mayBeEmpty = false);
+
+}  // namespace platform

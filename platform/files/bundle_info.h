@@ -1,0 +1,18 @@
+// The bundle's information dictionary (Contents/Info.plist, an XML property
+// list), as the platform's main-bundle lookup gives it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The text under KEY in the top-level dictionary of the property list at
+// PATH; nothing when the file, the key or a <string> value is missing.
+std::optional<std::string> propertyListString(const std::string& path, std::string_view key);
+
+// propertyListString of the bundle's Info.plist (bundleContentsPath).
+std::optional<std::string> bundleInfoString(std::string_view key);
+
+}  // namespace platform

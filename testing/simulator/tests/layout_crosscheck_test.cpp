@@ -1,0 +1,315 @@
+// The simulator's own tables against the library's, where the library has
+// them: a disagreement is a fault in one of the two.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+
+#include "storage/transport/firmware_command_table.h"
+#include "storage/transport/controller_cache_fill.h"
+#include "testing/simulator/sim_handlers.h"
+#include "testing/simulator/sim_layouts.h"
+#include "testing/simulator/tests/sim_fixture.h"
+#include "tidecore/decode_bga.h"
+#include "tidecore/decode_diskarray.h"
+#include "tidecore/decode_logdrv.h"
+#include "tidecore/decode_event.h"
+#include "tidecore/decode_phydrv.h"
+#include "tidecore/decode_spare.h"
+#include "tidecore/reqdata.h"
+
+namespace {
+
+using namespace testing_support;
+using tidecore::CacheRecord;
+
+TEST(LayoutCrossCheck, TheConfigurationLockSetIsTheCommandTablesAutomaticLock) {
+    for (uint32_t op = 0; op <= 0xFFFF; ++op) {
+        const auto* row = tidecore::findFirmwareCommand(static_cast<uint16_t>(op));
+        EXPECT_EQ(simNeedsConfigLock(static_cast<uint16_t>(op)), row && row->autoLock) << std::hex << op;
+    }
+}
+
+const SimField& fieldOf(const SimLayout& layout, const char* name) {
+    const SimField* f = layout.find(name);
+    if (!f) throw std::logic_error(std::string(name) + " is not a field of " + layout.family);
+    return *f;
+}
+
+const SimLayout& controllerPage(uint8_t page) {
+    const SimLayout* pages[] = {&kSimControllerPage0, &kSimControllerPage1, &kSimControllerPage2};
+    return *pages[page];
+}
+
+void expectSameField(const tidecore::ControllerInfoField& library, const char* name) {
+    SCOPED_TRACE(name);
+    const SimField& f = fieldOf(controllerPage(library.page), name);
+    EXPECT_EQ(f.offset, library.offset);
+    EXPECT_EQ(f.width, library.width);
+}
+
+TEST(LayoutCrossCheck, ControllerPagesHoldTheCacheFieldsWhereTheLibraryReadsThem) {
+    expectSameField(tidecore::kCtrlInfoControllerId, "id");
+    expectSameField(tidecore::kCtrlInfoProductId, "productId");
+    expectSameField(tidecore::kCtrlInfoType, "type");
+    expectSameField(tidecore::kCtrlInfoMode, "mode");
+    expectSameField(tidecore::kCtrlInfoControllers, "controllers");
+
+    // The cache member each simulator field stands for.
+    struct Row {
+        const char* field;
+        CacheRecord to;
+        size_t at;
+    };
+    const Row rows[] = {
+        {"controllers", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u8NumControllers)},
+        {"hostPorts", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u8NumHostPorts)},
+        {"pageItems", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u8CtrlPageItems)},
+        {"hostInterface", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u32HostInterface)},
+        {"maxLogicalDrives", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxLogDrv)},
+        {"maxDiskArrays", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxDiskArray)},
+        {"maxSpares", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxSpare)},
+        {"firstSpareId", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16FirstSpareId)},
+        {"lastSpareId", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16LastSpareId)},
+        {"maxDrivesPerArray", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxPhyDrvPerArray)},
+        {"maxLogicalDrivesPerArray", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxLogDrvPerArray)},
+        {"maxAxles", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxAxles)},
+        {"maxRaid5AxleDrives", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxRaid5AxleDrives)},
+        {"maxRaid6AxleDrives", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxRaid6AxleDrives)},
+        {"maxArrayListWords", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxArrayListWords)},
+        {"maxArraysPerSpare", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxArraysPerSpare)},
+        {"maxPhysicalDrives", CacheRecord::Capabilities, offsetof(FirmwareCapabilities, fc_u16MaxPhyDrv)},
+        {"raidLevels", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u32RaidLevels)},
+        {"stripeSizes", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u16StripeSizes)},
+        {"migration", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u8Migration)},
+        {"flashProgress", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u8FlashProgress)},
+        {"noUniqueCommandId", CacheRecord::FeatureBits, offsetof(FeatureBits, fb_u8NoUniqueCmdId)},
+    };
+    size_t count = 0;
+    const tidecore::CacheFieldRow* library = tidecore::cacheFieldRows(&count);
+    ASSERT_EQ(count, std::size(rows));
+    for (size_t i = 0; i < count; ++i) {
+        const auto& lib = library[i];
+        const Row* mine = nullptr;
+        for (const auto& r : rows)
+            if (r.to == lib.to && r.at == lib.at) mine = &r;
+        ASSERT_NE(mine, nullptr) << "library row " << i;
+        expectSameField(lib.from, mine->field);
+    }
+}
+
+FeatureBits features() {
+    FeatureBits f{};
+    f.fb_u32HostInterface = 1;
+    return f;
+}
+
+FirmwareCapabilities capabilities() {
+    FirmwareCapabilities c{};
+    c.fc_u16MaxLogDrv = 32;
+    c.fc_u16MaxDiskArray = 16;
+    c.fc_u16MaxSpare = 8;
+    c.fc_u16FirstSpareId = 100;
+    c.fc_u16LastSpareId = 107;
+    c.fc_u16MaxArraysPerSpare = 1;
+    c.fc_u16MaxPhyDrv = 64;
+    c.fc_u8NumControllers = 2;
+    c.fc_u8NumHostPorts = 2;
+    c.fc_u8CtrlPageItems = 1;
+    return c;
+}
+
+using PagedCheck = uint32_t (*)(const FeatureBits*, const FirmwareCapabilities*, ObjectQueryRequest*, uint32_t*);
+
+// The length the library's request check asks for one object.
+uint32_t checkedLength(PagedCheck check, uint16_t page, uint32_t start, uint16_t arraysPerSpare) {
+    const FeatureBits f = features();
+    FirmwareCapabilities c = capabilities();
+    c.fc_u16MaxArraysPerSpare = arraysPerSpare;
+    ObjectQueryRequest r{};
+    r.oqr_u32StartId = start;
+    r.oqr_u32Count = 1;
+    r.oqr_u16PageCode = page;
+    uint32_t length = 60000;
+    EXPECT_EQ(check(&f, &c, &r, &length), 0u);
+    return length - 64;
+}
+
+TEST(LayoutCrossCheck, RecordSizesAreWhatTheRequestChecksMakeRoomFor) {
+    struct Row {
+        const char* what;
+        PagedCheck check;
+        uint16_t page;
+        size_t simulator;
+        uint32_t start = 0;
+        uint16_t arraysPerSpare = 1;  // the disk array and spare sizes grow with it
+    };
+    const Row rows[] = {
+        {"controller page 0", reqdata_checkReqParamCtrlInfo, 0, kSimControllerPage0.size},
+        {"controller page 1", reqdata_checkReqParamCtrlInfo, 1, kSimControllerPage1.size},
+        {"controller page 2", reqdata_checkReqParamCtrlInfo, 2, kSimControllerPage2.size},
+        {"controller settings", reqdata_checkReqParamGetCtrlSettings, 0, kSimControllerSettings.size},
+        {"physical drive page 0", reqdata_checkReqParamPhyDrvInfo, 0, kSimDrivePage0.size},
+        {"physical drive page 1", reqdata_checkReqParamPhyDrvInfo, 1, kSimDrivePage1.size},
+        {"physical drive page 3", reqdata_checkReqParamPhyDrvInfo, 3, kSimDrivePage3.size},
+        {"physical drive pages 0 and 1", reqdata_checkReqParamPhyDrvInfo, 0xFF, kSimDrivePage0.size + kSimDrivePage1.size},
+        {"physical drive settings", reqdata_checkReqParamGetPDSettings, 0, kSimDriveSettings.size},
+        {"logical drive", reqdata_checkReqParamLogDrvInfo, 0, kSimLogicalDrive.size},
+        {"logical drive settings", reqdata_checkReqParamGetLDSettings, 0, kSimLogicalDriveSettings.size},
+        {"disk array", reqdata_checkReqParamGetArrayInfo, 0, kSimDiskArray.size},
+        {"disk array settings", reqdata_checkReqParamGetArraySettings, 0, kSimDiskArraySettings.size, 0, 2},
+        {"spare", reqdata_checkReqParamSpareInfo, 0, kSimSpare.size, 100},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(checkedLength(r.check, r.page, r.start, r.arraysPerSpare), r.simulator);
+    }
+
+    using StatsCheck = uint32_t (*)(const FeatureBits*, const FirmwareCapabilities*, const void*, uint32_t*);
+    const struct {
+        const char* what;
+        StatsCheck check;
+        const SimLayout& layout;
+    } stats[] = {
+        {"controller statistics", reqdata_checkReqParamCtrlStats, kSimControllerStats},
+        {"logical drive statistics", reqdata_checkReqParamLogDrvStats, kSimLogicalDriveStats},
+        {"physical drive statistics", reqdata_checkReqParamPhyDrvStats, kSimDriveStats},
+    };
+    for (const auto& s : stats) {
+        SCOPED_TRACE(s.what);
+        const FeatureBits f = features();
+        const FirmwareCapabilities c = capabilities();
+        const uint32_t request[2] = {0, 1};
+        uint32_t exact = static_cast<uint32_t>(72 + s.layout.size), shorter = exact - 1;
+        EXPECT_EQ(s.check(&f, &c, request, &exact), 0u);
+        EXPECT_EQ(s.check(&f, &c, request, &shorter), 0x107u);
+    }
+}
+
+void expectAt(const SimLayout& layout, const char* name, size_t offset, size_t width) {
+    SCOPED_TRACE(std::string(layout.family) + "." + name);
+    const SimField& f = fieldOf(layout, name);
+    EXPECT_EQ(f.offset, offset);
+    EXPECT_EQ(f.width, width);
+}
+
+TEST(LayoutCrossCheck, EventAndSpareRecordsAreTheLibrarysStructures) {
+    expectAt(kSimEvent, "time", offsetof(EventRecord, er_u32TimeStamp), 4);
+    expectAt(kSimEvent, "controller", offsetof(EventRecord, er_u8ControllerId), 1);
+    expectAt(kSimEvent, "device", offsetof(EventRecord, er_u16DeviceId), 2);
+    expectAt(kSimEvent, "eventId", offsetof(EventRecord, er_u32EventId), 4);
+    expectAt(kSimEvent, "code", offsetof(EventRecord, er_u16EventCode), 2);
+    expectAt(kSimEvent, "class", offsetof(EventRecord, er_u16EventClass), 2);
+    expectAt(kSimEvent, "data", offsetof(EventRecord, er_au8EventData), 32);
+    expectAt(kSimEvent, "severity", offsetof(EventRecord, er_u8Severity), 1);
+    expectAt(kSimEvent, "sequence", offsetof(EventRecord, er_u16SequenceNo), 2);
+    EXPECT_EQ(kSimEvent.size, sizeof(EventRecord));
+
+    expectAt(kSimSpare, "id", offsetof(SpareInfoRecord, sir_u16SpareId), 2);
+    expectAt(kSimSpare, "type", offsetof(SpareInfoRecord, sir_u8SpareType), 1);
+    expectAt(kSimSpare, "arrayCount", offsetof(SpareInfoRecord, sir_u32NumArrays), 4);
+    EXPECT_EQ(offsetof(SpareInfoRecord, sir_au32ArrayIds), 116u);  // where the simulator lays the array ids
+
+    EXPECT_EQ(kSimRebuildProgress.size, BGA_REBUILD_PROGRESS_SIZE);
+    for (size_t size : {BGA_LDI_PROGRESS_SIZE, BGA_SYNCH_PROGRESS_SIZE, BGA_RC_PROGRESS_SIZE, BGA_SC_PROGRESS_SIZE})
+        EXPECT_EQ(kSimProgress.size, size);
+}
+
+using namespace sim_tests;
+
+TEST_F(Simulator, RepliesDecodeWithTheLibrarysDecoders) {
+    SimSubsystemModel m;
+    m.storage.drives[4].set("type", 7);  // a SATA link
+    m.storage.drives[4].set("linkSpeed", 3);
+    m.storage.spares.push_back(simSpare(101));
+    m.storage.spares[1].set("drive", 4);
+    m.storage.spares[1].set("type", kSimSpareDedicated);
+    m.storage.spares[1].set("arrayCount", 3);
+    attach(m);
+
+    auto drives = block(0x0408);
+    drives[8] = 0xFF;
+    auto got = send(drives, 8192);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getBufferCountPhyDrvInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 5u);
+    const struct {
+        uint32_t id;
+        const char* config;
+    } drivesSeen[] = {{1, "Array0 No.1"}, {3, "Global Spare"}, {4, "Dedicated Spare"}};
+    for (const auto& d : drivesSeen) {
+        const uint8_t* record = nullptr;
+        ASSERT_EQ(decod_locateBufferPhyDrvInfoPrecise(got.data.data(), got.data.size(), d.id, 0, &record), 0u);
+        char text[64] = {};
+        decod_getStringPhyDrvConfigStatus(text, record);
+        EXPECT_STREQ(text, d.config);
+        if (d.id == 4) {
+            decod_getStringPhyDrvInterface(text, record, nullptr);
+            EXPECT_STREQ(text, "SATA 6Gb/s");
+        }
+    }
+
+    auto spares = block(0x0402);
+    putBlockBe(spares, 6, 100, 2);
+    got = send(spares, 4096);
+    ASSERT_EQ(decod_getBufferCountSpareInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 2u);
+    const SpareInfoRecord* spare = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(decod_locateBufferSpareInfo(got.data.data(), got.data.size(), 101, &spare, &length), 0u);
+    EXPECT_EQ(length, 204u);  // a dedicated spare of three arrays
+
+    sim->postEvent({{"class", 13}, {"device", 6}});
+    auto events = block(0x0704);
+    putBlockBe(events, 8, 10, 2);
+    events[14] = kSimEventsRuntime;
+    got = send(events, 4096);
+    ASSERT_EQ(decod_getBufferCountEventInfo(got.data.data(), got.data.size(), &count), 0u);
+    ASSERT_EQ(count, 1u);
+    char device[EVENT_DEVICE_TEXT_SIZE] = {};
+    decod_getStringEventDeviceId(device, reinterpret_cast<const EventRecord*>(&got.data[64]));
+    EXPECT_STREQ(device, "PD 7");
+
+    auto lds = block(0x040B);
+    got = send(lds, 4096);
+    ASSERT_EQ(decod_getBufferCountLogDrvInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 1u);
+    const uint8_t* ld = nullptr;
+    ASSERT_EQ(decod_locateBufferLogDrvInfo(got.data.data(), got.data.size(), 0, &ld), 0u);
+    char serial[48] = {};
+    decod_getStringLogDrvSerialNo(serial, ld + 84);
+    EXPECT_STREQ(serial, "53494D4C44300000000000000000000000000000");  // "SIMLD0"
+}
+
+TEST_F(Simulator, TheArrayConfigurationWalksWithTheLibrarysDecoders) {
+    SimSubsystemModel m;
+    m.storage.logicalDrives[0].set("axleCount", 2);  // RAID 50 of two axles over drives 0, 1 / 2
+    m.storage.logicalDrives[0].set("raidLevel", 80);
+    m.storage.logicalDrives.push_back(simLogicalDrive(1));
+    m.storage.logicalDrives[1].set("array", 0);
+    m.storage.logicalDrives[1].set("sectors", 3000);
+    attach(m);
+    auto b = block(0x0402);
+    putBlockBe(b, 10, 65535, 2);
+    auto got = send(b, 65535);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getBufferCountDiskArrayCfg(got.data.data(), got.data.size(), &count), 0u);
+    ASSERT_EQ(count, 1u);
+    const uint8_t* entry = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(decod_locateBufferNextDiskArrayCfg(got.data.data(), got.data.size(), 0, &entry, &length), 0u);
+    EXPECT_EQ(length, le(got.data, 36, 4));
+    uint16_t ids[8] = {};
+    ASSERT_EQ(decod_getDiskArrayPhyDrvIds(entry, length, ids, 8), 3u);
+    EXPECT_EQ(ids[2], 2u);
+    const uint8_t* ld = nullptr;
+    ASSERT_EQ(decod_locateBufferLogDrvInDaPrecise(entry, length, 1, &ld), 0u);
+    const uint8_t* axle = nullptr;
+    ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 0, &axle), 0u);
+    ASSERT_EQ(decod_locateBufferLogDrvInDaPrecise(entry, length, 0, &ld), 0u);
+    ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 1, &axle), 0u);
+    EXPECT_EQ(le(std::vector<uint8_t>(axle, axle + 4), 2, 2), 1u);  // the second axle: one member
+    EXPECT_EQ(decod_locateBufferAxleInLogDrv(ld, 2, &axle), 0x100u);
+}
+
+}  // namespace
