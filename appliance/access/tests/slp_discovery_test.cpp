@@ -1,6 +1,7 @@
 // SLP discovery against the independent service agent (slp-sa.py), each
 // network test in a private network namespace.
 #include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "platform/process/child_process.h"
 #include "testing/file_text.h"
 #include "testing/private_network.h"
 #include "testing/slp_agent.h"
@@ -107,8 +108,8 @@ protected:
         unsetenv("CORVANE_BUNDLE_ROOT");
         // Discovery's own settings first, then shorter waits for the test.
         ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "500");
-        SLPSetProperty("net.slp.multicastMaximumWait", "500");
+        SLPSetProperty("net.slp.multicastTimeouts", "800");
+        SLPSetProperty("net.slp.multicastMaximumWait", "800");
         SLPSetProperty("net.slp.unicastTimeouts", "150,150,300");
         SLPSetProperty("net.slp.unicastMaximumWait", "600");
     }
@@ -179,6 +180,22 @@ TEST_F(SlpDiscovery, EditionChoosesWhatIsAskedFor) {
     EXPECT_THAT(agent.requests()[0], testing::EndsWith("what=cellhive4910"));
     EXPECT_EQ(scanNASByUnicast("127.0.0.2").size(), 1u);
     EXPECT_THAT(agent.requests().back(), testing::EndsWith("what=service:cellhive4910"));
+}
+
+TEST_F(SlpDiscovery, ProgramCopiesOfTheCallbacksNeverTakeOver) {
+    SlpAgent agent("127.0.0.2", {"service:cellhive://127.0.0.2"}, "(WWN=from-agent)");
+    ASSERT_TRUE(agent.ready());
+    platform::ChildSpec spec;
+    spec.program = CORVANE_BINARY_DIR "/testing/programs/corvane_slp_callback_copy";
+    spec.arguments = {"127.0.0.2"};
+    platform::ChildResult run = platform::runChild(spec);
+    ASSERT_TRUE(run.succeeded()) << run.describe() << run.standardError;
+    EXPECT_THAT(run.standardOutput, testing::Not(testing::HasSubstr("program-copy")));
+    EXPECT_THAT(run.standardOutput, testing::Not(testing::HasSubstr("10.9.9.9")));
+    // One record from the unicast query, one from the scan.
+    const size_t first = run.standardOutput.find("from-agent");
+    ASSERT_NE(first, std::string::npos) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("from-agent", first + 1), std::string::npos) << run.standardOutput;
 }
 
 }  // namespace

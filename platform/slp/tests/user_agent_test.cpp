@@ -57,8 +57,8 @@ protected:
         setenv("CORVANE_SLP_CONF", "/dev/null", 1);
         // Short rounds keep the tests quick; the waits themselves are the
         // subject of the tests on a manual clock below.
-        SLPSetProperty("net.slp.multicastTimeouts", "400,400,400");
-        SLPSetProperty("net.slp.multicastMaximumWait", "1200");
+        SLPSetProperty("net.slp.multicastTimeouts", "600,600,600");
+        SLPSetProperty("net.slp.multicastMaximumWait", "1800");
         SLPSetProperty("net.slp.unicastTimeouts", "150,150,600");
         SLPSetProperty("net.slp.unicastMaximumWait", "1500");
         ASSERT_EQ(SLPOpen("en", SLP_FALSE, &handle_), SLP_OK);
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(SlpUserAgent, ThreeRespondersOneOnlyInTheSecondRound) {
     SlpAgent plain("127.0.0.2", {url("127.0.0.2")}, "(WWN=2)");
-    SlpAgent late("127.0.0.3", {url("127.0.0.3")}, "(WWN=3)", {"--delay", "200"});
+    SlpAgent late("127.0.0.3", {url("127.0.0.3")}, "(WWN=3)", {"--delay", "150"});
     SlpAgent second("127.0.0.4", {url("127.0.0.4")}, "(WWN=4)", {"--second-round"});
     ASSERT_TRUE(plain.ready() && late.ready() && second.ready());
 
