@@ -57,8 +57,8 @@ uint8_t statusByte(const EnclosureInfoRecord* info, const void* status, Group gr
     return readU8(status, offset);
 }
 
-constexpr const char* kSensorNames[] = {"3.3V", "5.0V", "12.0V", "1.1V", "1.2V", "1.0V"};
-constexpr const char* kHealthyRanges[] = {
+constexpr const char* cls_pstrVoltageSensorTypes[] = {"3.3V", "5.0V", "12.0V", "1.1V", "1.2V", "1.0V"};
+constexpr const char* cls_pstrVoltageHealthyThreshold[] = {
     "+/- 5% (3.13 - 3.46) V", "+/- 5% (4.75 - 5.25) V", "+/- 8% (11.04 - 12.96) V",
     "+/- 10%(0.99 - 1.21) V", "+/- 10%(1.08 - 1.32) V", "+/- 5% (1.14 - 1.26) V",
     "+/- 10%(2.97 - 3.63) V", "+/- 10%(4.5 - 5.5) V  ", "+/- 5% (10.8 - 13.2) V",
@@ -74,8 +74,8 @@ struct Sensor {
 };
 
 Sensor named(uint32_t n, uint32_t kind) {
-    if (n >= std::size(kSensorNames)) return {kUnknownText, 0};
-    return {kSensorNames[n], static_cast<uint8_t>(kind)};
+    if (n >= std::size(cls_pstrVoltageSensorTypes)) return {kUnknownText, 0};
+    return {cls_pstrVoltageSensorTypes[n], static_cast<uint8_t>(kind)};
 }
 
 constexpr uint8_t k33 = 1, k50 = 2, k120 = 3, k11 = 4, k12 = 5;
@@ -107,7 +107,7 @@ Sensor voltageSensor(const EnclosureProduct& c, uint32_t i) {
     }
 }
 
-const char* range(uint32_t n) { return tableText(kHealthyRanges, n); }
+const char* range(uint32_t n) { return tableText(cls_pstrVoltageHealthyThreshold, n); }
 
 // The healthy range text of sensor I; null when the product names none.
 const char* healthyRange(const EnclosureProduct& c, uint32_t i) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tidecore/decode_array_health.h"
 #include "tidecore/decode_bga.h"
 #include "tidecore/decode_controller.h"
 #include "tidecore/decode_diskarray.h"
@@ -119,6 +120,10 @@ void associationCount(const Call& c) {
     uint32_t count = 0;
     decod_getBufferCountAssnInfo(c.buffer, c.size, c.a, &count);
 }
+void nonRecoverable(const Call& c) {
+    const uint32_t members[6] = {0x02600001, 0x01600001, 0x02600001, c.arg, c.a, c.b};
+    decod_bNonRecoverableLD(c.buffer, c.size, members, c.type % 7);
+}
 void networkSettings(const Call& c) {
     const uint8_t* record = nullptr;
     if (decod_locateNetworkSettings(c.buffer, c.size, c.type, c.a, c.b, &record) == 0) {
@@ -178,6 +183,7 @@ const Row kProbes[] = {
     SIZED(sizedLocate, decod_locateBufferNextArrayInfo, 184),
     SIZED(sizedLocate, decod_locateBufferDiskArraySettings, 112),
     {&arrayIds, false},
+    {&nonRecoverable, false},
     SIZED(sizedCount, decod_getDANumOfTransitionPD),
     SIZED(sizedLocate, decod_locateDATransitionPD, 264),
     // physical drives, events, spares, background activities and schedules

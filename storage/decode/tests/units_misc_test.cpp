@@ -366,4 +366,60 @@ TEST(ArrayHealth, DeadOrMissingDrives) {
     }
 }
 
+// A logical drive entry of LEVEL with one axle record per member count.
+std::vector<uint8_t> logicalDrive(uint8_t level, std::initializer_list<uint16_t> axles) {
+    std::vector<uint8_t> entry(136, 0);
+    entry[12] = level;
+    const auto count = static_cast<uint16_t>(axles.size());
+    std::memcpy(&entry[68], &count, 2);
+    uint16_t number = 0;
+    for (const uint16_t members : axles) {
+        std::vector<uint8_t> axle(24 + 48 * members, 0);
+        std::memcpy(&axle[0], &number, 2);
+        std::memcpy(&axle[2], &members, 2);
+        entry.insert(entry.end(), axle.begin(), axle.end());
+        ++number;
+    }
+    return entry;
+}
+
+TEST(ArrayHealth, NonRecoverableLogicalDrives) {
+    constexpr uint32_t ok = 0x01600001, gone = 0x02600001;
+    struct Case {
+        const char* name;
+        uint8_t level;
+        std::initializer_list<uint16_t> axles;
+        std::vector<uint32_t> members;
+        int expected;
+    } cases[] = {
+        {"RAID10 one of each pair", 0x10, {2, 2}, {gone, ok, ok, gone}, 0},
+        {"RAID10 both of a pair", 0x10, {2, 2}, {ok, gone, ok, gone}, 1},
+        {"RAID10 mirror not given", 0x10, {2, 2}, {gone, ok}, 0},
+        {"RAID1E neighbours", 0x5F, {4}, {ok, gone, gone, ok}, 1},
+        {"RAID1E last with first", 0x5F, {4}, {gone, ok, ok, gone}, 1},
+        {"RAID1E apart", 0x5F, {4}, {gone, ok, gone, ok}, 0},
+        {"RAID0 one lost", 0x00, {3}, {ok, gone, ok}, 1},
+        {"RAID5 one lost", 0x05, {3}, {ok, gone, ok}, 0},
+        {"RAID5 two lost", 0x05, {3}, {gone, gone, ok}, 1},
+        {"RAID50 one in each axle", 0x50, {3, 3}, {gone, ok, ok, ok, ok, gone}, 0},
+        {"RAID50 two in one axle", 0x50, {3, 3}, {ok, ok, ok, gone, ok, gone}, 1},
+        {"RAID6 two lost", 0x06, {4}, {gone, gone, ok, ok}, 0},
+        {"RAID60 three in one axle", 0x60, {4, 4}, {ok, ok, ok, ok, gone, gone, gone, ok}, 1},
+        {"RAID3 not judged", 0x03, {3}, {gone, gone, gone}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> entry = logicalDrive(c.level, c.axles);
+        EXPECT_EQ(decod_bNonRecoverableLD(entry.data(), static_cast<uint32_t>(entry.size()),
+                                          c.members.data(), static_cast<uint32_t>(c.members.size())),
+                  c.expected)
+            << c.name;
+    }
+    // The second axle record does not fit the entry: its drives are not judged.
+    std::vector<uint8_t> cut = logicalDrive(0x50, {3, 3});
+    const std::vector<uint32_t> members = {ok, ok, ok, gone, gone, ok};
+    EXPECT_EQ(decod_bNonRecoverableLD(cut.data(), static_cast<uint32_t>(cut.size()), members.data(), 6), 1);
+    EXPECT_EQ(decod_bNonRecoverableLD(cut.data(), static_cast<uint32_t>(cut.size() - 1), members.data(), 6), 0);
+    EXPECT_EQ(decod_bNonRecoverableLD(cut.data(), 135, members.data(), 6), 0);
+}
+
 }  // namespace
