@@ -66,7 +66,9 @@ TEST(DiskArraySettings, RecordsGrowWithTheirList) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(decod_locateBufferDiskArraySettings(reply.data(), reply.size(), c.id, &record),
                   c.result);
-        if (c.result == I2_RC_NO_ERROR) EXPECT_EQ(record, reply.data() + c.at);
+        if (c.result == I2_RC_NO_ERROR) {
+            EXPECT_EQ(record, reply.data() + c.at);
+        }
     }
     // A list count that carries the record past the data ends the walk.
     reply.put<uint16_t>(second + 46, 500);
@@ -115,7 +117,9 @@ TEST(TransitionDrives, CountAndRecords) {
         count = 77;
         EXPECT_EQ(decod_getDANumOfTransitionPD(r.data(), r.size() - c.bufferCut, &count),
                   c.countResult);
-        if (c.countResult != I2_RC_NO_ERROR) EXPECT_EQ(count, 0u);
+        if (c.countResult != I2_RC_NO_ERROR) {
+            EXPECT_EQ(count, 0u);
+        }
         EXPECT_EQ(decod_locateDATransitionPD(r.data(), r.size() - c.bufferCut, 0, &record),
                   c.locateResult);
     }
