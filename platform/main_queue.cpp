@@ -49,6 +49,11 @@ void MainQueue::run() {
 
 void MainQueue::stop() { io_.stop(); }
 
+MainQueue& mainQueue() {
+    static MainQueue* queue = new MainQueue;
+    return *queue;
+}
+
 bool MainQueue::isPumpingThread() const { return pumping_.load() == std::this_thread::get_id(); }
 
 bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }

@@ -86,7 +86,7 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
 }
 
 bool updateRegistryFile(const std::string& path,
-                        const std::function<std::optional<nlohmann::json>(const FileRead&)>& change) {
+                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change) {
     makeFolder(path);
     bool written = false;
     auto update = [&](nlohmann::json& content) {
@@ -102,7 +102,8 @@ bool updateRegistryFile(const std::string& path,
     };
     std::string error;
     bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
-    if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change({FileState::Unreadable, {}})) {
+    FileRead unreadable{FileState::Unreadable, {}};
+    if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change(unreadable)) {
         // A file that cannot even be opened to be locked (or a link): keep it aside, then update anew.
         ok = keepAside(path, Aside::Move) &&
              platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);

@@ -43,8 +43,9 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value);
 // gives the list to write, or nothing to leave the file alone. A damaged or
 // unreadable file is kept aside ("PATH.damaged-N", logged) before the new list
 // is written. True when the list was written.
+// CHANGE may take the read value over (move it out).
 bool updateRegistryFile(const std::string& path,
-                        const std::function<std::optional<nlohmann::json>(const FileRead&)>& change);
+                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change);
 
 // Number of files this process has written through this module.
 std::uint64_t settingsFileWrites();

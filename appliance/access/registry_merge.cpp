@@ -1,6 +1,7 @@
 #include "appliance/access/registry_merge.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace fernlink {
 namespace {
@@ -67,22 +68,19 @@ json defaultSubsysEntry(const std::string& wwn) {
     return entry;
 }
 
-std::optional<json> storeWholeEntry(const json& stored, const json& entry) {
+bool storeWholeEntry(json& list, const json& entry) {
     const auto wwn = entryWwn(entry);
-    if (!wwn) return std::nullopt;
-    json out = json::array();
+    if (!wwn) return false;
+    for (const json& s : list)
+        if (s == entry) return false;
     bool replaced = false;
-    for (const json& s : stored) {
-        if (s == entry) return std::nullopt;
-        if (hasWwn(s, *wwn)) {
-            out.push_back(entry);
-            replaced = true;
-        } else {
-            out.push_back(s);
-        }
+    for (json& s : list) {
+        if (!hasWwn(s, *wwn)) continue;
+        s = entry;
+        replaced = true;
     }
-    if (!replaced) out.push_back(entry);
-    return out;
+    if (!replaced) list.push_back(entry);
+    return true;
 }
 
 std::optional<json> mergeSingleEntry(const json& stored, const json& entry) {
@@ -104,14 +102,14 @@ std::optional<json> mergeSingleEntry(const json& stored, const json& entry) {
 
 json collectPortals(const json& records) {
     json out = json::array();
+    std::unordered_map<std::string, std::size_t> collected;  // wwn -> its entry in OUT
     for (const json& record : records) {
         const auto wwn = entryWwn(record);
         if (!wwn) continue;
         const json* ip = field(record, "ip");
         const json ipValue = ip ? *ip : json("");
         json* earlier = nullptr;
-        for (json& r : out)
-            if (hasWwn(r, *wwn)) earlier = &r;
+        if (auto at = collected.find(*wwn); at != collected.end()) earlier = &out[at->second];
         if (earlier) {
             bool known = false;
             for (const json& p : earlier->value("portals", json::array()))
@@ -133,10 +131,12 @@ json collectPortals(const json& records) {
             }
             copy["portals"] = portals;
         }
-        if (earlier)
+        if (earlier) {
             *earlier = std::move(copy);
-        else
+        } else {
+            collected.emplace(*wwn, out.size());
             out.push_back(std::move(copy));
+        }
     }
     return out;
 }
@@ -145,14 +145,16 @@ std::optional<json> mergeDiscovery(const json& stored, const json& records) {
     json out = json::array();
     bool changed = false;
     std::set<std::string> seen;
+    std::unordered_map<std::string, const json*> storedByWwn;  // the first stored entry of each wwn
+    for (const json& s : stored)
+        if (auto wwn = entryWwn(s)) storedByWwn.emplace(std::move(*wwn), &s);
     for (const json& record : records) {
         const auto wwn = entryWwn(record);
         if (!wwn) continue;
         seen.insert(*wwn);
         json merged = defaultSubsysEntry(*wwn);
-        const json* storedEntry = nullptr;
-        for (const json& s : stored)
-            if (!storedEntry && hasWwn(s, *wwn)) storedEntry = &s;
+        const auto found = storedByWwn.find(*wwn);
+        const json* storedEntry = found == storedByWwn.end() ? nullptr : found->second;
         if (storedEntry)
             changed = overlayStored(merged, *storedEntry) || changed;
         else

@@ -24,9 +24,10 @@ std::optional<std::string> entryWwn(const json& entry);
 // A new entry of WWN with every default key.
 json defaultSubsysEntry(const std::string& wwn);
 
-// Stores ENTRY whole in STORED: every entry of its wwn is replaced, or it is
-// appended. Nothing when an equal entry is already stored.
-std::optional<json> storeWholeEntry(const json& stored, const json& entry);
+// Stores ENTRY whole in LIST, where it stands: every entry of its wwn is
+// replaced, or it is appended. False, with LIST unchanged, when an equal
+// entry is already there (or ENTRY has no wwn).
+bool storeWholeEntry(json& list, const json& entry);
 
 // Merges ENTRY into the stored entry of its wwn over the defaults: stored
 // values first, then every present given value that differs. The merged

@@ -163,6 +163,16 @@ nlohmann::json bodyForLog(const std::string& data) {
     return length;
 }
 
+// The reply for the log: its body ("retData", the appliance's raw text) as
+// bodyForLog gives it, so the log writer masks the body's secrets by key at
+// every depth, or prints only the length of a body that is not JSON.
+nlohmann::json replyForLog(const nlohmann::json& reply) {
+    nlohmann::json logged = reply;
+    if (auto it = logged.find("retData"); it != logged.end() && it->is_string())
+        *it = bodyForLog(it->get<std::string>());
+    return logged;
+}
+
 // The first line of TEXT that holds WHAT (curl's verbose output also holds
 // the request headers, which stay out of the log); empty when none does.
 std::string lineHolding(const std::string& text, std::string_view what) {
@@ -204,7 +214,7 @@ nlohmann::json SendCurlCommand::sendCurlCommand(const std::string& url, const st
         reply = failureReply(kNothingReturned);
     }
 
-    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "retDict = %@", reply);
+    iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "retDict = %@", replyForLog(reply));
     iLog_tell(kDebug, __FILE__, __LINE__, kCommandFunction, "========== sendCurlCommand end ==========");
     return reply;
 }
@@ -241,7 +251,7 @@ nlohmann::json SendCurlCommand::sendCurlUpload(const std::string& url, const std
     }
     nlohmann::json reply = output.empty() ? failureReply(kNothingReturned) : parseRetDict(output);
 
-    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "retDict = %@", reply);
+    iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "retDict = %@", replyForLog(reply));
     iLog_tell(kDebug, __FILE__, __LINE__, kUploadFunction, "========== sendCurlUpload end ==========");
     return reply;
 }

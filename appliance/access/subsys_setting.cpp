@@ -6,6 +6,9 @@
 #include "platform/crypto/aes256_cbc.h"
 
 #include <filesystem>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -19,12 +22,6 @@ const char* withheld(const std::optional<std::string>& value) { return value ? "
 
 }  // namespace
 
-struct SubsysSetting::Loaded {
-    fernlink::FileState state;
-    json plain;   // the cache after the reload
-    json stored;  // the same entries as the file holds them
-};
-
 SubsysSetting::SubsysSetting() = default;
 
 SubsysSetting::SubsysSetting(const std::string& groupPath) { initWithGroupPath(groupPath); }
@@ -34,7 +31,6 @@ void SubsysSetting::initWithGroupPath(const std::string& groupPath) {
     cipher_.hostUUID();
     std::lock_guard<std::mutex> lock(mutex_);
     subsysList_ = json::array();
-    storedList_ = json::array();
 }
 
 void SubsysSetting::setFilePath(const std::string& groupPath) {
@@ -65,27 +61,45 @@ std::string SubsysSetting::hostUUID() const { return cipher_.hostUUID().value_or
 
 // --- the registry -----------------------------------------------------------
 
-SubsysSetting::Loaded SubsysSetting::reloadLocked() {
+const json& SubsysSetting::reloadLocked() {
     fernlink::FileRead read{fernlink::FileState::Missing, json()};
     if (!settingFilePath_.empty()) read = fernlink::readRegistryFile(settingFilePath_);
-    return takeReadLocked(read);
-}
-
-SubsysSetting::Loaded SubsysSetting::takeReadLocked(const fernlink::FileRead& read) {
     if (read.state == fernlink::FileState::Parsed)
-        replaceCacheLocked(DescryptPwdInSubsyArray(read.value), read.value);
+        subsysList_ = DescryptPwdInSubsyArray(read.value);
     else if (read.state == fernlink::FileState::Damaged)
-        replaceCacheLocked(json::array(), json::array());
-    return {read.state, subsysList_, storedList_};
+        subsysList_ = json::array();
+    return subsysList_;
 }
 
-void SubsysSetting::replaceCacheLocked(json plain, json stored) {
-    subsysList_ = std::move(plain);
-    storedList_ = std::move(stored);
+// The password texts of the list as it was read: for the first entry of
+// each wwn, each password key's plain value and the text the file held.
+struct SubsysSetting::ReadPasswords {
+    std::unordered_map<std::string, std::vector<std::tuple<std::string, json, std::string>>> byWwn;
+};
+
+void SubsysSetting::decipherInPlace(json& list, ReadPasswords* read) {
+    if (!list.is_array()) return;
+    for (json& entry : list) {
+        if (!entry.is_object()) continue;
+        std::vector<std::tuple<std::string, json, std::string>>* texts = nullptr;
+        if (read) {
+            if (auto wwn = fernlink::entryWwn(entry)) {
+                auto [at, first] = read->byWwn.try_emplace(std::move(*wwn));
+                if (first) texts = &at->second;
+            }
+        }
+        for (std::string_view keyView : fernlink::kPasswordKeys) {
+            auto it = entry.find(std::string(keyView));
+            if (it == entry.end() || !it->is_string()) continue;
+            std::string stored = it->get<std::string>();
+            if (!stored.empty()) *it = cipher_.decrypt(stored).value_or("");
+            if (texts) texts->emplace_back(std::string(keyView), *it, std::move(stored));
+        }
+    }
 }
 
-std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const json& basePlain,
-                                                   const json& baseStored, std::string& failedWwn) {
+std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const ReadPasswords* read,
+                                                   std::string& failedWwn) {
     json out = json::array();
     for (json entry : plainList) {
         const auto wwn = fernlink::entryWwn(entry);
@@ -93,27 +107,23 @@ std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const 
             out.push_back(std::move(entry));
             continue;
         }
-        // The entry of the same wwn as it was read, to keep the stored text of
-        // every password the caller did not change (also one that did not decipher).
-        const json* wasPlain = nullptr;
-        const json* wasStored = nullptr;
-        for (std::size_t i = 0; i < basePlain.size() && i < baseStored.size(); ++i) {
-            if (fernlink::entryWwn(basePlain[i]) == wwn) {
-                wasPlain = &basePlain[i];
-                wasStored = &baseStored[i];
-                break;
-            }
-        }
+        // The stored text of every password the caller did not change is
+        // kept (also one that did not decipher).
+        static const std::vector<std::tuple<std::string, json, std::string>> kNone;
+        const auto* texts = &kNone;
+        if (read)
+            if (auto at = read->byWwn.find(*wwn); at != read->byWwn.end()) texts = &at->second;
         for (std::string_view keyView : fernlink::kPasswordKeys) {
             const std::string key(keyView);
             auto it = entry.find(key);
             if (it == entry.end() || !it->is_string()) continue;
-            if (wasPlain && wasPlain->contains(key) && (*wasPlain)[key] == *it && wasStored->contains(key) &&
-                (*wasStored)[key].is_string()) {
-                *it = (*wasStored)[key];
-                continue;
+            bool kept = false;
+            for (const auto& [readKey, plainValue, storedText] : *texts) {
+                if (readKey != key || plainValue != *it) continue;
+                *it = storedText;
+                kept = true;
             }
-            if (it->get_ref<const std::string&>().empty()) continue;
+            if (kept || it->get_ref<const std::string&>().empty()) continue;
             auto cipherText = cipher_.encrypt(it->get_ref<const std::string&>());
             if (!cipherText) {
                 failedWwn = *wwn;
@@ -130,28 +140,38 @@ template <class Merge>
 void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (settingFilePath_.empty()) return;
-    json plain, stored;
-    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
-        const Loaded base = takeReadLocked(read);
-        std::optional<json> next = merge(base.plain);
-        if (!next) return std::optional<json>();
+    // One parse, one decipher pass in place, a merge in place and one
+    // encipher pass into the list that is written: the whole list is copied
+    // once, for the file, while the plain one becomes the cache.
+    json plain;
+    bool refresh = false;
+    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](fernlink::FileRead& read) {
+        const bool parsed = read.state == fernlink::FileState::Parsed;
+        refresh = parsed || read.state == fernlink::FileState::Damaged;  // what was read becomes the cache
+        json list = parsed ? std::move(read.value) : json::array();
+        ReadPasswords passwords;
+        decipherInPlace(list, &passwords);
+        if (!merge(list)) {
+            plain = std::move(list);
+            return std::optional<json>();
+        }
         std::string failedWwn;
-        auto enciphered = encipherForFile(*next, base.plain, base.stored, failedWwn);
+        std::optional<json> enciphered = encipherForFile(list, &passwords, failedWwn);
         if (!enciphered) {
             iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
                       "cannot encipher the passwords of wwn %@ (no host identity); registry not written", failedWwn);
-            return std::optional<json>();
+            refresh = false;  // the merged list was not written: the cache stays as it was
+            return enciphered;
         }
-        plain = std::move(*next);
-        stored = *enciphered;
+        plain = std::move(list);
         return enciphered;
     });
-    if (written) replaceCacheLocked(std::move(plain), std::move(stored));
+    if (written || refresh) subsysList_ = std::move(plain);
 }
 
 json SubsysSetting::getAllSubsysData() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return reloadLocked().plain;
+    return reloadLocked();
 }
 
 json SubsysSetting::getAllSubsysDataFromCache() {
@@ -169,14 +189,13 @@ std::optional<json> SubsysSetting::getSubsysInfoFromWWN(const std::string& wwn) 
 json SubsysSetting::setDefaultSubsysData(const std::string& wwn) { return fernlink::defaultSubsysEntry(wwn); }
 
 void SubsysSetting::setSubsysData(const json& entry) {
-    modifyRegistry(__func__, [&](const json& stored) { return fernlink::storeWholeEntry(stored, entry); });
+    modifyRegistry(__func__, [&](json& list) { return fernlink::storeWholeEntry(list, entry); });
 }
 
 void SubsysSetting::updateSingleSubsysData(const json& entry) {
-    modifyRegistry(__func__, [&](const json& stored) -> std::optional<json> {
-        auto merged = fernlink::mergeSingleEntry(stored, entry);
-        if (!merged) return std::nullopt;
-        return fernlink::storeWholeEntry(stored, *merged);
+    modifyRegistry(__func__, [&](json& list) {
+        auto merged = fernlink::mergeSingleEntry(list, entry);
+        return merged && fernlink::storeWholeEntry(list, *merged);
     });
 }
 
@@ -186,7 +205,11 @@ json SubsysSetting::updateIPInSubsyArray(const json& records) {
 
 void SubsysSetting::updateAllSubsysData(const json& records) {
     if (!records.is_array()) return;
-    modifyRegistry(__func__, [&](const json& stored) { return fernlink::mergeDiscovery(stored, records); });
+    modifyRegistry(__func__, [&](json& list) {
+        auto merged = fernlink::mergeDiscovery(list, records);
+        if (merged) list = std::move(*merged);
+        return merged.has_value();
+    });
 }
 
 int SubsysSetting::removeSubsysData(const json& entry) {
@@ -203,14 +226,14 @@ int SubsysSetting::removeSubsysData(const json& entry) {
         return next;
     });
     if (!written) return kRemovedNothing;
-    replaceCacheLocked(DescryptPwdInSubsyArray(kept), kept);
+    subsysList_ = DescryptPwdInSubsyArray(kept);
     iLog_tell(1, __FILE__, __LINE__, ILOG_FUNCTION, "removed wwn %@", *wwn);
     return 0;
 }
 
 void SubsysSetting::cleanSubsysCache() {
     std::lock_guard<std::mutex> lock(mutex_);
-    replaceCacheLocked(json::array(), json::array());
+    subsysList_ = json::array();
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "_subsysList = %@", subsysList_);
 }
 
@@ -268,22 +291,13 @@ json SubsysSetting::getFWOnlineUpdateData() {
 std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
     if (!list.is_array()) return json::array();
     std::string failedWwn;
-    return encipherForFile(list, json::array(), json::array(), failedWwn);
+    return encipherForFile(list, nullptr, failedWwn);
 }
 
 json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
-    json out = json::array();
-    if (!list.is_array()) return out;
-    for (json entry : list) {
-        if (entry.is_object()) {
-            for (std::string_view keyView : fernlink::kPasswordKeys) {
-                auto it = entry.find(std::string(keyView));
-                if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) continue;
-                *it = cipher_.decrypt(it->get_ref<const std::string&>()).value_or("");
-            }
-        }
-        out.push_back(std::move(entry));
-    }
+    if (!list.is_array()) return json::array();
+    json out = list;
+    decipherInPlace(out, nullptr);
     return out;
 }
 

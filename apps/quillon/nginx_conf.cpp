@@ -49,6 +49,24 @@ std::optional<std::string> digitsOf(const std::string& text) {
     return std::string(start, std::find_if_not(start, text.end(), isDigit));
 }
 
+// A listen line whose address is an IPv6 one in brackets ("listen [::1]:9300;"):
+// its colons are not the port's, so no edit touches it.
+bool listensOnIpv6(const std::string& line) {
+    auto at = line.find(kListen);
+    if (at == std::string::npos) return false;
+    at = line.find_first_not_of(" \t", at + kListen.size());
+    return at != std::string::npos && line[at] == '[';
+}
+
+// The port of a bracketed IPv6 listen line: the digits after "]:".
+std::optional<std::string> ipv6ListenPort(const std::string& line) {
+    auto close = line.find("]:");
+    if (close == std::string::npos) return std::nullopt;
+    std::string rest = line.substr(close + 2);
+    if (rest.empty() || !isDigit(rest[0])) return std::nullopt;
+    return digitsOf(rest);
+}
+
 const std::string* firstLineWith(const std::vector<std::string>& lines, std::string_view word) {
     for (const auto& line : lines)
         if (holds(line, word)) return &line;
@@ -80,6 +98,7 @@ std::string portAfterLastColon(const std::string& line, const std::string& port)
 }
 
 std::string listenLineWithPort(const std::string& line, const std::string& port) {
+    if (listensOnIpv6(line)) return line;
     if (auto colon = line.find(':'); colon != std::string::npos)
         return line.substr(0, colon) + ":" + port + ";";
     std::size_t at = line.find(kListen) + kListen.size();
@@ -94,6 +113,7 @@ std::optional<std::string> listenPort(const std::string& conf) {
     auto lines = splitLines(conf);
     const std::string* line = firstLineWith(lines, kListen);
     if (!line) return std::nullopt;
+    if (listensOnIpv6(*line)) return ipv6ListenPort(*line);
     auto colon = line->find(':');
     if (colon == std::string::npos) return digitsOf(line->substr(line->find(kListen) + kListen.size()));
     auto next = line->find(':', colon + 1);
@@ -123,6 +143,7 @@ std::optional<std::string> withListenAddress(const std::string& conf, const std:
     auto lines = splitLines(conf);
     for (auto& line : lines) {
         if (!holds(line, kListen)) continue;
+        if (listensOnIpv6(line)) return std::nullopt;  // an IPv6 address stays as it is
         // The first word that holds a ":" is the address:port word. Tabs part
         // words as spaces do, so "listen" never counts as part of the address.
         std::size_t start = 0;

@@ -5,6 +5,8 @@
 // edited lines, so spacing, comments and the final newline stay as they were.
 // A line is active when it holds no "#" at all: a comment behind a directive
 // makes the whole line inactive, and inactive lines are never changed.
+// Listen lines with an IPv6 address ("listen [::1]:9300;") are never edited
+// either; their port is read from behind the brackets.
 #pragma once
 
 #include <optional>

@@ -115,18 +115,22 @@ public:
     std::string descryptPwd(const std::string& stored);
 
 private:
-    struct Loaded;
-    Loaded reloadLocked();
-    void replaceCacheLocked(nlohmann::json plain, nlohmann::json stored);
-    Loaded takeReadLocked(const fernlink::FileRead& read);
+    // The cache after a reload: what the file holds, passwords deciphered.
+    FERNLINK_LOCAL const nlohmann::json& reloadLocked();
     template <class Merge>
-    void modifyRegistry(const char* what, Merge merge);
-    std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const nlohmann::json& basePlain,
-                                                  const nlohmann::json& baseStored, std::string& failedWwn);
+    FERNLINK_LOCAL void modifyRegistry(const char* what, Merge merge);
+    struct ReadPasswords;
+    // Deciphers every password of LIST where it stands, noting in READ (when
+    // given) what the file held for the first entry of each wwn.
+    FERNLINK_LOCAL void decipherInPlace(nlohmann::json& list, ReadPasswords* read);
+    // PLAIN_LIST as the file holds it: a password unchanged since READ keeps
+    // its stored text, others are enciphered. Nothing (and FAILED_WWN) when
+    // one cannot be.
+    FERNLINK_LOCAL std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList,
+                                                                 const ReadPasswords* read, std::string& failedWwn);
 
     mutable std::mutex mutex_;  // the cache lock: guards the cache and the paths
     nlohmann::json subsysList_ = nlohmann::json::array();  // the cache, passwords plain
-    nlohmann::json storedList_ = nlohmann::json::array();  // the same entries as the file holds them
     std::string settingFilePath_;
     std::string projectSettingFilePath_;
     std::string onlineUpdateSWDataFilePath_;

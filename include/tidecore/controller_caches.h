@@ -24,7 +24,10 @@ typedef struct FeatureBits {
      * FEATURE_HOST_INTERFACE_NO_UNIQUE_ID together with fb_u8NoUniqueCmdId = 1
      * lets the chunked configuration read run without a unique command id. */
     uint32_t fb_u32HostInterface;
-    uint8_t fb_au8Reserved4[60];
+    uint8_t fb_au8Reserved4[28];
+    /* 32: drive-interface bits, tested by decod_isDriveInterface(). */
+    uint16_t fb_u16DriveInterface;
+    uint8_t fb_au8Reserved34[30];
     /* 64: RAID level bits (FEATURE_RAID_...). */
     uint32_t fb_u32RaidLevels;
     /* 68: bit 0 (FEATURE_MIGRATION_RAID6): RAID 6 and RAID 60 migration. */
@@ -107,6 +110,7 @@ TIDECORE_END_DECLS
 #ifdef __cplusplus
 static_assert(sizeof(FeatureBits) == 256);
 static_assert(offsetof(FeatureBits, fb_u32HostInterface) == 0);
+static_assert(offsetof(FeatureBits, fb_u16DriveInterface) == 32);
 static_assert(offsetof(FeatureBits, fb_u32RaidLevels) == 64);
 static_assert(offsetof(FeatureBits, fb_u8Migration) == 68);
 static_assert(offsetof(FeatureBits, fb_u8FlashProgress) == 72);

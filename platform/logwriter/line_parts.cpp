@@ -61,9 +61,9 @@ size_t valueStart(std::string_view text, size_t at) {
 }
 
 // Where the value that begins at AT ends: past its closing quote when it is
-// quoted (backslash escapes honoured), else at the next ";" or line end in a
-// text that has a ";" (the whole rest of the entry goes), and in one without
-// at the first ",", "}", ")", "&" or line end.
+// quoted (backslash escapes honoured), else, in a text that has a ";", at the
+// last ";" of its line or the line's end (a raw value that holds ";" goes
+// whole), and in one without at the first ",", "}", ")", "&" or line end.
 size_t valueEnd(std::string_view text, size_t at, bool hasSemicolon) {
     if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
         char quote = text[at];
@@ -76,7 +76,15 @@ size_t valueEnd(std::string_view text, size_t at, bool hasSemicolon) {
         }
         return text.size();
     }
-    size_t end = text.find_first_of(hasSemicolon ? ";\n" : ",})\n&", at);
+    if (hasSemicolon) {
+        // The value may hold ";" itself: it goes whole, up to the last ";"
+        // of its line (a printed entry's end), or to the line's end.
+        size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        size_t last = text.substr(0, lineEnd).rfind(';');
+        return last != std::string_view::npos && last >= at ? last : lineEnd;
+    }
+    size_t end = text.find_first_of(",})\n&", at);
     return end == std::string_view::npos ? text.size() : end;
 }
 

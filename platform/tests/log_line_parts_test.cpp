@@ -61,6 +61,9 @@ TEST(LogLineParts, PasswordScrubber) {
         // An unquoted value in a text with ";" goes whole, up to its ";".
         {"nas_password = ab,cd}e); wwn = W1", "nas_password = ; wwn = W1"},
         {"{\n    view_password = p,w\n    wwn = W1;\n}", "{\n    view_password = \n    wwn = W1;\n}"},
+        // ...also when the value holds ";" itself: up to the last ";" of its line.
+        {"nas_password = ab;cd;ef;\nwwn = W1;", "nas_password = ;\nwwn = W1;"},
+        {"{\n    \"nas_password\" = s3;cr;et;\n    wwn = W1;\n}", "{\n    \"nas_password\" = ;\n    wwn = W1;\n}"},
         // JSON text, with and without blanks, with no ";" anywhere.
         {"{\"nas_password\":\"x;y\",\"ip\":\"1.2.3.4\"}", "{\"nas_password\":,\"ip\":\"1.2.3.4\"}"},
         {"{ \"admin_password\" : \"pw\" }", "{ \"admin_password\" :  }"},

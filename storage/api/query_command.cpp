@@ -130,7 +130,8 @@ void fillBlock(FirmwareCommandBlock& block, Layout layout, const CallArgs& a, ui
 uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     const QueryCommand& c = queryCommand(command);
     if (c.minimum && a.length < c.minimum) return I2_RC_INVALID_SIZE;
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if ((needsRequest(c.form) && !a.request) || (needsBuffer(c.form) && !a.buffer)) return I2_RC_INVALID_PARAMETER;
 
     FeatureBits fb{};

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "storage/decode/bytes.h"
 #include "tidecore/result_codes.h"
 
 namespace tidecore::decode {
@@ -26,6 +27,17 @@ struct ReplyData {
 // Validates a reply buffer in the library's order: null buffer 0x402; a
 // buffer shorter than 64 bytes or than 64 + its data size 0x406.
 uint32_t openReply(const void* buffer, uint32_t bufferSize, ReplyData* reply);
+
+// Replies handed over without their buffer size (the iSCSI, enclosure and
+// SAS readers): the header's data size is the only bound, and the caller's
+// buffer holds at least 64 + that many bytes.
+inline uint32_t headerDataSize(const void* buffer) { return readU32(buffer, 36); }
+
+// True when LENGTH bytes at OFFSET (counted from the buffer start) end inside
+// the header and its DATASIZE bytes of data.
+inline bool endsInData(uint32_t dataSize, uint64_t offset, uint64_t length) {
+    return offset + length <= uint64_t{64} + dataSize;
+}
 
 // How a family finds its records.
 struct RecordSearch {

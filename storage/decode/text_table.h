@@ -17,4 +17,20 @@ const char* tableText(const char* const (&table)[N], uint64_t code,
     return table[code];
 }
 
+// A text table of scattered codes: {code, text} rows searched in order.
+struct CodedText {
+    uint64_t code;
+    const char* text;
+};
+
+// The text of CODE in ROWS, or FALLBACK for a code without a row.
+template <size_t N>
+const char* codeText(const CodedText (&rows)[N], uint64_t code,
+                     const char* fallback = kUnknownText) {
+    for (const CodedText& row : rows) {
+        if (row.code == code) return row.text;
+    }
+    return fallback;
+}
+
 }  // namespace tidecore::decode

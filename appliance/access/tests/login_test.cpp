@@ -151,6 +151,47 @@ TEST_F(LoginTest, StartAndEndLinesWithholdPasswords) {
     EXPECT_EQ(log.find(lastToken()), std::string::npos);
 }
 
+TEST_F(LoginTest, NoFileOfTheRoadHoldsAKnownPasswordOrToken) {
+    // A password with ";" and a blank, as a raw value would hold it.
+    const std::string password = "Kn0wn;pass word-7731";
+    appliance.addAccount("carol", password);
+    storeEntry({{"nas_user", ""}});
+    ASSERT_EQ(client->loginNAS({{"wwn", kWwn}, {"username", "carol"}, {"password", password}})["result"], 0);
+    const std::string token = lastToken();
+    ASSERT_FALSE(token.empty());
+    // The user record echoes the password and tokens inside its body, at any depth.
+    appliance.setServiceReply(
+        "nas_user_view",
+        CannedReply::json({{"addition",
+                            {{"uid", 7},
+                             {"dm_type", "local"},
+                             {"password", password},
+                             {"sessions", {{{"token", token}, {"note", "nas_password=" + password}}}}}}}));
+    ASSERT_EQ(client->getNASUserData({{"wwn", kWwn}})["result"], 0);
+    // A body that is not JSON shows only its length.
+    appliance.setServiceReply("nas_user_view", CannedReply::text(200, "[password=" + password + " token=" + token));
+    client->getNASUserData({{"wwn", kWwn}});
+    client->validateNasUser({{"wwn", kWwn}, {"username", "carol"}, {"password", password}});
+
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string text = readBytes(entry.path().string());
+        // The registry keeps the session token (it is the owner's alone); nothing else may.
+        const bool registry = entry.path() == registryPath();
+        for (const std::string& secret : {password, std::string("Kn0wn"), std::string("word-7731"), token}) {
+            if (secret != token || !registry) {
+                EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path() << ":\n" << text;
+            }
+        }
+    }
+    EXPECT_GE(files, 2u);  // the registry and the log at least
+    const std::string log = readBytes(logPath());
+    EXPECT_NE(log.find("retDict = "), std::string::npos);
+    EXPECT_NE(log.find("bytes>"), std::string::npos) << log;  // the raw body by its length
+}
+
 TEST_F(LoginTest, CheckNASRequestData) {
     appliance.setServiceReply("nas_user_view", CannedReply::json({{"addition", {{"uid", 7}, {"dm_type", "local"}}}}));
     struct Case {

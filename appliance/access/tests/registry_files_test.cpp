@@ -173,7 +173,9 @@ TEST_F(RegistryTest, ARegistryLinkIsNeverFollowedButKeptAside) {
         EXPECT_EQ(registryFile(), json::array({setting.setDefaultSubsysData("W2")}));  // no entry of the target copied
         EXPECT_TRUE(fs::is_symlink(registryPath() + ".damaged-1"));
         EXPECT_EQ(fs::exists(elsewhere), c.targetExists);
-        if (c.targetExists) EXPECT_EQ(readBytes(elsewhere), R"([{"wwn":"FOREIGN","nas_token":"theirs"}])");
+        if (c.targetExists) {
+            EXPECT_EQ(readBytes(elsewhere), R"([{"wwn":"FOREIGN","nas_token":"theirs"}])");
+        }
     }
 }
 

@@ -1,6 +1,13 @@
 #include "apps/quillon/nginx_conf.h"
 
+#include "platform/fixed_paths.h"
+#include "platform/process/child_process.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <optional>
@@ -10,6 +17,7 @@ namespace {
 
 using Edit = std::function<std::optional<std::string>(const std::string& conf)>;
 namespace nc = quillon::nginxconf;
+namespace fs = std::filesystem;
 
 Edit listenPort() { return [](const std::string& c) { return nc::listenPort(c); }; }
 Edit proxyPort() { return [](const std::string& c) { return nc::proxyPort(c); }; }
@@ -88,6 +96,13 @@ const Case kCases[] = {
     {"no proxy line", "", proxyPort(), std::nullopt},
     {"no text ending in a newline gains one", "listen 127.0.0.1:9300;", withListenPort("9301"),
      "listen 127.0.0.1:9301;"},
+    {"an IPv6 listen line keeps its port", "listen 127.0.0.1:9300;\n  listen [::1]:9300;\n", withListenPort("9301"),
+     "listen 127.0.0.1:9301;\n  listen [::1]:9300;\n"},
+    {"an IPv6 listen line keeps its address", "  listen [::1]:9300;\nlisten 127.0.0.1:9300;\n",
+     withListenAddress("10.1.1.1"), std::nullopt},
+    {"the port of an IPv6 listen line is read after its brackets", "listen [::]:9302 ipv6only=on;\n", listenPort(),
+     "9302"},
+    {"an IPv6 line without a port reads none", "listen [::1];\n", listenPort(), std::nullopt},
 };
 
 TEST(NginxConf, EditTable) {
@@ -102,6 +117,36 @@ TEST(NginxConf, FinalNewlineSurvivesManyRewrites) {
         conf = nc::withListenAddress(conf, port % 2 ? "127.0.0.2" : "127.0.0.1").value();
     }
     EXPECT_EQ(conf, "listen 127.0.0.2:9309;\n" + nc::withProxyPort(kProxy, "9359"));
+}
+
+// What Debian's nginx says of CONF (with a test-only error log and pid below
+// DIR): empty when it accepts the configuration.
+std::string nginxRefusal(const fs::path& dir, const std::string& conf) {
+    fs::create_directories(dir / "conf");
+    fs::create_directories(dir / "logs");
+    fs::create_directories(dir / "temp");
+    testing_support::writeFile(dir / "conf/nginx.conf", conf);
+    platform::ChildSpec spec;
+    spec.program = platform::fixedPath("nginx");
+    spec.arguments = {"-t", "-q", "-p", dir.string(), "-c", "conf/nginx.conf"};
+    spec.mergeStandardError = true;
+    platform::ChildResult run = platform::runChild(spec);
+    return run.succeeded() ? std::string() : run.describe() + ": " + run.standardOutput;
+}
+
+TEST(NginxConf, EveryEditOfTheBundlesConfigurationPassesNginxsTest) {
+    if (!fs::exists(platform::fixedPath("nginx"))) GTEST_SKIP() << "no nginx at " << platform::fixedPath("nginx");
+    testing_support::TempDir dir("nginx-conf");
+    std::string conf = testing_support::readFile(fs::path(CORVANE_SOURCE_DIR) / "apps/quillon/bundle/nginx/conf/nginx.conf");
+    const std::string listen = "        listen       127.0.0.1:9300;\n";
+    ASSERT_NE(conf.find(listen), std::string::npos);
+    conf.insert(conf.find(listen) + listen.size(), "        listen       [::1]:9300;\n");
+    ASSERT_EQ(nginxRefusal(dir.path(), conf), "");
+    conf = nc::withListenAddress(conf, "127.0.0.2").value();
+    conf = nc::withListenPort(conf, "9301");
+    conf = nc::withProxyPort(conf, "9351");
+    EXPECT_NE(conf.find("listen       127.0.0.2:9301;\n        listen       [::1]:9300;\n"), std::string::npos) << conf;
+    EXPECT_EQ(nginxRefusal(dir.path(), conf), "");
 }
 
 }  // namespace
