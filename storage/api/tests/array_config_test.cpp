@@ -2,6 +2,7 @@
 // the chunked read, creation under the configuration lock, deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -307,6 +308,118 @@ TEST_F(ArrayConfig, ALockHeldByAnotherSessionRefusesTheChangeAndLeavesTheModel) 
     ASSERT_EQ(i2_unlock(dev(), 2, other.li_u8Key), 0u);
     EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, sizeof add), 0u);
     EXPECT_EQ(sim().storage().logicalDrives.size(), 2u);
+}
+
+// 128 free drives (ids 8 to 135) and room for 16 logical drives in an array.
+SimSubsystemModel manyFreeDrives() {
+    SimSubsystemModel m;
+    for (uint16_t id = 8; id < 136; ++id) m.storage.drives.push_back(simDrive(id));
+    m.storage.derive();
+    auto& c = m.controllers.at(0).object;
+    c.setNumber("maxPhysicalDrives", 256);
+    c.setNumber("maxDrivesPerArray", 128);
+    c.setNumber("maxLogicalDrivesPerArray", 16);
+    c.setNumber("maxLogicalDrives", 64);
+    return m;
+}
+
+struct LargeRequest {
+    DiskArrayAddRequest head{};
+    LogDrvRequestEntry lds[16]{};
+};
+
+// An image of 184 + 76 x 128 + 16 x (208 + 48 x 127) = 110,856 bytes.
+LargeRequest largeArray() {
+    LargeRequest r{};
+    r.head.daa_u8AutoArrayId = 1;
+    r.head.daa_u32DriveCount = 128;
+    for (uint32_t i = 0; i < 128; ++i) r.head.daa_au32DriveIds[i] = 8 + i;
+    r.head.daa_u16LogDrvCount = 16;
+    for (LogDrvRequestEntry& e : r.lds) {
+        e.ldr_u16LogDrvId = LOGDRV_ID_AUTO;
+        e.ldr_u16DriveCount = 128;
+        e.ldr_u8RaidLevel = 0;
+        e.ldr_u64Size = 1 << 20;
+        e.ldr_u16StripeSize = 128;
+        e.ldr_u16SectorSize = 512;
+    }
+    return r;
+}
+
+TEST_F(ArrayConfig, ALargeImageTravelsInChunksBetweenBeginAndEnd) {
+    start(manyFreeDrives());
+    LargeRequest r = largeArray();
+    sim().clearRecord();
+    ASSERT_EQ(i2_addDiskArray(dev(), 1, &r), 0u);
+    const auto begin = sim().recorded(0x04FB);
+    const auto chunks = sim().recorded(0x0400);
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(le(begin[0].dataOut.data() + 32, 4), 110776u - 64);  // the image header
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].dataOut.size(), 64u + 65471);
+    EXPECT_EQ(chunks[1].dataOut.size(), 64u + (110776 - 64 - 65471));
+    EXPECT_EQ(le(chunks[1].dataOut.data() + 36, 4), 110776u - 64);  // sent so far
+    EXPECT_EQ(chunks[1].cdb[12] << 8 | chunks[1].cdb[13], 65471);
+    EXPECT_EQ(sim().recorded(0x04FD).size(), 1u);
+    EXPECT_EQ(sim().recorded(0x0108).size(), 1u);
+    auto& s = sim().storage();
+    ASSERT_EQ(s.arrays.size(), 2u);
+    EXPECT_EQ(std::count_if(s.logicalDrives.begin(), s.logicalDrives.end(),
+                            [](const SimObject& l) { return l.number("array") == 1; }),
+              16);
+    ConfigView v = readArray(1);  // 120 KiB of configuration back in chunks
+    EXPECT_EQ(le(v.entry + 34, 2), 16u);
+    EXPECT_EQ(le(v.entry + 36, 2), 128u);
+}
+
+TEST_F(ArrayConfig, AFailedChunkEndsTheCreationButTheLockIsReleased) {
+    start(manyFreeDrives());
+    LargeRequest r = largeArray();
+    sim().clearRecord();
+    sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, 0x0400);
+    EXPECT_NE(i2_addDiskArray(dev(), 1, &r), 0u);
+    EXPECT_EQ(sim().recorded(0x0400).size(), 1u);
+    EXPECT_TRUE(sim().recorded(0x04FD).empty());  // the device never takes a partial image
+    EXPECT_EQ(sim().recorded(0x0108).size(), 1u);
+    EXPECT_FALSE(sim().lockState().held);
+    EXPECT_EQ(sim().storage().arrays.size(), 1u);
+}
+
+TEST_F(ArrayConfig, LogicalDrivesAreAddedToAnArrayThatIsThereAndWithinTheControllersLimit) {
+    SimSubsystemModel m = fourFreeDrives();
+    m.controllers.at(0).object.setNumber("maxLogicalDrives", 2);
+    start(std::move(m));
+    struct {
+        LogDrvAddRequest head{};
+        LogDrvRequestEntry ld[2]{};
+    } add{};
+    add.head.lda_u32ArrayId = 1;  // not there
+    add.head.lda_u32Count = 1;
+    add.ld[0] = fourDrivesTwoLogicalDrives().lds[0];
+    add.ld[0].ldr_u16DriveCount = 3;
+    add.ld[0].ldr_u64Size = 1000;
+    add.ld[1] = add.ld[0];
+    const uint32_t one = sizeof add.head + sizeof add.ld[0];
+    EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, one), I2_RC_DISK_ARRAY_NOT_FOUND);
+    add.head.lda_u32ArrayId = 0;
+    add.head.lda_u32Count = 2;  // one there, two more: above the two the controller keeps
+    EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, sizeof add), I2_RC_MAX_LOGICAL_DRIVES);
+    EXPECT_TRUE(sim().recorded(0x0403).empty());
+    add.head.lda_u32Count = 1;
+    add.head.lda_u32CommandParam = 0x1234;
+    sim().clearRecord();
+    ASSERT_EQ(i2_addLogDrv(dev(), 1, &add, one), 0u);
+    const auto chunk = sim().recorded(0x0403);
+    ASSERT_EQ(chunk.size(), 1u);
+    EXPECT_EQ(chunk[0].cdb[6] << 8 | chunk[0].cdb[7], 0x34);  // the low byte of the second field
+    EXPECT_EQ(chunk[0].cdb[8] << 8 | chunk[0].cdb[9], 0);      // the array
+    // The new logical drive follows the one there.
+    ConfigView v = readArray(0);
+    const uint8_t* ld = nullptr;
+    ASSERT_EQ(decod_locateBufferNextLogDrvInDiskArray(v.entry, v.length, 0, &ld), 0u);
+    const uint64_t firstLength = le(ld + 136 + 24 + 12, 8);
+    ASSERT_EQ(decod_locateBufferNextLogDrvInDiskArray(v.entry, v.length, static_cast<uint32_t>(ld - v.entry), &ld), 0u);
+    EXPECT_EQ(le(ld + 136 + 24 + 4, 8), firstLength);
 }
 
 TEST_F(ArrayConfig, DeletionListsAreCheckedBeforeAnythingIsDeleted) {
