@@ -26,14 +26,13 @@ constexpr uint16_t kOpcodeAddLogDrv = 0x0403;
 constexpr uint32_t kPhyDrvBufferLength = 328;
 constexpr uint32_t kArrayInfoBufferLength = 248;
 constexpr uint32_t kCtrlInfoBufferLength = 1112;
-constexpr uint32_t kConfigBufferLength = 524280;
 constexpr uint32_t kTwoSmallChunks = 2 * kConfigChunkSmall;  // 130,942
 constexpr uint64_t kSectorBytes = 512;
 constexpr uint64_t kSizeGranule = 65536;  // logical drive sizes in bytes are rounded up to it
 
 // The disk array entry of the image (from its start).
 constexpr size_t kDaTextAt = 0;
-constexpr size_t kDaIdAt = 32;
+constexpr size_t kDaIdAt = kConfigArrayIdAt;
 constexpr size_t kDaLogDrvCountAt = 34;
 constexpr size_t kDaDriveCountAt = 36;
 constexpr size_t kDaMarkerAt = 40;
@@ -162,13 +161,6 @@ std::vector<uint8_t> newImage(size_t size) {
     return image;
 }
 
-ObjectQueryRequest oneObject(uint32_t id) {
-    ObjectQueryRequest q{};
-    q.oqr_u32StartId = id;
-    q.oqr_u32Count = 1;
-    return q;
-}
-
 // Each drive of the request read, checked and entered into the image.
 uint32_t fillDrives(uint64_t device, uint32_t session, const DiskArrayAddRequest& head, uint16_t arrayId,
                     std::vector<uint8_t>& image) {
@@ -286,18 +278,9 @@ uint32_t addLogDrv(uint64_t device, uint32_t session, void* request, uint32_t re
         return I2_RC_MAX_LOGICAL_DRIVES;
 
     std::vector<uint8_t> config;
-    try {
-        config.resize(kConfigBufferLength);
-    } catch (const std::bad_alloc&) {
-        return I2_RC_OUT_OF_MEMORY;
-    }
-    q = oneObject(arrayId);
-    if (uint32_t rc = i2_getDiskArrayConfig(device, session, &q, config.data(), kConfigBufferLength)) return rc;
     const uint8_t* entry = nullptr;
     uint32_t entryLength = 0;
-    if (decod_locateBufferNextDiskArrayCfg(config.data(), kConfigBufferLength, 0, &entry, &entryLength) ||
-        get<uint16_t>(entry + kDaIdAt) != arrayId)
-        return I2_RC_DISK_ARRAY_NOT_FOUND;
+    if (uint32_t rc = readArrayEntry(device, session, arrayId, config, entry, entryLength)) return rc;
     uint16_t ids[256] = {};
     const uint16_t drives = static_cast<uint16_t>(decod_getDiskArrayPhyDrvIds(entry, entryLength, ids, 256));
     if (drives == 0) return I2_RC_DISK_ARRAY_NOT_FOUND;

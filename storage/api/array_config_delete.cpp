@@ -20,12 +20,21 @@ constexpr uint16_t kOpcodeDelArray = 0x0401;
 constexpr uint16_t kOpcodeDelLogDrv = 0x0404;
 constexpr uint32_t kDelLogDrvTimeout = 60;
 constexpr uint32_t kLogDrvBufferLength = 264;
-constexpr uint32_t kConfigBufferLength = 524280;
 constexpr size_t kLogDrvCountAt = 8;  // u32 in a logical drive list; the ids follow
 constexpr size_t kLogDrvIdsAt = 12;
-constexpr size_t kArrayEntryIdAt = 32;
 
 uint32_t listWord(const void* list, size_t at) { return requestU32(list, at); }
+
+// The client, the list, the controller's caches and LIST's check, in that order.
+template <typename Check>
+uint32_t prepare(uint64_t device, uint32_t session, const void* list, Check check) {
+    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    if (!list) return I2_RC_INVALID_PARAMETER;
+    FeatureBits fb{};
+    FirmwareCapabilities fc{};
+    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
+    return check(fb, fc);
+}
 
 uint32_t deleteLogDrv(uint64_t device, uint32_t session, uint32_t ld, uint32_t array) {
     FirmwareCommandBlock block{};
@@ -44,13 +53,11 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    if (!list) return I2_RC_INVALID_PARAMETER;
-    FeatureBits fb{};
-    FirmwareCapabilities fc{};
-    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
-    uint32_t length = listSize;
-    if (uint32_t rc = reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length)) return rc;
+    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+            uint32_t length = listSize;
+            return reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length);
+        }))
+        return rc;
 
     ErrorHandler* log = clientLogger();
     const uint32_t count = listWord(list, 0);
@@ -70,20 +77,16 @@ uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t
 }
 
 uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    if (!list) return I2_RC_INVALID_PARAMETER;
-    FeatureBits fb{};
-    FirmwareCapabilities fc{};
-    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
-    if (uint32_t rc = reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize)) return rc;
+    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+            return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
+        }))
+        return rc;
 
     const uint32_t count = listWord(list, kLogDrvCountAt);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t id = listWord(list, kLogDrvIdsAt + 4 * size_t{i});
         uint8_t info[kLogDrvBufferLength] = {};
-        ObjectQueryRequest q{};
-        q.oqr_u32StartId = id;
-        q.oqr_u32Count = 1;
+        ObjectQueryRequest q = oneObject(id);
         const uint8_t* record = nullptr;
         if (uint32_t rc = i2_getLogDrvInfo(device, session, &q, info, sizeof info)) return rc;
         if (uint32_t rc = decod_locateBufferLogDrvInfo(info, sizeof info, static_cast<uint16_t>(id), &record))
@@ -95,29 +98,16 @@ uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t li
 }
 
 uint32_t i2_delLogDrvInArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    if (!list) return I2_RC_INVALID_PARAMETER;
-    FeatureBits fb{};
-    FirmwareCapabilities fc{};
-    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
-    if (uint32_t rc = reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize)) return rc;
+    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+            return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
+        }))
+        return rc;
 
     const uint32_t array = listWord(list, 0);
     std::vector<uint8_t> config;
-    try {
-        config.resize(kConfigBufferLength);
-    } catch (const std::bad_alloc&) {
-        return I2_RC_OUT_OF_MEMORY;
-    }
-    ObjectQueryRequest q{};
-    q.oqr_u32StartId = array;
-    q.oqr_u32Count = 1;
-    if (uint32_t rc = i2_getDiskArrayConfig(device, session, &q, config.data(), kConfigBufferLength)) return rc;
     const uint8_t* entry = nullptr;
     uint32_t entryLength = 0;
-    if (decod_locateBufferNextDiskArrayCfg(config.data(), kConfigBufferLength, 0, &entry, &entryLength) ||
-        requestU16(entry, kArrayEntryIdAt) != array)
-        return I2_RC_DISK_ARRAY_NOT_FOUND;
+    if (uint32_t rc = readArrayEntry(device, session, array, config, entry, entryLength)) return rc;
 
     const uint32_t count = listWord(list, kLogDrvCountAt);
     for (uint32_t i = 0; i < count; ++i) {

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "storage/api/client_access.h"
 #include "storage/api/query_command.h"
+#include "tidecore/decode_diskarray.h"
+#include "tidecore/i2_array_config.h"
 #include "tidecore/i2_services.h"
 #include "tidecore/i2_subsystem.h"
 #include "tidecore/result_buffer.h"
@@ -85,6 +88,29 @@ uint32_t takeUniqueCommandId(uint64_t device, uint32_t session, uint8_t& id) {
     const uint32_t rc = clientSendFirmware(device, session, 1, kUniqueIdTimeout, &block, reply, sizeof reply);
     if (rc == I2_RC_NO_ERROR) id = reply[RESULT_BUFFER_HEADER_SIZE];
     return rc;
+}
+
+ObjectQueryRequest oneObject(uint32_t id) {
+    ObjectQueryRequest q{};
+    q.oqr_u32StartId = id;
+    q.oqr_u32Count = 1;
+    return q;
+}
+
+uint32_t readArrayEntry(uint64_t device, uint32_t session, uint32_t id, std::vector<uint8_t>& config,
+                        const uint8_t*& entry, uint32_t& entryLength) {
+    try {
+        config.assign(kConfigBufferLength, 0);
+    } catch (const std::bad_alloc&) {
+        return I2_RC_OUT_OF_MEMORY;
+    }
+    ObjectQueryRequest q = oneObject(id);
+    const auto size = static_cast<uint32_t>(config.size());
+    if (uint32_t rc = i2_getDiskArrayConfig(device, session, &q, config.data(), size)) return rc;
+    if (decod_locateBufferNextDiskArrayCfg(config.data(), size, 0, &entry, &entryLength) ||
+        requestU16(entry, kConfigArrayIdAt) != id)
+        return I2_RC_DISK_ARRAY_NOT_FOUND;
+    return I2_RC_NO_ERROR;
 }
 
 uint32_t transferImage(uint64_t device, uint32_t session, const FeatureBits& features,

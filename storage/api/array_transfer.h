@@ -9,6 +9,7 @@
 
 #include "tidecore/controller_caches.h"
 #include "tidecore/firmware_command.h"
+#include "tidecore/result_buffer.h"
 
 namespace tidecore {
 
@@ -16,6 +17,8 @@ inline constexpr uint32_t kConfigTransferLength = 0xFFFF;    // one transfer, he
 inline constexpr uint32_t kConfigChunkSmall = 65471;         // 65,535 less the header
 inline constexpr uint32_t kConfigChunkLarge = 61440;
 inline constexpr uint32_t kConfigTimeout = 120;              // seconds, every chunk command
+inline constexpr uint32_t kConfigBufferLength = 524280;      // the engine's reads of one array
+inline constexpr size_t kConfigArrayIdAt = 32;               // u16 in a disk array entry
 
 // Fields of the information records the engine reads, from a record's start
 // (physical drives: from its tag, page 0; controller: page 0, from its tag).
@@ -48,6 +51,15 @@ bool usesUniqueCommandId(const FeatureBits& features);
 
 // Takes a unique command id for 300 s (0x0105, 80-byte reply, id at byte 64).
 uint32_t takeUniqueCommandId(uint64_t device, uint32_t session, uint8_t& id);
+
+// A query of the one object ID.
+ObjectQueryRequest oneObject(uint32_t id);
+
+// The configuration of array ID read into CONFIG (resized to the 524,280
+// bytes the engine reads with) and its entry located: 0x4040 when the array
+// is not there, 0x101 without memory, else the read's failure.
+uint32_t readArrayEntry(uint64_t device, uint32_t session, uint32_t id, std::vector<uint8_t>& config,
+                        const uint8_t*& entry, uint32_t& entryLength);
 
 // What a creation sends besides its chunks.
 struct ImageTransfer {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "storage/api/array_transfer.h"
 #include "testing/simulated_storage.h"
 #include "testing/simulator/sim_handlers.h"
 #include "testing/simulator/sim_storage_model.h"
@@ -28,12 +29,7 @@ uint64_t le(const uint8_t* d, size_t width) {
     return v;
 }
 
-ObjectQueryRequest oneArray(uint32_t id) {
-    ObjectQueryRequest q{};
-    q.oqr_u32StartId = id;
-    q.oqr_u32Count = 1;
-    return q;
-}
+using tidecore::oneObject;
 
 // Array 0 of the standard set with LOGICALDRIVES logical drives in all and a
 // list of LISTWORDS words: its configuration is 344 + 4 x max(n, 1) + 304 x
@@ -95,7 +91,7 @@ TEST_P(ChunkedRead, ReadsTheWholeConfigurationByteExact) {
     sim().clearRecord();
 
     std::vector<uint8_t> out(kRoom, 0xEE);
-    ObjectQueryRequest q = oneArray(0);
+    ObjectQueryRequest q = oneObject(0);
     ASSERT_EQ(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom), 0u);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
     EXPECT_TRUE(std::all_of(out.begin() + expected.size(), out.end(), [](uint8_t b) { return b == 0; }));
@@ -133,7 +129,7 @@ TEST_F(ArrayConfig, AConfigurationThatDoesNotFitWithItsHeaderIsRefusedUntouched)
     for (uint32_t room : {total + 1, total + 63, uint32_t{700}}) {
         SCOPED_TRACE(room);
         std::vector<uint8_t> out(room + 64, 0xEE);  // room past the size given shows any overrun
-        ObjectQueryRequest q = oneArray(0);
+        ObjectQueryRequest q = oneObject(0);
         sim().clearRecord();
         EXPECT_EQ(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), room), I2_RC_BUFFER_IS_TOO_SMALL);
         EXPECT_TRUE(std::all_of(out.begin(), out.begin() + room, [](uint8_t b) { return b == 0; }));
@@ -142,7 +138,7 @@ TEST_F(ArrayConfig, AConfigurationThatDoesNotFitWithItsHeaderIsRefusedUntouched)
         EXPECT_EQ(sim().recorded(0x0106).size(), 1u);  // the unique id goes back
     }
     std::vector<uint8_t> out(total + 64);
-    ObjectQueryRequest q = oneArray(0);
+    ObjectQueryRequest q = oneObject(0);
     EXPECT_EQ(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), total + 64), 0u);
     // A small configuration (652 bytes) one byte short of its header.
     start(SimSubsystemModel{});
@@ -159,7 +155,7 @@ TEST_F(ArrayConfig, AFailedChunkIsTheResultThoughTheReadIsEndedAndTheIdReleased)
     std::vector<uint8_t> out(kRoom);
     uint32_t rc = 0;
     std::thread call([&] {
-        ObjectQueryRequest q = oneArray(0);
+        ObjectQueryRequest q = oneObject(0);
         rc = i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom);
     });
     ASSERT_TRUE(sim().waitForStalled(1));
@@ -184,30 +180,58 @@ SimSubsystemModel fourFreeDrives() {
     return m;
 }
 
+template <size_t N>
 struct ArrayRequest {
     DiskArrayAddRequest head{};
-    LogDrvRequestEntry lds[2]{};
+    LogDrvRequestEntry lds[N]{};
 };
 
-ArrayRequest fourDrivesTwoLogicalDrives() {
-    ArrayRequest r{};
+// DRIVES drives from FIRSTDRIVE on, N RAID 0 logical drives of 2^20 sectors.
+template <size_t N>
+ArrayRequest<N> arrayRequest(uint32_t firstDrive, uint32_t drives) {
+    ArrayRequest<N> r{};
     r.head.daa_u8AutoArrayId = 1;
-    std::memcpy(r.head.daa_au8Text, "Tides", 5);
-    r.head.daa_u32DriveCount = 4;
-    for (uint32_t i = 0; i < 4; ++i) r.head.daa_au32DriveIds[i] = 4 + i;
-    r.head.daa_u16LogDrvCount = 2;
+    r.head.daa_u32DriveCount = drives;
+    for (uint32_t i = 0; i < drives; ++i) r.head.daa_au32DriveIds[i] = firstDrive + i;
+    r.head.daa_u16LogDrvCount = N;
     for (LogDrvRequestEntry& e : r.lds) {
         e.ldr_u16LogDrvId = LOGDRV_ID_AUTO;
-        e.ldr_u16DriveCount = 4;
+        e.ldr_u16DriveCount = static_cast<uint16_t>(drives);
+        e.ldr_u64Size = 1 << 20;
         e.ldr_u16StripeSize = 128;
         e.ldr_u16SectorSize = 512;
     }
+    return r;
+}
+
+ArrayRequest<2> fourDrivesTwoLogicalDrives() {
+    auto r = arrayRequest<2>(4, 4);
+    std::memcpy(r.head.daa_au8Text, "Tides", 5);
     r.lds[0].ldr_u8RaidLevel = 5;
     r.lds[0].ldr_u64Size = 1000000;  // rounds up to 1,000,064 sectors (64 KiB steps)
-    r.lds[1].ldr_u8RaidLevel = 0;
+    r.lds[1].ldr_u64Size = 0;
     r.lds[1].ldr_u8UseMaxSize = 1;
     return r;
 }
+
+// A logical drive add request for ARRAY with room for two RAID 5 entries
+// over the three drives of the standard array.
+struct LogDrvAdd {
+    LogDrvAddRequest head{};
+    LogDrvRequestEntry ld[2]{};
+};
+LogDrvAdd logDrvAdd(uint32_t array, uint32_t count) {
+    LogDrvAdd add{};
+    add.head.lda_u32ArrayId = array;
+    add.head.lda_u32Count = count;
+    for (auto& e : add.ld) {
+        e = fourDrivesTwoLogicalDrives().lds[0];
+        e.ldr_u16DriveCount = 3;
+        e.ldr_u64Size = 1000;
+    }
+    return add;
+}
+constexpr uint32_t kOneLogDrvAdd = sizeof(LogDrvAddRequest) + sizeof(LogDrvRequestEntry);
 
 struct ConfigView {
     std::vector<uint8_t> buffer;
@@ -218,7 +242,7 @@ struct ConfigView {
 ConfigView readArray(uint32_t id) {
     ConfigView v;
     v.buffer.resize(kRoom);
-    ObjectQueryRequest q = oneArray(id);
+    ObjectQueryRequest q = oneObject(id);
     EXPECT_EQ(i2_getDiskArrayConfig(SimulatedStorage::device(), 1, &q, v.buffer.data(), kRoom), 0u);
     EXPECT_EQ(decod_locateBufferNextDiskArrayCfg(v.buffer.data(), kRoom, 0, &v.entry, &v.length), 0u);
     return v;
@@ -226,7 +250,7 @@ ConfigView readArray(uint32_t id) {
 
 TEST_F(ArrayConfig, AnArrayCreatedWithTwoLogicalDrivesIsReadBackAndDeletedAgain) {
     start(fourFreeDrives());
-    ArrayRequest r = fourDrivesTwoLogicalDrives();
+    auto r = fourDrivesTwoLogicalDrives();
     sim().clearRecord();
     ASSERT_EQ(i2_addDiskArray(dev(), 1, &r), 0u);
     // Lock, one chunk, unlock; a small image goes without begin and end.
@@ -281,19 +305,11 @@ TEST_F(ArrayConfig, ALockHeldByAnotherSessionRefusesTheChangeAndLeavesTheModel) 
     I2LockInfo other{};
     ASSERT_EQ(i2_lock(dev(), 2, 300, &other), 0u);
     sim().clearRecord();
-    ArrayRequest r = fourDrivesTwoLogicalDrives();
+    auto r = fourDrivesTwoLogicalDrives();
     EXPECT_NE(i2_addDiskArray(dev(), 1, &r), 0u);
 
-    struct {
-        LogDrvAddRequest head{};
-        LogDrvRequestEntry ld{};
-    } add{};
-    add.head.lda_u32ArrayId = 0;
-    add.head.lda_u32Count = 1;
-    add.ld = fourDrivesTwoLogicalDrives().lds[0];
-    add.ld.ldr_u16DriveCount = 3;
-    add.ld.ldr_u64Size = 1000;
-    EXPECT_NE(i2_addLogDrv(dev(), 1, &add, sizeof add), 0u);
+    LogDrvAdd add = logDrvAdd(0, 1);
+    EXPECT_NE(i2_addLogDrv(dev(), 1, &add, kOneLogDrvAdd), 0u);
     uint32_t arrays[2] = {1, 0};
     EXPECT_NE(i2_delDiskArray(dev(), 1, arrays, sizeof arrays), 0u);
 
@@ -306,7 +322,7 @@ TEST_F(ArrayConfig, ALockHeldByAnotherSessionRefusesTheChangeAndLeavesTheModel) 
 
     // Once it is released the same request goes through.
     ASSERT_EQ(i2_unlock(dev(), 2, other.li_u8Key), 0u);
-    EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, sizeof add), 0u);
+    EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, kOneLogDrvAdd), 0u);
     EXPECT_EQ(sim().storage().logicalDrives.size(), 2u);
 }
 
@@ -323,32 +339,12 @@ SimSubsystemModel manyFreeDrives() {
     return m;
 }
 
-struct LargeRequest {
-    DiskArrayAddRequest head{};
-    LogDrvRequestEntry lds[16]{};
-};
-
-// An image of 184 + 76 x 128 + 16 x (208 + 48 x 127) = 110,856 bytes.
-LargeRequest largeArray() {
-    LargeRequest r{};
-    r.head.daa_u8AutoArrayId = 1;
-    r.head.daa_u32DriveCount = 128;
-    for (uint32_t i = 0; i < 128; ++i) r.head.daa_au32DriveIds[i] = 8 + i;
-    r.head.daa_u16LogDrvCount = 16;
-    for (LogDrvRequestEntry& e : r.lds) {
-        e.ldr_u16LogDrvId = LOGDRV_ID_AUTO;
-        e.ldr_u16DriveCount = 128;
-        e.ldr_u8RaidLevel = 0;
-        e.ldr_u64Size = 1 << 20;
-        e.ldr_u16StripeSize = 128;
-        e.ldr_u16SectorSize = 512;
-    }
-    return r;
-}
+// An image of 184 + 76 x 128 + 16 x (208 + 48 x 127) = 110,776 bytes.
+ArrayRequest<16> largeArray() { return arrayRequest<16>(8, 128); }
 
 TEST_F(ArrayConfig, ALargeImageTravelsInChunksBetweenBeginAndEnd) {
     start(manyFreeDrives());
-    LargeRequest r = largeArray();
+    auto r = largeArray();
     sim().clearRecord();
     ASSERT_EQ(i2_addDiskArray(dev(), 1, &r), 0u);
     const auto begin = sim().recorded(0x04FB);
@@ -374,7 +370,7 @@ TEST_F(ArrayConfig, ALargeImageTravelsInChunksBetweenBeginAndEnd) {
 
 TEST_F(ArrayConfig, AFailedChunkEndsTheCreationButTheLockIsReleased) {
     start(manyFreeDrives());
-    LargeRequest r = largeArray();
+    auto r = largeArray();
     sim().clearRecord();
     sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, 0x0400);
     EXPECT_NE(i2_addDiskArray(dev(), 1, &r), 0u);
@@ -389,17 +385,8 @@ TEST_F(ArrayConfig, LogicalDrivesAreAddedToAnArrayThatIsThereAndWithinTheControl
     SimSubsystemModel m = fourFreeDrives();
     m.controllers.at(0).object.setNumber("maxLogicalDrives", 2);
     start(std::move(m));
-    struct {
-        LogDrvAddRequest head{};
-        LogDrvRequestEntry ld[2]{};
-    } add{};
-    add.head.lda_u32ArrayId = 1;  // not there
-    add.head.lda_u32Count = 1;
-    add.ld[0] = fourDrivesTwoLogicalDrives().lds[0];
-    add.ld[0].ldr_u16DriveCount = 3;
-    add.ld[0].ldr_u64Size = 1000;
-    add.ld[1] = add.ld[0];
-    const uint32_t one = sizeof add.head + sizeof add.ld[0];
+    LogDrvAdd add = logDrvAdd(1, 1);  // array 1 is not there
+    const uint32_t one = kOneLogDrvAdd;
     EXPECT_EQ(i2_addLogDrv(dev(), 1, &add, one), I2_RC_DISK_ARRAY_NOT_FOUND);
     add.head.lda_u32ArrayId = 0;
     add.head.lda_u32Count = 2;  // one there, two more: above the two the controller keeps
