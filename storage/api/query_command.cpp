@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/endian_fields.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_checks.h"
 #include "tidecore/result_buffer.h"
@@ -54,10 +55,7 @@ std::span<const QueryCommand> queryCommands() { return kQueryCommands; }
 
 const QueryCommand& queryCommand(Cmd command) { return kQueryCommands[static_cast<size_t>(command)]; }
 
-void putBe16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
+void putBe16(uint8_t* at, uint32_t value) { platform::writeBe(at, 0, value, 2); }
 
 uint32_t requestU32(const void* request, size_t at) {
     uint32_t v = 0;
