@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "storage/api/array_transfer.h"
 #include "storage/transport/firmware_command_table.h"
 #include "storage/transport/controller_cache_fill.h"
 #include "testing/simulator/sim_handlers.h"
@@ -440,6 +441,36 @@ TEST_F(Simulator, StatisticsAndIscsiRepliesDecode) {
     ASSERT_EQ(decod_locateISCSISessionData(got.data.data(), 0, &record), 0u);
     EXPECT_EQ(record[0], 2);  // the port
     EXPECT_EQ(record[2], 2);  // its newest session
+}
+
+}  // namespace
+
+namespace {
+
+// The information fields the array configuration engine reads, which no
+// record layout of the design places: where the simulator keeps them.
+TEST(LayoutCrossCheck, TheArrayEnginesInformationFieldsAreWhereTheSimulatorKeepsThem) {
+    struct Row {
+        const SimLayout& layout;
+        const char* field;
+        size_t at;
+        uint32_t width;
+    };
+    const Row rows[] = {
+        {kSimDrivePage0, "status", tidecore::kPhyDrvStatusAt, 4},
+        {kSimDrivePage0, "sectors", tidecore::kPhyDrvSectorsAt, 8},
+        {kSimDrivePage0, "configurableSectors", tidecore::kPhyDrvConfigurableAt, 8},
+        {kSimDrivePage0, "mediaType", tidecore::kPhyDrvMediaTypeAt, 1},
+        {kSimLogicalDrive, "array", tidecore::kLogDrvArrayAt, 2},
+        {kSimControllerPage0, "logicalDrives", tidecore::kCtrlLogDrvCountAt, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const SimField* f = r.layout.find(r.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->offset, r.at);
+        EXPECT_EQ(f->width, r.width);
+    }
 }
 
 }  // namespace
