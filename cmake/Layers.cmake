@@ -74,6 +74,12 @@ function(corvane_shared_library name)
     target_link_libraries(${t} PUBLIC platform)
   endforeach()
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # What the library may export beyond its marked interface: nothing.
+  set(map ${PROJECT_SOURCE_DIR}/cmake/${name}.map)
+  if(EXISTS ${map})
+    target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+  endif()
   corvane_include_root(${name} INTERFACE ${name}=include/${name})
   corvane_include_root(${name}_static INTERFACE ${name}=include/${name})
 endfunction()
@@ -90,4 +96,33 @@ function(corvane_program_folder dir)
       corvane_include_root(${t} PRIVATE platform tidecore=include/tidecore fernlink=include/fernlink ${rel})
     endif()
   endforeach()
+endfunction()
+
+# The tests of the shipped interface (include/tests) link and load the shared
+# libraries as a program outside the project does, never their static twins;
+# a C11 unit that includes every Tidecore header, made from the folder's list,
+# is part of them.
+function(corvane_interface_tests tname)
+  # The *_list.h row files are not headers of their own: their includers
+  # (result_codes.h) expand them.
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/tidecore/*.h)
+  list(FILTER headers EXCLUDE REGEX "_list\\.h$")
+  set(unit "/* Every public Tidecore header, compiled as C11. */\n")
+  list(LENGTH headers count)
+  foreach(h IN LISTS headers)
+    get_filename_component(n ${h} NAME)
+    string(APPEND unit "#include \"tidecore/${n}\"\n")
+  endforeach()
+  string(APPEND unit "\nint tidecoreHeadersAsC11(void);\nint tidecoreHeadersAsC11(void) { return ${count}; }\n")
+  set(file ${PROJECT_BINARY_DIR}/generated/tidecore_headers_c11.c)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${unit}")
+  add_library(tidecore_headers_c11 OBJECT ${file})
+  set_target_properties(tidecore_headers_c11 PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+  target_compile_options(tidecore_headers_c11 PRIVATE -pedantic-errors -Werror)
+  corvane_include_root(tidecore_headers_c11 PRIVATE tidecore=include/tidecore)
+  target_sources(${tname} PRIVATE $<TARGET_OBJECTS:tidecore_headers_c11>)
+  target_link_libraries(${tname} PRIVATE tidecore fernlink platform GTest::gmock_main ${CMAKE_DL_LIBS})
+  add_dependencies(${tname} tidecore fernlink)
+  target_compile_definitions(${tname} PRIVATE TIDECORE_LIBRARY="$<TARGET_FILE:tidecore>"
+                                              FERNLINK_LIBRARY="$<TARGET_FILE:fernlink>")
 endfunction()

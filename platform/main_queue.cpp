@@ -1,8 +1,9 @@
 #include "platform/main_queue.h"
 
+#include "platform/process/thread_id.h"
+
 #include <boost/asio/post.hpp>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -49,8 +50,13 @@ void MainQueue::run() {
 
 void MainQueue::stop() { io_.stop(); }
 
+MainQueue& mainQueue() {
+    static MainQueue* queue = new MainQueue;
+    return *queue;
+}
+
 bool MainQueue::isPumpingThread() const { return pumping_.load() == std::this_thread::get_id(); }
 
-bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+bool isMainThread() { return currentThreadId() == ::getpid(); }
 
 }  // namespace platform

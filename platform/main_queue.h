@@ -3,10 +3,10 @@
 // any thread may post to it. Built on a Boost.Asio io_context, whose timers a
 // program may hang on context().
 //
-// A process has one main queue that the program pumps and Fernlink posts to.
-// The platform library is linked into Fernlink and into each program
-// separately, so this header has no process-wide accessor of its own: the one
-// queue is reached through Fernlink's exported fernlink::mainQueue().
+// A process has one main queue (mainQueue()) that the program pumps and
+// Fernlink posts to (fernlink::mainQueue() is the same queue). The platform is
+// one shared library in the process, so the libraries and the program reach
+// the same object.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -52,6 +52,10 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     std::atomic<std::thread::id> pumping_{};
 };
+
+// The process's main queue, made on first use and never destroyed (work that
+// ends while the process ends may still post to it).
+MainQueue& mainQueue();
 
 // True on the process's initial thread, the one the platform calls the main thread.
 bool isMainThread();

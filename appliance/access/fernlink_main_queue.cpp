@@ -2,10 +2,6 @@
 
 namespace fernlink {
 
-platform::MainQueue& mainQueue() {
-    // Never destroyed: transfers that finish while the process ends may still post to it.
-    static platform::MainQueue* queue = new platform::MainQueue;
-    return *queue;
-}
+platform::MainQueue& mainQueue() { return platform::mainQueue(); }
 
 }  // namespace fernlink

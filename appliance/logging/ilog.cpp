@@ -1,5 +1,7 @@
 #include "fernlink/ilog.h"
 
+#include "appliance/logging/library_log.h"
+
 #include "platform/logwriter/program_forms.h"
 
 namespace lw = platform::logwriter;

@@ -6,6 +6,7 @@
 #include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 #include "platform/files/fd_io.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/json_file.h"
 #include "platform/process/child_process.h"
 #include "platform/system_log.h"
@@ -151,7 +152,7 @@ bool BGPMain::takeHostLock() {
     const std::string path = groupContainerPath_ + ".corvaneutil_bgpmain.lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return true;  // a folder that cannot hold it has no job file this host could share either
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!platform::lockFile(fd, LOCK_EX | LOCK_NB)) {
         std::string holder;
         platform::readToEnd(fd, holder);
         ::close(fd);

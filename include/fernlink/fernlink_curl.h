@@ -161,7 +161,7 @@ public:
 
 private:
     // Hands the probe socket's calls to the client.
-    struct ProbeDelegate final : platform::UdpSocketDelegate {
+    struct FERNLINK_LOCAL ProbeDelegate final : platform::UdpSocketDelegate {
         explicit ProbeDelegate(Fernlink_Curl& c) : client(c) {}
         void udpSocket(platform::UdpSocket& socket, const std::string& data, const platform::UdpAddress& from,
                        void* filterContext) override {
@@ -170,9 +170,10 @@ private:
         Fernlink_Curl& client;
     };
 
-    nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
-    nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
-    nlohmann::json runGetNASUserData(const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor,
+                                                    const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
+    FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     std::string groupPath_;

@@ -8,7 +8,8 @@
 
 namespace fernlink {
 
-// The one main queue of the process, created on first use and never destroyed.
+// The one main queue of the process (platform::mainQueue()), created on first
+// use and never destroyed.
 FERNLINK_API platform::MainQueue& mainQueue();
 
 }  // namespace fernlink

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "fernlink/fernlink_export.h"
-#include "platform/logwriter/log_writer.h"
+#include "platform/logwriter/log_args.h"
 
 #include <cstdint>
 #include <string>
@@ -93,10 +93,3 @@ FERNLINK_API void renameFile(const std::string& path);
 // PATH with "(NUMBER)" before the extension of its last component; "" (and an
 // error line) when no such name can be formed.
 FERNLINK_API std::string fileRename(const std::string& path, long number);
-
-namespace fernlink {
-// The library's writer.
-platform::logwriter::LogWriter& logWriter();
-// Whether LEVEL is on now.
-bool checkLevel(int level);
-}  // namespace fernlink

@@ -15,6 +15,8 @@
 // the variant builds it; the end line.
 #pragma once
 
+#include "fernlink/fernlink_export.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -85,6 +87,6 @@ struct ServiceDescriptor {
 
 // A body that copies input keys: {body key, input key}; a key the input
 // lacks is left out.
-BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
+FERNLINK_API BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
 
 }  // namespace fernlink

@@ -116,18 +116,18 @@ public:
 
 private:
     // The cache after a reload: what the file holds, passwords deciphered.
-    const nlohmann::json& reloadLocked();
+    FERNLINK_LOCAL const nlohmann::json& reloadLocked();
     template <class Merge>
-    void modifyRegistry(const char* what, Merge merge);
+    FERNLINK_LOCAL void modifyRegistry(const char* what, Merge merge);
     struct ReadPasswords;
     // Deciphers every password of LIST where it stands, noting in READ (when
     // given) what the file held for the first entry of each wwn.
-    void decipherInPlace(nlohmann::json& list, ReadPasswords* read);
+    FERNLINK_LOCAL void decipherInPlace(nlohmann::json& list, ReadPasswords* read);
     // PLAIN_LIST as the file holds it: a password unchanged since READ keeps
     // its stored text, others are enciphered. Nothing (and FAILED_WWN) when
     // one cannot be.
-    std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList, const ReadPasswords* read,
-                                                  std::string& failedWwn);
+    FERNLINK_LOCAL std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList,
+                                                                 const ReadPasswords* read, std::string& failedWwn);
 
     mutable std::mutex mutex_;  // the cache lock: guards the cache and the paths
     nlohmann::json subsysList_ = nlohmann::json::array();  // the cache, passwords plain

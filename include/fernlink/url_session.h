@@ -16,6 +16,8 @@
 //               array), else the body as text; otherwise an empty object
 #pragma once
 
+#include "fernlink/fernlink_export.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -43,7 +45,7 @@ inline constexpr std::chrono::seconds kSessionReplyWait{120};
 using TimedWait = std::function<bool(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                                      std::chrono::nanoseconds limit, const std::function<bool()>& done)>;
 
-class UrlSession {
+class FERNLINK_API UrlSession {
 public:
     // Starts the request and returns at once; SUCCESS is called on the main
     // queue with the reply. FAILURE is called, on the main queue, only when a

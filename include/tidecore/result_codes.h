@@ -16,22 +16,27 @@
 
 #include "tidecore/export.h"
 
+/* C++ gives the enumerations their 32-bit unsigned type. C11 enumerators are
+ * ints, so there a code past INT_MAX (0x80000000) takes the int of the same
+ * bits, which compares equal to the uint32_t result it names. */
 #ifdef __cplusplus
 #define TIDECORE_U32_ENUM : uint32_t
+#define TIDECORE_ENUM_VALUE(value) value
 #else
 #define TIDECORE_U32_ENUM
+#define TIDECORE_ENUM_VALUE(value) ((int)(value))
 #endif
 
 /* Named library result codes (see result_code_list.h for the texts). */
 enum I2ResultCode TIDECORE_U32_ENUM {
-#define TIDECORE_RESULT_CODE(name, code, text) name = code,
+#define TIDECORE_RESULT_CODE(name, code, text) name = TIDECORE_ENUM_VALUE(code),
 #include "tidecore/result_code_list.h"
 #undef TIDECORE_RESULT_CODE
 };
 
 /* Keys of the firmware's completion texts (see firmware_key_list.h). */
 enum I2FirmwareKey TIDECORE_U32_ENUM {
-#define TIDECORE_FIRMWARE_KEY(name, key, text) name = key,
+#define TIDECORE_FIRMWARE_KEY(name, key, text) name = TIDECORE_ENUM_VALUE(key),
 #include "tidecore/firmware_key_list.h"
 #undef TIDECORE_FIRMWARE_KEY
 };

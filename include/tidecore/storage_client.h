@@ -75,7 +75,17 @@ TIDECORE_API uint32_t i2_initialize(const I2ClientInitParams* params);
 
 /* Frees the communication layer, stops the transport and frees the client.
  * 0x1001 when there is none; else the first failure (the client is gone in
- * every case). */
+ * every case).
+ *
+ * Which calls may overlap: every i2_ call may run on several threads at once
+ * between i2_initialize and i2_finalize, and any of them may overlap
+ * i2_finalize. Once i2_finalize has begun, calls that start answer 0x1001
+ * (not initialised); the calls already running finish first (i2_finalize
+ * waits for them, also for a command the device is slow to answer), and only
+ * then is the client freed. i2_initialize and i2_finalize themselves run one
+ * at a time. The error handler given to i2_initialize may be destroyed once
+ * i2_finalize has returned. A call made from inside a running i2_ call on the
+ * same thread (none is today) must not be i2_finalize. */
 TIDECORE_API uint32_t i2_finalize(void);
 
 /* Discovers the subsystems and host adapters. Devices that stay keep their

@@ -116,7 +116,7 @@ Subscription DeviceRegistry::subscribeDevices(DeviceListener listener) {
     uint64_t id = deviceListeners_.next++;
     deviceListeners_.list.emplace_back(id, std::move(listener));
     return Subscription([this, id] {
-        std::lock_guard notify(notifyMutex_);
+        std::lock_guard cancelling(notifyMutex_);
         std::erase_if(deviceListeners_.list, [id](const auto& l) { return l.first == id; });
     });
 }
@@ -126,7 +126,7 @@ Subscription DeviceRegistry::subscribePower(PowerListener listener) {
     uint64_t id = powerListeners_.next++;
     powerListeners_.list.emplace_back(id, std::move(listener));
     return Subscription([this, id] {
-        std::lock_guard notify(notifyMutex_);
+        std::lock_guard cancelling(notifyMutex_);
         std::erase_if(powerListeners_.list, [id](const auto& l) { return l.first == id; });
     });
 }

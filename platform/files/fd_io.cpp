@@ -37,13 +37,23 @@ std::optional<std::string> readWholeFile(const std::string& path, Links links) {
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {  // nothing taken and no error: it would never end
+            errno = EIO;
             return false;
         }
         text.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+int openResumed(const std::string& path, int flags, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace platform

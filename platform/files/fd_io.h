@@ -12,8 +12,12 @@ namespace platform {
 // read error, with errno saying which.
 bool readToEnd(int fd, std::string& out);
 
-// Writes all of TEXT to FD. False on a write error, with errno saying which.
+// Writes all of TEXT to FD (the one write-everything of the project). False
+// on a write error, with errno saying which.
 bool writeAll(int fd, std::string_view text);
+
+// open(PATH, FLAGS, MODE), resumed after signals: the descriptor, or -1 with errno.
+int openResumed(const std::string& path, int flags, unsigned mode = 0);
 
 // Whether a symbolic link at a path (the last part of it) is followed or
 // refused, with errno ELOOP, as files that others could plant a link at are.

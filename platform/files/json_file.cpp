@@ -3,6 +3,7 @@
 #include "platform/dictionary/json_text.h"
 #include "platform/errno_text.h"
 #include "platform/files/fd_io.h"
+#include "platform/files/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,12 +51,10 @@ public:
                 setError(error, errnoText(path, errno));
                 return false;
             }
-            while (::flock(fd_, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    setError(error, errnoText("lock " + path, errno));
-                    release();
-                    return false;
-                }
+            if (!lockFile(fd_, LOCK_EX)) {
+                setError(error, errnoText("lock " + path, errno));
+                release();
+                return false;
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&

@@ -3,6 +3,7 @@
 #include "platform/dictionary/description.h"
 #include "platform/dictionary/json_text.h"
 #include "platform/files/fd_io.h"
+#include "platform/files/file_lock.h"
 #include "platform/logwriter/zip_archive.h"
 #include "platform/system_log.h"
 
@@ -59,11 +60,8 @@ bool readWhole(int fd, std::string& out) {
 // is cut back before anyone appends behind it.
 class FlockGuard {
 public:
-    explicit FlockGuard(int fd, int mode = LOCK_EX) : fd_(fd) {
-        while (::flock(fd_, mode) != 0 && errno == EINTR) {
-        }
-    }
-    ~FlockGuard() { ::flock(fd_, LOCK_UN); }
+    explicit FlockGuard(int fd, int mode = LOCK_EX) : fd_(fd) { lockFile(fd_, mode); }
+    ~FlockGuard() { unlockFile(fd_); }
     FlockGuard(const FlockGuard&) = delete;
     FlockGuard& operator=(const FlockGuard&) = delete;
 

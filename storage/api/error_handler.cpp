@@ -1,7 +1,6 @@
 #include "tidecore/error_handler.h"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <new>
 #include <string>
 
+#include "platform/files/fd_io.h"
+#include "platform/process/thread_id.h"
 #include "platform/system_log.h"
 #include "storage/api/time_stamp.h"
 #include "tidecore/result_codes.h"
@@ -58,26 +59,11 @@ std::string format(const char* fmt, ...) {
 // "MM/DD/YYYY hh:mm:ss [name:pid:tid] "
 std::string linePrefix(const ErrorHandler& handler) {
     return tidecore::localTimeStamp() + format(" [%s:%d:%ld] ", handler.name.c_str(), static_cast<int>(::getpid()),
-                                               static_cast<long>(::syscall(SYS_gettid)));
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+                                               platform::currentThreadId());
 }
 
 int openLogFile(const std::string& path, int extraFlags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return platform::openResumed(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0644);
 }
 
 // Writes one line to every sink of the handler, leaving errno as it was.
@@ -100,7 +86,7 @@ void writeLine(ErrorHandler& handler, int priority, const std::string& text) {
         // several processes on one file never split each other's lines.
         const int fd = openLogFile(handler.filePath, O_APPEND);
         if (fd >= 0) {
-            if (writeAll(fd, line)) ++handler.linesWritten;
+            if (platform::writeAll(fd, line)) ++handler.linesWritten;
             ::close(fd);
         }
     }

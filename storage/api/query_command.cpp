@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/endian_fields.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_checks.h"
 #include "tidecore/result_buffer.h"
@@ -54,10 +55,7 @@ std::span<const QueryCommand> queryCommands() { return kQueryCommands; }
 
 const QueryCommand& queryCommand(Cmd command) { return kQueryCommands[static_cast<size_t>(command)]; }
 
-void putBe16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
+void putBe16(uint8_t* at, uint32_t value) { platform::writeBe(at, 0, value, 2); }
 
 uint32_t requestU32(const void* request, size_t at) {
     uint32_t v = 0;
@@ -130,7 +128,8 @@ void fillBlock(FirmwareCommandBlock& block, Layout layout, const CallArgs& a, ui
 uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     const QueryCommand& c = queryCommand(command);
     if (c.minimum && a.length < c.minimum) return I2_RC_INVALID_SIZE;
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if ((needsRequest(c.form) && !a.request) || (needsBuffer(c.form) && !a.buffer)) return I2_RC_INVALID_PARAMETER;
 
     FeatureBits fb{};

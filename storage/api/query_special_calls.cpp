@@ -48,7 +48,8 @@ extern "C" {
 
 uint32_t i2_startLogDrvInit(uint64_t device, uint32_t session, void* request, uint32_t requestLength) {
     const QueryCommand& c = queryCommand(Cmd::startLogDrvInit);
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
     FeatureBits fb{};
     FirmwareCapabilities fc{};
@@ -79,7 +80,8 @@ uint32_t i2_startLogDrvInit(uint64_t device, uint32_t session, void* request, ui
 }
 
 uint32_t i2_iscsiDelSession(uint64_t device, uint32_t session, const void* request) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
 
     uint8_t listRequest[kIscsiRequestLength] = {};
@@ -107,7 +109,8 @@ uint32_t i2_iscsiDelSession(uint64_t device, uint32_t session, const void* reque
 }
 
 uint32_t i2_getCurrentDeviceInterface(uint64_t device, uint32_t session, DeviceInterfaceRecord* record) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!record) return I2_RC_INVALID_PARAMETER;
     ErrorHandler* log = clientLogger();
     logInfoMsg(log, "i2_getCurrentDeviceInterface start");

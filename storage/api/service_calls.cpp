@@ -26,7 +26,8 @@ uint32_t sendGroup(uint64_t device, uint32_t session, uint8_t group, uint8_t var
 // in byte 0), the 16-byte I2LockInfo out.
 uint32_t lockRequest(uint64_t device, uint32_t session, uint8_t variant, uint8_t key, uint32_t seconds,
                      I2LockInfo* info) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!info) return I2_RC_INVALID_PARAMETER;
     uint8_t input[8] = {key};
     std::memcpy(input + 4, &seconds, sizeof seconds);
@@ -34,7 +35,8 @@ uint32_t lockRequest(uint64_t device, uint32_t session, uint8_t variant, uint8_t
 }
 
 uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const char* name, void* record) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!name || (variant == 3 && !record)) return I2_RC_INVALID_PARAMETER;
     char field[I2_USER_NAME_SIZE] = {};
     const size_t length = strnlen(name, sizeof field + 1);
@@ -45,14 +47,16 @@ uint32_t userByName(uint64_t device, uint32_t session, uint8_t variant, const ch
 }
 
 uint32_t userRecord(uint64_t device, uint32_t session, uint8_t variant, const void* record) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!record) return I2_RC_INVALID_PARAMETER;
     return sendGroup(device, session, kRequestGroupUsers, variant, kGroupTimeout, record, I2_USER_RECORD_SIZE, nullptr, 0);
 }
 
 uint32_t intoBuffer(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, void* buffer,
                     uint32_t length) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!buffer) return I2_RC_INVALID_PARAMETER;
     return sendGroup(device, session, group, variant, kGroupTimeout, nullptr, 0, buffer, length);
 }
@@ -84,7 +88,8 @@ TIDECORE_SERVICE_STUB(i2_getSshConfig, I2_RC_NOT_SUPPORTED)
 TIDECORE_SERVICE_STUB(i2_setSshConfig, I2_RC_NOT_SUPPORTED)
 
 uint32_t i2_getEmailConfig(uint64_t, uint32_t, void* config) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!config) return I2_RC_INVALID_PARAMETER;
     logInfoMsg(clientLogger(), "[%s:%d] %s()...", __FILE__, __LINE__, "_getEmailConfig");
     std::memset(config, 0, I2_EMAIL_CONFIG_SIZE);
@@ -92,7 +97,8 @@ uint32_t i2_getEmailConfig(uint64_t, uint32_t, void* config) {
 }
 
 uint32_t i2_setEmailConfig(uint64_t, uint32_t, const void* config) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
     return config ? I2_RC_NO_ERROR : I2_RC_INVALID_PARAMETER;
 }
 

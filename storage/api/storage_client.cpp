@@ -1,3 +1,5 @@
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "storage/api/storage_client_state.h"
@@ -8,6 +10,15 @@ namespace {
 
 I2Client* ls_piicI2Client = nullptr;
 
+// The leases on the client: how many calls use it, and whether i2_finalize
+// is waiting for them. gLifecycle keeps i2_initialize and i2_finalize apart.
+std::mutex gLifecycle;
+std::mutex gLeaseMutex;
+std::condition_variable gLeasesReleased;
+int gLeasesHeld = 0;
+bool gFinalizing = false;
+thread_local int tLeaseDepth = 0;
+
 constexpr uint32_t kDefaultTimeout = 60;
 constexpr uint32_t kDefaultSlots = 16;
 constexpr uint32_t kDefaultControllers = 4;
@@ -15,17 +26,34 @@ constexpr uint32_t kDefaultControllers = 4;
 // CALL on the client's communicator, once the client is known to exist.
 template <typename... Params, typename... Args>
 uint32_t onCommunicator(uint32_t (*call)(Communicator*, Params...), Args... args) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    return call(ls_piicI2Client->communicator, args...);
+    ClientLease client;
+    if (!client) return I2_RC_NOT_INITIALIZED;
+    return call(client->communicator, args...);
 }
 
 }  // namespace
 
-I2Client* ii2_client() { return ls_piicI2Client; }
+ClientLease::ClientLease() : client_(nullptr) {
+    std::lock_guard lock(gLeaseMutex);
+    if (!ls_piicI2Client || (gFinalizing && tLeaseDepth == 0)) return;
+    client_ = ls_piicI2Client;
+    if (tLeaseDepth++ == 0) ++gLeasesHeld;
+}
 
-uint32_t ii2_assertI2ClientInitialized() { return ls_piicI2Client ? I2_RC_NO_ERROR : I2_RC_NOT_INITIALIZED; }
+ClientLease::~ClientLease() {
+    if (!client_) return;
+    std::lock_guard lock(gLeaseMutex);
+    if (--tLeaseDepth == 0 && --gLeasesHeld == 0) gLeasesReleased.notify_all();
+}
 
-uint32_t ii2_assertI2ClientNotInitialized() { return ls_piicI2Client ? I2_RC_ALREADY_INITIALIZED : I2_RC_NO_ERROR; }
+I2Client* ii2_client() {
+    std::lock_guard lock(gLeaseMutex);
+    return ls_piicI2Client;
+}
+
+uint32_t ii2_assertI2ClientInitialized() { return ii2_client() ? I2_RC_NO_ERROR : I2_RC_NOT_INITIALIZED; }
+
+uint32_t ii2_assertI2ClientNotInitialized() { return ii2_client() ? I2_RC_ALREADY_INITIALIZED : I2_RC_NO_ERROR; }
 
 CommParams ii2_commParams(const I2ClientInitParams& p) {
     CommParams c;  // the defaults of mode 1
@@ -56,6 +84,7 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_initialize(const I2ClientInitParams* params) {
+    std::lock_guard life(gLifecycle);
     if (uint32_t rc = ii2_assertI2ClientNotInitialized()) return rc;
     if (!params) return I2_RC_INVALID_PARAMETER;
     if (params->iip_u32Version >> 16 != I2_INTERFACE_VERSION_MAGIC) return I2_RC_INTERFACE_VERSION_NOT_SUPPORTED;
@@ -68,13 +97,26 @@ uint32_t i2_initialize(const I2ClientInitParams* params) {
         delete client;
         return rc;
     }
-    ls_piicI2Client = client;
+    {
+        std::lock_guard lock(gLeaseMutex);
+        ls_piicI2Client = client;
+    }
     return ib_initialize(client->logger);
 }
 
 uint32_t i2_finalize(void) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
-    I2Client* client = ls_piicI2Client;
+    std::unique_lock life(gLifecycle);
+    I2Client* client;
+    {
+        // New calls answer 0x1001 from here on; the calls in flight finish first.
+        std::unique_lock lock(gLeaseMutex);
+        if (!ls_piicI2Client || gFinalizing) return I2_RC_NOT_INITIALIZED;
+        gFinalizing = true;
+        gLeasesReleased.wait(lock, [] { return gLeasesHeld == 0; });
+        client = ls_piicI2Client;
+        ls_piicI2Client = nullptr;
+        gFinalizing = false;
+    }
     // The monitor threads stop before the communication layer goes, and they
     // stop even when it cannot be destroyed: no thread outlives what it uses.
     logInfoMsg(client->logger, "[%s:%d] %s()... ", __FILE_NAME__, __LINE__, "i2_finalize");
@@ -82,7 +124,6 @@ uint32_t i2_finalize(void) {
     uint32_t rc = icc_destroyI2IPCClientComm(&client->communicator);
     if (rc == I2_RC_NO_ERROR) rc = transportRc;
     delete client;
-    ls_piicI2Client = nullptr;
     return rc;
 }
 

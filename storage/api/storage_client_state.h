@@ -15,8 +15,27 @@ struct I2Client {
     uint32_t version = 0;                  // the caller's interface version word
 };
 
-// The client, or null when the interface is not initialised.
+// The client, or null when the interface is not initialised. A call that uses
+// the client holds a ClientLease instead.
 I2Client* ii2_client();
+
+// Keeps the client alive for the i2_ call that holds it. i2_finalize first
+// refuses new leases, then waits until every lease held is released, and only
+// then frees the client; a lease taken on a thread that already holds one
+// (a call inside a call) is always granted. Without a client, or once
+// finalising has begun, the lease is empty and the call answers 0x1001.
+class ClientLease {
+public:
+    ClientLease();
+    ~ClientLease();
+    ClientLease(const ClientLease&) = delete;
+    ClientLease& operator=(const ClientLease&) = delete;
+    explicit operator bool() const { return client_ != nullptr; }
+    I2Client* operator->() const { return client_; }
+
+private:
+    I2Client* client_;
+};
 
 // 0x1001 when there is no client / 0x1000 when there is one; else 0.
 uint32_t ii2_assertI2ClientInitialized();

@@ -1,3 +1,4 @@
+#include "platform/endian_fields.h"
 #include "storage/transport/communicator.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ uint32_t sendFwIoctl(const FwIoctlRoad& road, Communicator* comm, DeviceId id, u
     logInfoMsg(comm->logger,
                "%s(subsys %d, ctrl %d - session %d, rw %d, timeout %d, opcode %04x, data 0x%x data size %d(0x%x)",
                road.name, deviceIdSubsystem(id), deviceIdController(id), session, direction, timeout,
-               block[2] << 8 | block[3], static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), dataLength,
+               static_cast<unsigned>(platform::readBe(block, 2, 2)), static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), dataLength,
                dataLength);
     const uint32_t commandLength = road.variant == kVariantDirect ? sizeof(DirectPassThroughRecord) : FCB_LENGTH;
     uint32_t rc = sendI2(comm, id, session, kRequestGroupFirmware, road.variant, direction, timeout, command, data,

@@ -3,6 +3,7 @@
 // through request group 5.
 #include <chrono>
 
+#include "platform/endian_fields.h"
 #include "storage/transport/firmware_command_table.h"
 #include "storage/transport/communicator_state.h"
 #include "storage/transport/transport_clock.h"
@@ -194,7 +195,7 @@ uint32_t handleLockRequest(Communicator& comm, const Channel& channel, I2Request
 uint32_t sendFirmwareWithAutoLock(Communicator& comm, const Channel& channel, I2Request& request) {
     auto* block = static_cast<uint8_t*>(request.command);
     if (!block || request.commandLength < 4) return I2_RC_INVALID_PARAMETER;
-    const FirmwareCommandInfo* info = findFirmwareCommand(static_cast<uint16_t>(block[2] << 8 | block[3]));
+    const FirmwareCommandInfo* info = findFirmwareCommand(static_cast<uint16_t>(platform::readBe(block, 2, 2)));
     if (!info) return I2_RC_FIRMWARE_COMMAND_NOT_SUPPORTED;
     if (!info->autoLock) return sendOnChannel(comm, channel, request);
 

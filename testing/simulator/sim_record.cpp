@@ -1,5 +1,7 @@
 #include "testing/simulator/sim_record.h"
 
+#include "platform/endian_fields.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,13 +15,14 @@ const SimField* SimLayout::find(std::string_view name) const {
 
 void putLe(std::vector<uint8_t>& buf, size_t at, uint64_t value, size_t width) {
     if (buf.size() < at + width) buf.resize(at + width);
-    for (size_t i = 0; i < width; ++i) buf[at + i] = static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0);
+    const size_t number = std::min<size_t>(width, 8);  // bytes past the eighth stay 0
+    platform::writeLe(buf.data(), at, value, number);
+    std::fill(buf.begin() + static_cast<std::ptrdiff_t>(at + number), buf.begin() + static_cast<std::ptrdiff_t>(at + width), 0);
 }
 
 uint64_t getLe(std::span<const uint8_t> buf, size_t at, size_t width) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width && i < 8 && at + i < buf.size(); ++i) v |= uint64_t(buf[at + i]) << (8 * i);
-    return v;
+    if (at >= buf.size()) return 0;
+    return platform::readLe(buf.data(), at, std::min({width, size_t{8}, buf.size() - at}));
 }
 
 std::vector<uint8_t> parseHex(const std::string& text, const std::string& what) {

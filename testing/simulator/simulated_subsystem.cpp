@@ -27,7 +27,7 @@ std::array<uint8_t, 32> firmwareBlock(uint16_t opcode) {
 }
 
 void putBlockBe(std::array<uint8_t, 32>& block, size_t at, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    platform::writeBe(block.data(), at, value, width);
 }
 
 SimSense SimSense::firmware(uint16_t code, uint8_t key) {

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/devices/device_registry.h"
+#include "platform/endian_fields.h"
 #include "testing/simulator/sim_model.h"
 
 namespace testing_support {
@@ -39,11 +40,9 @@ struct SimCommand {
     uint16_t controller = 0;           // the controller behind the path
 
     bool hasSignature() const { return cdbLength >= 16 && block[0] == 0xD8 && block[1] == 0xBA; }
-    uint16_t opcode() const { return static_cast<uint16_t>(block[2] << 8 | block[3]); }
-    uint16_t be16(size_t at) const { return static_cast<uint16_t>(block[at] << 8 | block[at + 1]); }
-    uint32_t be32(size_t at) const {
-        return uint32_t(block[at]) << 24 | uint32_t(block[at + 1]) << 16 | uint32_t(block[at + 2]) << 8 | block[at + 3];
-    }
+    uint16_t opcode() const { return be16(2); }
+    uint16_t be16(size_t at) const { return static_cast<uint16_t>(platform::readBe(block.data(), at, 2)); }
+    uint32_t be32(size_t at) const { return static_cast<uint32_t>(platform::readBe(block.data(), at, 4)); }
 };
 
 // A 32-byte firmware command block for OPCODE with its signature; multi-byte

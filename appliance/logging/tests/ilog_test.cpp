@@ -1,4 +1,5 @@
 #include "fernlink/ilog.h"
+#include "appliance/logging/library_log.h"
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/process/child_process.h"

@@ -82,7 +82,9 @@ TEST(SlpWire, ServiceRequestBytes) {
                                                         "srvloc.xid", "srvloc.flags_v2.reqmulti", "srvloc.langtag",
                                                         "srvloc.srvreq.prlist", "srvloc.srvreq.srvtypelist",
                                                         "srvloc.srvreq.scopelist", "srvloc.srvreq.predicatelen"});
-    if (!seen.empty()) EXPECT_EQ(seen, "2|1|50|4660|1|en|127.0.0.2|cellhive|DEFAULT|0");
+    if (!seen.empty()) {
+        EXPECT_EQ(seen, "2|1|50|4660|1|en|127.0.0.2|cellhive|DEFAULT|0");
+    }
 }
 
 TEST(SlpWire, AttributeRequestBytes) {
@@ -98,7 +100,9 @@ TEST(SlpWire, AttributeRequestBytes) {
                                                         "srvloc.flags_v2.reqmulti", "srvloc.attrreq.prlistlen",
                                                         "srvloc.attrreq.url", "srvloc.attrreq.scopelist",
                                                         "srvloc.attrreq.taglistlen"});
-    if (!seen.empty()) EXPECT_EQ(seen, "6|60|258|0|0|service:cellhive://10.0.0.5|DEFAULT|0");
+    if (!seen.empty()) {
+        EXPECT_EQ(seen, "6|60|258|0|0|service:cellhive://10.0.0.5|DEFAULT|0");
+    }
 }
 
 std::string text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }

@@ -270,7 +270,7 @@ TEST_P(EveryFamily, SendsItsBlockAndFillsTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QueryCalls, EveryFamily, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Checks run first; nothing is sent when one fails ---------------------------
 
@@ -342,7 +342,7 @@ TEST_P(ChecksFirst, NothingIsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QueryCalls, ChecksFirst, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(QueryCalls, ClientCheckComesBeforeTheCaches) {
     storage->finalize();

@@ -99,7 +99,7 @@ TEST_P(Groups, AnswerAsTheCommunicationLayerDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServiceCalls, Groups, ::testing::ValuesIn(kGroups),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Lock, TakeCheckExtendAndRelease) {
     SimulatedStorage storage;

@@ -3,13 +3,19 @@
 // the debug trace.
 #include "tidecore/storage_client.h"
 
+#include "tidecore/i2_subsystem.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/fixed_paths.h"
 #include "storage/api/storage_client_state.h"
@@ -226,6 +232,77 @@ TEST_F(StorageClient, FromInitializeToFinalize) {
                              "lock accquired, lock key = 0x01", "Lock Key = 0x01", "to auto unlock, lock key = 0x01", "i2_finalize()...",
                              "_setFeatureBits returns 0x0", "\t new subsys id: (DATA length 64)"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(StorageClient, FinalizeLetsTheCallsInFlightFinishBeforeTheClientGoes) {
+    auto a = add(model("A", 1, 0, 1));
+    // The first subsystem read stalls in the device until the test lets it go.
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    a->setHandler(0x0304, [&](SimulatedSubsystem&, const SimCommand&) {
+        std::unique_lock lock(m);
+        if (!entered) {
+            entered = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+        return SimReply{};
+    });
+    I2ClientInitParams p = defaults();
+    ASSERT_EQ(i2_initialize(&p), 0u);
+    ASSERT_EQ(i2_discover(0), 0u);
+
+    // Readers on several threads until the interface is gone; each answer is
+    // a success, "busy" (every line of the pool is taken while one call
+    // stalls) or "not initialised", never a read of a freed client.
+    constexpr int kReaders = 4;
+    std::atomic<int> unexpected{0};
+    std::atomic<uint32_t> lastUnexpected{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            std::vector<uint8_t> buffer(576);
+            for (;;) {
+                uint32_t rc = i2_getSubsystemInfo(makeDeviceId(1, 0), 1, buffer.data());
+                uint32_t count = 0;
+                uint32_t rc2 = i2_getNumberOfSubsystem(&count);
+                if (rc == I2_RC_NOT_INITIALIZED && rc2 == I2_RC_NOT_INITIALIZED) return;
+                for (uint32_t code : {rc, rc2}) {
+                    if (code != I2_RC_NO_ERROR && code != I2_RC_NOT_INITIALIZED && code != I2_RC_SERVICE_IS_BUSY) {
+                        ++unexpected;
+                        lastUnexpected = code;
+                    }
+                }
+            }
+        });
+    }
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    uint32_t finalized = 0xFFFFFFFF;
+    std::thread finalizer([&] { finalized = i2_finalize(); });
+
+    // Once finalising has begun new calls are refused, but the stalled call
+    // still holds the client: it is not freed under it.
+    uint32_t count = 0;
+    for (long spins = 0; i2_getNumberOfSubsystem(&count) != I2_RC_NOT_INITIALIZED; ++spins) {
+        ASSERT_LT(spins, 100'000'000L) << "finalising never began";
+        std::this_thread::yield();
+    }
+    EXPECT_NE(ii2_client(), nullptr);
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    finalizer.join();
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(finalized, I2_RC_NO_ERROR);
+    EXPECT_EQ(ii2_client(), nullptr);
+    EXPECT_EQ(unexpected.load(), 0) << std::hex << "last code 0x" << lastUnexpected.load();
+    EXPECT_EQ(i2_finalize(), I2_RC_NOT_INITIALIZED);
 }
 
 TEST(StorageClientDebugTrace, AppendsOnlyToAnExistingFile) {

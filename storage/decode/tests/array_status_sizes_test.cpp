@@ -328,10 +328,11 @@ TEST(SizeConversions, LogicalFromPartition) {
         EXPECT_EQ(decod_convertPartitionSizeToLogSize(c.partition, c.drives, c.level, c.axles,
                                                       c.stripe),
                   c.logical);
-        if (c.partition != ~uint64_t{0})
+        if (c.partition != ~uint64_t{0}) {
             EXPECT_EQ(decod_convertPhySizeToLogSize(c.partition * c.drives, c.drives, c.level,
                                                     c.axles, c.stripe),
                       c.logical);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "testing/simulator/sim_record.h"
 #include "testing/simulator/simulated_subsystem.h"
 
 namespace sim_tests {
@@ -20,11 +21,7 @@ using platform::devices::TaskStatus;
 
 inline std::array<uint8_t, 32> block(uint16_t opcode) { return firmwareBlock(opcode); }
 inline void putBe32(std::array<uint8_t, 32>& b, size_t at, uint32_t v) { putBlockBe(b, at, v, 4); }
-inline uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= uint64_t(d[at + i]) << (8 * i);
-    return v;
-}
+inline uint64_t le(const std::vector<uint8_t>& d, size_t at, size_t width) { return getLe(d, at, width); }
 
 struct Sent {
     PassThroughResult result;
