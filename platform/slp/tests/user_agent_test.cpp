@@ -230,6 +230,26 @@ protected:
         return xids;
     }
 
+    // A socket of the test's own in the SLP multicast group on port 427.
+    static int groupSocket() {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(427);
+        inet_pton(AF_INET, "239.255.255.253", &a.sin_addr);
+        ip_mreq join{};
+        inet_pton(AF_INET, "239.255.255.253", &join.imr_multiaddr);
+        inet_pton(AF_INET, "127.0.0.1", &join.imr_interface);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     platform::ManualClock clock_;
 };
 
@@ -264,18 +284,8 @@ TEST_F(SlpSilentAgent, MulticastRoundsEndOnTheirWaits) {
     const Case cases[] = {{"3000", "3000", 3000ms, 1},
                           {"3000,3000,3000,3000,3000", "15000", 6000ms, 2},
                           {"1000,2000", "2500", 2500ms, 2}};
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(427);
-    inet_pton(AF_INET, "239.255.255.253", &a.sin_addr);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ip_mreq join{};
-    inet_pton(AF_INET, "239.255.255.253", &join.imr_multiaddr);
-    inet_pton(AF_INET, "127.0.0.1", &join.imr_interface);
-    ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join), 0);
+    int fd = groupSocket();
+    ASSERT_GE(fd, 0);
 
     for (const auto& c : cases) {
         SLPSetProperty("net.slp.multicastTimeouts", c.timeouts);
@@ -298,21 +308,14 @@ TEST_F(SlpSilentAgent, StallingOverflowPeerCostsOneTcpWait) {
     // answers on them.
     SLPSetProperty("net.slp.multicastTimeouts", "600,600,600");
     SLPSetProperty("net.slp.multicastMaximumWait", "1800");
-    int group = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    setsockopt(group, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(427);
-    inet_pton(AF_INET, "239.255.255.253", &a.sin_addr);
-    ASSERT_EQ(::bind(group, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ip_mreq join{};
-    inet_pton(AF_INET, "239.255.255.253", &join.imr_multiaddr);
-    inet_pton(AF_INET, "127.0.0.1", &join.imr_interface);
-    ASSERT_EQ(setsockopt(group, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join), 0);
+    int group = groupSocket();
+    ASSERT_GE(group, 0);
     int peer = boundSocket("127.0.0.7");
     ASSERT_GE(peer, 0);
     int stalled = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(427);
     inet_pton(AF_INET, "127.0.0.7", &a.sin_addr);
     ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(stalled, 64), 0);
