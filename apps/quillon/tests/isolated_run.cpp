@@ -15,8 +15,6 @@
 namespace quillon_test {
 namespace {
 
-constexpr const char* kInsideMark = "QUILLON_TEST_ISOLATED";
-
 // Whether this process may make the namespaces, tried in a throw-away child.
 bool canMakeNamespaces() {
     pid_t pid = fork();
@@ -28,6 +26,8 @@ bool canMakeNamespaces() {
 }
 
 }  // namespace
+
+const char* const kInsideMark = "QUILLON_TEST_ISOLATED";
 
 Isolation isolate() {
     Isolation result;
@@ -43,11 +43,13 @@ Isolation isolate() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::error_code ec;
     std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    ::setenv(kInsideMark, "1", 1);  // this process only waits from here on
     platform::ChildSpec spec;
     spec.program = "/usr/bin/unshare";
-    // The shell stays pid 1 (a command after the test keeps it from exec'ing it).
-    spec.arguments = {"--net", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", self,
+    // The shell stays pid 1 (a command after the test keeps it from exec'ing
+    // it) and marks only the run inside: this process and the tests it runs
+    // next stay outside.
+    spec.arguments = {"--net", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c",
+                      std::string(kInsideMark) + "=1 \"$0\" \"$@\"; exit $?", self,
                       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
     spec.mergeStandardError = true;
     platform::ChildResult run = platform::runChild(spec);

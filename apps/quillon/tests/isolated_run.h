@@ -21,6 +21,9 @@ struct Isolation {
     int status = 0;       // outside: the re-run's exit status
 };
 
+// The environment variable that marks the run inside (set in its environment only).
+extern const char* const kInsideMark;
+
 Isolation isolate();
 
 }  // namespace quillon_test

@@ -1,5 +1,7 @@
 #include "tidecore/error_handler.h"
 
+#include "tidecore/result_codes.h"
+
 #include <syslog.h>
 #include <unistd.h>
 
@@ -198,18 +200,18 @@ TEST_F(ErrorHandlerTest, ConcurrentThreadsNeverInterleaveLines) {
 
 TEST_F(ErrorHandlerTest, CreationFailures) {
     ErrorHandlerConfig config = fileConfig(1);
-    EXPECT_EQ(createErrorHandler(nullptr, &config), 0x402u);
-    EXPECT_EQ(createErrorHandler(&handler_, nullptr), 0x402u);
+    EXPECT_EQ(createErrorHandler(nullptr, &config), I2_RC_INVALID_PARAMETER);
+    EXPECT_EQ(createErrorHandler(&handler_, nullptr), I2_RC_INVALID_PARAMETER);
 
     const std::string longPath = dir_ + "/" + std::string(256 - dir_.size(), 'a');
     ASSERT_EQ(longPath.size(), 257u);
     config.filePath = longPath.c_str();
-    EXPECT_EQ(createErrorHandler(&handler_, &config), 0x113u);
+    EXPECT_EQ(createErrorHandler(&handler_, &config), I2_RC_PATH_IS_TOO_LONG);
 
     const std::string missing = dir_ + "/no/such/dir/log";
     config.filePath = missing.c_str();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(createErrorHandler(&handler_, &config), 0x105u);
+    EXPECT_EQ(createErrorHandler(&handler_, &config), I2_RC_OPERATION_FAILED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "createErrorhandler failed - (2) - No such file or directory\n");
     EXPECT_EQ(handler_, nullptr);
@@ -220,11 +222,11 @@ TEST_F(ErrorHandlerTest, CreationFailures) {
     ASSERT_EQ(::symlink(victim.c_str(), path_.c_str()), 0);
     config.filePath = path_.c_str();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(createErrorHandler(&handler_, &config), 0x105u);
+    EXPECT_EQ(createErrorHandler(&handler_, &config), I2_RC_OPERATION_FAILED);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::filesystem::file_size(victim), 5u);
 
-    EXPECT_EQ(destroyErrorHandler(nullptr), 0x402u);
+    EXPECT_EQ(destroyErrorHandler(nullptr), I2_RC_INVALID_PARAMETER);
 }
 
 TEST(HexStrings, RenderDumpLines) {

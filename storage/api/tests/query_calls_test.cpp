@@ -605,7 +605,7 @@ TEST_F(QueryCalls, RepliesCountAndLocateWithTheDecodersWalk) {
 
     q = query(0, 8);
     ASSERT_EQ(i2_getLogDrvSettings(dev(), 1, &q, b.data(), size), 0u);
-    EXPECT_EQ(locateFixedRecord(b.data(), size, 112, 0, 1, any, &record), 0x100u);  // only drive 0
+    EXPECT_EQ(locateFixedRecord(b.data(), size, 112, 0, 1, any, &record), I2_RC_NOT_FOUND);  // only drive 0
 }
 
 }  // namespace

@@ -106,9 +106,9 @@ TEST(CMICErrorCode, Description) {
     char text[I2_CMIC_DESCRIPTION_LENGTH];
     ASSERT_EQ(getCMICErrorDescription(0x45245102, text, sizeof text), 0u);
     EXPECT_STREQ(text, "completion status: 0x02 sense key: 0x5 asc: 0x24 ascq: 0x51");
-    EXPECT_EQ(getCMICErrorDescription(0x45245102, nullptr, 60), 0x402u);
+    EXPECT_EQ(getCMICErrorDescription(0x45245102, nullptr, 60), I2_RC_INVALID_PARAMETER);
     char small[59] = "untouched";
-    EXPECT_EQ(getCMICErrorDescription(0x45245102, small, sizeof small), 0x107u);
+    EXPECT_EQ(getCMICErrorDescription(0x45245102, small, sizeof small), I2_RC_BUFFER_IS_TOO_SMALL);
     EXPECT_STREQ(small, "untouched");
 }
 

@@ -19,6 +19,7 @@
 #include "testing/temp_dir.h"
 #include "tidecore/basic_array.h"
 #include "tidecore/device_id.h"
+#include "tidecore/result_codes.h"
 #include "tidecore/sync.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST_F(ProcessLock, ExcludesOthersUntilReleased) {
     EXPECT_EQ(syncByUnLock(&lock), 0u);
     EXPECT_EQ(lock, -1);
     EXPECT_TRUE(othersCanLock());
-    EXPECT_EQ(syncByUnLock(&lock), 0x402u);
+    EXPECT_EQ(syncByUnLock(&lock), I2_RC_INVALID_PARAMETER);
 
     // An existing file is reused.
     ASSERT_EQ(syncByLock(&lock), 0u);
@@ -216,7 +217,7 @@ TEST_F(ProcessLock, RefusesWhatIsNotItsOwnRegularFile) {
     std::ofstream(victim) << "keep";
     ASSERT_EQ(::symlink(victim.c_str(), path_.c_str()), 0);
     int lock = -1;
-    EXPECT_EQ(syncByLock(&lock), 0x103u);
+    EXPECT_EQ(syncByLock(&lock), I2_RC_FILE_IS_NOT_FOUND);
     EXPECT_EQ(lock, -1);
     std::string kept;
     std::ifstream(victim) >> kept;
@@ -224,12 +225,12 @@ TEST_F(ProcessLock, RefusesWhatIsNotItsOwnRegularFile) {
     std::filesystem::remove(path_);
 
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);  // must not hang
-    EXPECT_EQ(syncByLock(&lock), 0x103u);
+    EXPECT_EQ(syncByLock(&lock), I2_RC_FILE_IS_NOT_FOUND);
     std::filesystem::remove(path_);
 
     platform::setFixedPath("process_lock", dir_ + "/missing/ps");
-    EXPECT_EQ(syncByLock(&lock), 0x103u);
-    EXPECT_EQ(syncByLock(nullptr), 0x402u);
+    EXPECT_EQ(syncByLock(&lock), I2_RC_FILE_IS_NOT_FOUND);
+    EXPECT_EQ(syncByLock(nullptr), I2_RC_INVALID_PARAMETER);
 }
 
 }  // namespace

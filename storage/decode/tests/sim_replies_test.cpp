@@ -11,6 +11,7 @@
 #include "tidecore/decode_iscsi.h"
 #include "tidecore/i2_enclosure.h"
 #include "tidecore/i2_iscsi.h"
+#include "tidecore/result_codes.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(SimulatedReplies, IscsiPortsReadThroughTheDecoders) {
     const uint8_t* port = nullptr;
     ASSERT_EQ(decod_locateISCSIPortData(buffer.data(), 3, &port), 0u);
     EXPECT_STREQ(decod_getStringPortLinkStatus(port[2]), "Error");
-    EXPECT_EQ(decod_locateISCSIPortData(buffer.data(), 2, &port), 0x100u);
+    EXPECT_EQ(decod_locateISCSIPortData(buffer.data(), 2, &port), I2_RC_NOT_FOUND);
 }
 
 }  // namespace

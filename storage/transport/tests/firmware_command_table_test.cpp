@@ -1,5 +1,7 @@
 #include "tidecore/firmware_command.h"
 
+#include "tidecore/result_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ TEST(FirmwareCommandTable, LooksUpEveryRowAndRefusesTheRest) {
             EXPECT_EQ(std::memcmp(&out, &*row, sizeof out), 0) << std::hex << op;
             ++found;
         } else {
-            ASSERT_EQ(rc, 0x410u) << std::hex << op;
+            ASSERT_EQ(rc, I2_RC_FIRMWARE_COMMAND_NOT_SUPPORTED) << std::hex << op;
             EXPECT_EQ(out.opcode, 0xEEEE);
         }
     }

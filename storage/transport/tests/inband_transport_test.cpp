@@ -89,25 +89,25 @@ TEST_F(InbandTransport, DiscoveryFillsTheScratchTable) {
     EXPECT_EQ(found, 1u);  // the table's slots bound the count
 
     uint8_t one[2000];
-    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, nullptr, 1, 4, &found), 0x402u);
-    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 0, 4, &found), 0x402u);
-    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 1, 4, nullptr), 0x402u);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, nullptr, 1, 4, &found), I2_RC_INVALID_PARAMETER);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 0, 4, &found), I2_RC_INVALID_PARAMETER);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, one, 1, 4, nullptr), I2_RC_INVALID_PARAMETER);
 }
 
 TEST_F(InbandTransport, StartsOnceAndStopsOnce) {
     uint32_t found = 0;
     uint8_t table[2000];
     VeltrixTopology topology;
-    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), 0x1001u);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), I2_RC_NOT_INITIALIZED);
     EXPECT_EQ(mac_getVeltrixTopology(&topology), 0x1001u);
-    EXPECT_EQ(ib_finalize(), 0x1001u);
+    EXPECT_EQ(ib_finalize(), I2_RC_NOT_INITIALIZED);
 
     ASSERT_EQ(ib_initialize(nullptr), 0u);
-    EXPECT_EQ(ib_initialize(nullptr), 0x1000u);
-    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), 0x100u);  // nothing attached
+    EXPECT_EQ(ib_initialize(nullptr), I2_RC_ALREADY_INITIALIZED);
+    EXPECT_EQ(ib_discover(kDeviceTypeSubsystem, table, 1, 4, &found), I2_RC_NOT_FOUND);  // nothing attached
     EXPECT_EQ(found, 0u);
     EXPECT_EQ(ib_finalize(), 0u);
-    EXPECT_EQ(ib_finalize(), 0x1001u);
+    EXPECT_EQ(ib_finalize(), I2_RC_NOT_INITIALIZED);
     EXPECT_EQ(ib_initialize(nullptr), 0u);  // and starts again
 }
 
@@ -159,9 +159,9 @@ TEST_F(InbandTransport, ArrivalAndRemovalReachTheDeviceMonitor) {
     ib_waitForMonitors();
     discover(found);
     EXPECT_EQ(lastDiscover, 0x100u);
-    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), 0x4008u);
+    EXPECT_EQ(ib_sendIoctl(h, info.data(), 16, 1, data, sizeof data, nullptr, 0, 10), I2_RC_SUBSYSTEM_NOT_FOUND);
     IbHandle* stale = nullptr;
-    EXPECT_EQ(ib_openHandle(&table[136], &stale), 0x4008u);
+    EXPECT_EQ(ib_openHandle(&table[136], &stale), I2_RC_SUBSYSTEM_NOT_FOUND);
 
     add(model("B"));  // a new arrival after a removal
     ib_waitForMonitors();
@@ -177,27 +177,37 @@ TEST_F(InbandTransport, ADeviceWithdrawnByAnotherThreadLeavesNoGhost) {
     info.paths.resize(1);
     constexpr int kRounds = 300;
     std::atomic<uint64_t> published{0};
+    // Each side yields until the other has moved; a lost step ends the test
+    // (both sides give up) instead of spinning for ever.
+    constexpr long kSpinLimit = 50'000'000;
+    std::atomic<bool> gaveUp{false};
+    auto spinUntil = [&](const auto& done) {
+        for (long spins = 0; !done(); ++spins) {
+            if (gaveUp || spins > kSpinLimit) {
+                gaveUp = true;
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    };
     std::thread remover([&] {
         // Withdraws each target as soon as it is listed, maybe before its
         // arrival has been told.
         for (int round = 0; round < kRounds; ++round) {
-            for (;;) {
-                auto targets = registry.targets();
-                if (!targets.empty()) {
-                    registry.withdraw(targets.front().targetId);
-                    break;
-                }
-                std::this_thread::yield();
-            }
-            while (published.load() <= static_cast<uint64_t>(round)) std::this_thread::yield();
+            std::vector<dev::TargetInfo> targets;
+            if (!spinUntil([&] { return !(targets = registry.targets()).empty(); })) return;
+            registry.withdraw(targets.front().targetId);
+            if (!spinUntil([&] { return published.load() > static_cast<uint64_t>(round); })) return;
         }
     });
     for (int round = 0; round < kRounds; ++round) {
         registry.publish(info, std::make_shared<EchoLessBackend>());
-        while (!registry.targets().empty()) std::this_thread::yield();
+        if (!spinUntil([&] { return registry.targets().empty(); })) break;
         ++published;
     }
     remover.join();
+    ASSERT_FALSE(gaveUp) << "a side waited in vain for the other";
     ib_waitForMonitors();
     uint32_t found = 0;
     discover(found);
@@ -259,8 +269,8 @@ TEST_F(InbandTransport, SendIoctlResults) {
     waiter.join();
     EXPECT_EQ(late, 0x102u);
 
-    EXPECT_EQ(ib_sendIoctl(nullptr, firmwareBlock(0x0304).data(), 16, 1, nullptr, 0, nullptr, 0, 10), 0x402u);
-    EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), 0x402u);
+    EXPECT_EQ(ib_sendIoctl(nullptr, firmwareBlock(0x0304).data(), 16, 1, nullptr, 0, nullptr, 0, 10), I2_RC_INVALID_PARAMETER);
+    EXPECT_EQ(ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, nullptr, 8, nullptr, 0, 10), I2_RC_INVALID_PARAMETER);
 }
 
 TEST_F(InbandTransport, SenseIsReadOnlyFromTheRoomTheBackendWasGiven) {

@@ -71,7 +71,7 @@ TEST_F(RequestPool, AThirdConcurrentRequestFindsNoFreeLine) {
     std::thread tb([&] { rb = assignWorkToResource(pool, &b.work); });
     ASSERT_TRUE(sim->waitForStalled(2));
 
-    EXPECT_EQ(assignWorkToResource(pool, &c.work), 0x108u);
+    EXPECT_EQ(assignWorkToResource(pool, &c.work), I2_RC_SERVICE_IS_BUSY);
     EXPECT_EQ(c.request.status, 0x1103u);  // still pending: nothing was sent
     EXPECT_EQ(sim->recorded().size(), 2u);
 
@@ -248,7 +248,7 @@ TEST_F(RequestPool, PoolAndLinesLogToTheClientHandler) {
     ASSERT_EQ(createResourcePool(&pool, config), 0u);
     sim->scriptBusy(10);
     Firmware f(handle, 0x0304);
-    EXPECT_EQ(f.sendThrough(pool), 0x4000u);
+    EXPECT_EQ(f.sendThrough(pool), I2_RC_DEVICE_IS_BUSY);
     EXPECT_EQ(destroyResourcePool(&pool), 0u);
     destroyErrorHandler(&logger);
 
@@ -267,23 +267,23 @@ TEST_F(RequestPool, RefusesBadConfigurationsAndArguments) {
     config.ops = commLineOps();
     config.permanent = 3;
     config.maximum = 2;
-    EXPECT_EQ(createResourcePool(&pool, config), 0x402u);
+    EXPECT_EQ(createResourcePool(&pool, config), I2_RC_INVALID_PARAMETER);
     config.permanent = 1;
     config.ops.isTimedOut = nullptr;
-    EXPECT_EQ(createResourcePool(&pool, config), 0x402u);
+    EXPECT_EQ(createResourcePool(&pool, config), I2_RC_INVALID_PARAMETER);
     config.ops = commLineOps();
-    EXPECT_EQ(createResourcePool(nullptr, config), 0x402u);
+    EXPECT_EQ(createResourcePool(nullptr, config), I2_RC_INVALID_PARAMETER);
     EXPECT_EQ(pool, nullptr);
-    EXPECT_EQ(destroyResourcePool(nullptr), 0x402u);
-    EXPECT_EQ(destroyResourcePool(&pool), 0x402u);
+    EXPECT_EQ(destroyResourcePool(nullptr), I2_RC_INVALID_PARAMETER);
+    EXPECT_EQ(destroyResourcePool(&pool), I2_RC_INVALID_PARAMETER);
 
     makePool(0, 1);  // no permanent line: every request makes its own
-    EXPECT_EQ(assignWorkToResource(pool, nullptr), 0x402u);
+    EXPECT_EQ(assignWorkToResource(pool, nullptr), I2_RC_INVALID_PARAMETER);
     Firmware f(handle, 0x0304);
     EXPECT_EQ(assignWorkToResource(pool, &f.work), 0u);
     EXPECT_EQ(f.request.status, 0u);
     CommWork noRequest{handle, nullptr};
-    EXPECT_EQ(assignWorkToResource(pool, &noRequest), 0x402u);
+    EXPECT_EQ(assignWorkToResource(pool, &noRequest), I2_RC_INVALID_PARAMETER);
 }
 
 TEST_F(RequestPool, ALineBufferIsBoundedByWhatOneCommandCarries) {
@@ -321,7 +321,7 @@ TEST_F(RequestPool, ManyThreadsSendingWhileDevicesComeAndGo) {
             for (int i = 0; i < kEach; ++i) {
                 Firmware f(handle, (t + i) % 2 ? 0x0304 : 0x0307);
                 uint32_t rc = assignWorkToResource(pool, &f.work);
-                if (rc == 0x108) ++refused;
+                if (rc == I2_RC_SERVICE_IS_BUSY) ++refused;
                 else if (rc == 0 && (f.request.status == 0 || f.request.status == 0x4000)) ++done;
                 else ++other;
             }
