@@ -11,7 +11,7 @@
 #include "platform/files/fd_io.h"
 #include "platform/fixed_paths.h"
 #include "storage/api/storage_client_state.h"
-#include "storage/api/time_stamp.h"
+#include "storage/transport/time_stamp.h"
 #include "storage/transport/transport_clock.h"
 
 namespace tidecore {

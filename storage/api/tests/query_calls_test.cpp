@@ -187,6 +187,12 @@ const Case kCases[] = {
          EXPECT_EQ(le(b, 64 + 2, 2), 1u);
          EXPECT_EQ(le(b, 64 + 4, 1), 40u);
      }},
+    {"RebuildStartsOnTheArrayAndSequence", nullptr,
+     [](auto&) {
+         auto r = words(0, 1, 4);  // array 0, sequence 1, onto drive 4
+         return i2_startRebuild(D, 3, r.data());
+     },
+     0, 0x0801, {{7, 0}, {9, 1}}, 60, 0, nullptr},
     {"MediaPatrolStopWhenNotRunning", nullptr, [](auto&) { return i2_stopMediaPatrol(D, 3); },
      I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING, 0x0502, {}, 60, 0, nullptr},
     {"RedundancyCheckOptionsInByte14", nullptr,

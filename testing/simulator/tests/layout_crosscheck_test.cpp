@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "storage/api/array_transfer.h"
 #include "storage/transport/firmware_command_table.h"
 #include "storage/transport/controller_cache_fill.h"
 #include "testing/simulator/sim_handlers.h"
@@ -310,6 +311,36 @@ TEST_F(Simulator, TheArrayConfigurationWalksWithTheLibrarysDecoders) {
     ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 1, &axle), 0u);
     EXPECT_EQ(le(std::vector<uint8_t>(axle, axle + 4), 2, 2), 1u);  // the second axle: one member
     EXPECT_EQ(decod_locateBufferAxleInLogDrv(ld, 2, &axle), 0x100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The information fields the array configuration engine reads, which no
+// record layout of the design places: where the simulator keeps them.
+TEST(LayoutCrossCheck, TheArrayEnginesInformationFieldsAreWhereTheSimulatorKeepsThem) {
+    struct Row {
+        const SimLayout& layout;
+        const char* field;
+        size_t at;
+        uint32_t width;
+    };
+    const Row rows[] = {
+        {kSimDrivePage0, "status", tidecore::kPhyDrvStatusAt, 4},
+        {kSimDrivePage0, "sectors", tidecore::kPhyDrvSectorsAt, 8},
+        {kSimDrivePage0, "configurableSectors", tidecore::kPhyDrvConfigurableAt, 8},
+        {kSimDrivePage0, "mediaType", tidecore::kPhyDrvMediaTypeAt, 1},
+        {kSimLogicalDrive, "array", tidecore::kLogDrvArrayAt, 2},
+        {kSimControllerPage0, "logicalDrives", tidecore::kCtrlLogDrvCountAt, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const SimField* f = r.layout.find(r.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->offset, r.at);
+        EXPECT_EQ(f->width, r.width);
+    }
 }
 
 }  // namespace
