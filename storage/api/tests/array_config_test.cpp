@@ -123,6 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Then chunks of 61,440, the third at 122,880 bytes = 240 units of 512.
         ReadCase{256, 13194, 130944, {65535, 61504, 61504, 61504}, {0, 0, 61440, 240}, 1}));
 
+TEST_F(ArrayConfig, ADeviceThatNeedsNoUniqueIdIsReadInChunksWithoutOne) {
+    SimSubsystemModel m = configOf(256, 13194);  // three chunks
+    m.controllers.at(0).object.setNumber("hostInterface", FEATURE_HOST_INTERFACE_NO_UNIQUE_ID);
+    m.controllers.at(0).object.setNumber("noUniqueCommandId", 1);
+    start(std::move(m));
+    const std::vector<uint8_t> expected = deviceConfiguration(sim());
+    sim().clearRecord();
+    std::vector<uint8_t> out(kRoom);
+    ObjectQueryRequest q = oneObject(0);
+    ASSERT_EQ(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom), 0u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+    EXPECT_EQ(sim().recorded(0x0402).size(), 4u);
+    for (const auto& r : sim().recorded(0x0402)) EXPECT_EQ(r.cdb[4], 0u);
+    EXPECT_TRUE(sim().recorded(0x0105).empty());
+    EXPECT_TRUE(sim().recorded(0x04FC).empty());
+    EXPECT_TRUE(sim().recorded(0x0106).empty());
+}
+
 TEST_F(ArrayConfig, AConfigurationThatDoesNotFitWithItsHeaderIsRefusedUntouched) {
     start(configOf(256, 13194));  // three chunks
     const uint32_t total = 130944;
