@@ -465,7 +465,8 @@ TEST_F(QueryCalls, IscsiSessionDeleteReadsTheListFirst) {
     const auto del = sim().recorded(0x0E0C);  // under the automatic lock
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].dataOut.size(), 456u);
-    EXPECT_EQ(le(del[0].dataOut, 2, 2), 1u);  // the listed session
+    EXPECT_EQ(le(del[0].dataOut, 6, 2), 1u);      // the list's count
+    EXPECT_EQ(le(del[0].dataOut, 8 + 2, 2), 1u);  // its record: the listed session
     EXPECT_EQ(sim().storage().iscsiSessions[1], 1u);
 }
 
