@@ -1,10 +1,10 @@
 // A physical drive's status, configuration text and readiness checks, all
 // from its status word.
 #include <cstdio>
-#include <cstring>
 #include <strings.h>
 
 #include "storage/decode/bytes.h"
+#include "storage/decode/name_lookup.h"
 #include "storage/decode/text_copy.h"
 #include "storage/decode/status_list.h"
 #include "tidecore/decode_common.h"
@@ -15,24 +15,7 @@ using namespace tidecore::decode;
 
 namespace {
 
-// Operational status codes the drive status uses.
-enum : uint16_t {
-    kOk = 0x0002,
-    kPfa = 0x0005,
-    kOffline = 0x8000,
-    kMissing = 0x8001,
-    kForcedOnline = 0x8002,
-    kForcedOffline = 0x8003,
-    kTemporaryOffline = 0x8004,
-    kRebuilding = 0x8005,
-    kMediaPatrolRunning = 0x8006,
-    kNotUsable = 0x8008,
-    kNotPresent = 0x8009,
-    kMigrationRunning = 0x800A,
-    kTransitionRunning = 0x800B,
-    kPdmRunning = 0x800C,
-    kStale = 0x800D,
-};
+using namespace tidecore::decode::op_status;
 
 // The fields of the status word.
 struct DriveStatus {
@@ -71,7 +54,7 @@ uint16_t activityStatus(uint32_t activity) {
 // The four-slot list and its count.
 uint32_t statusList(uint32_t word, uint16_t slots[PHYDRV_STATUS_SLOTS]) {
     const DriveStatus s(word);
-    for (uint32_t i = 0; i < PHYDRV_STATUS_SLOTS; ++i) slots[i] = kEmptyStatusSlot;
+    clearStatusSlots(slots, PHYDRV_STATUS_SLOTS);
     if (s.config == PHYDRV_CONFIG_UNCONFIGURED || s.config == PHYDRV_CONFIG_PASSTHRU) {
         slots[0] = s.pfa ? kPfa : kOk;
         if (s.activity == 5) slots[1] = kMediaPatrolRunning;
@@ -87,7 +70,7 @@ uint32_t statusList(uint32_t word, uint16_t slots[PHYDRV_STATUS_SLOTS]) {
                 if (s.forced) slots[2] = kForcedOnline;
                 break;
             default:
-                slots[0] = kOffline;
+                slots[0] = kDriveOffline;
                 if (s.forced) {
                     slots[2] = kForcedOffline;
                 } else if (s.temporaryOffline) {
@@ -126,13 +109,12 @@ uint32_t checkDrive(uint32_t word, bool spareAllowed) {
 
 uint32_t setConfigFlags(const char* text, uint32_t* word) {
     if (text == nullptr || word == nullptr) return I2_RC_INVALID_PARAMETER;
-    static constexpr struct {
-        const char* prefix;
-        uint32_t config;
-    } kTexts[] = {{"unconfig", PHYDRV_CONFIG_UNCONFIGURED}, {"passthru", PHYDRV_CONFIG_PASSTHRU}};
-    for (const auto& row : kTexts) {
-        if (strncasecmp(text, row.prefix, 8) == 0) {
-            *word = (*word & ~0xFFu) | row.config;
+    // Only the first eight characters count.
+    static constexpr NamedCode kPrefixes[] = {{"unconfig", PHYDRV_CONFIG_UNCONFIGURED},
+                                              {"passthru", PHYDRV_CONFIG_PASSTHRU}};
+    for (const NamedCode& row : kPrefixes) {
+        if (strncasecmp(text, row.name, 8) == 0) {
+            *word = (*word & ~0xFFu) | row.code;
             return I2_RC_NO_ERROR;
         }
     }
@@ -161,7 +143,7 @@ int decod_getStringPhyDrvOpStatus(char* dst, uint32_t statusWord) {
             }
         }
     }
-    return copyText(dst, decod_getStringOpStatus(shown));
+    return statusText(dst, shown);
 }
 
 int decod_getStringPhyDrvOpStatusEx(char* dst, uint32_t statusWord) {

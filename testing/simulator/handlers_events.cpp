@@ -1,6 +1,7 @@
 // The event logs: clear (0x0701), read (0x0704), the statistics of a log
 // (0x070C) and a software event posted by the host (0x070E). Byte 14 names
-// the log: 1 the runtime log, 2 the NVRAM log (the location codes).
+// the log by its location code: 1 the runtime log, 2 the DDF log, 4 the
+// NVRAM log.
 #include "testing/simulator/sim_handlers.h"
 #include "testing/simulator/sim_layouts.h"
 

@@ -389,7 +389,10 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
     }
     if (j.contains("events")) {
         for (const auto& [k, v] : j.at("events").items()) {
-            const uint8_t location = k == "runtime" ? kSimEventsRuntime : k == "nvram" ? kSimEventsNvram : 0;
+            const uint8_t location = k == "runtime" ? kSimEventsRuntime
+                                     : k == "ddf"   ? kSimEventsDdf
+                                     : k == "nvram" ? kSimEventsNvram
+                                                    : 0;
             if (!location) throw SimModelError("storage.events: field \"" + k + "\": unknown event log");
             naming("storage.events." + k, [&] { readEventLog(v, s.eventLogs[location]); });
         }

@@ -12,7 +12,7 @@
 //                    "temperatureSensors": [...], "voltageSensors": [...], "batteries": [...], ...}],
 //    "fcPorts": [...], "sasPorts": [...], "iscsiPorts": [...],
 //    "activities": {"rebuild": {"state": 1, "object": 0, "percentPerHour": 60}, ...},
-//    "events": {"runtime": {"nextSequence": 65530, "records": [{...}]}, "nvram": {...}},
+//    "events": {"runtime": {"nextSequence": 65530, "records": [{...}]}, "ddf": {...}, "nvram": {...}},
 //    "iscsiSessions": {"1": 2}}
 // Any record may carry "patches": [{"offset": n, "hex": "..."}] laid over its
 // main record. Without "storage" a subsystem holds the standard set.
@@ -71,7 +71,9 @@ struct SimEventLog {
     // Numbers EVENT and stamps it with NOW unless its time was given.
     const SimRecord& post(SimRecord event, int64_t now);
 };
-inline constexpr uint8_t kSimEventsRuntime = 1, kSimEventsNvram = 2;
+// The event logs by their location code: 1 the runtime (RAM) log, 2 the
+// DDF log, 4 the NVRAM log.
+inline constexpr uint8_t kSimEventsRuntime = 1, kSimEventsDdf = 2, kSimEventsNvram = 4;
 
 // A configuration image on its way in (0x04FB, chunks of 0x0400 or 0x0403, 0x04FD).
 struct SimConfigTransfer {
@@ -91,7 +93,7 @@ struct SimStorageModel {
     std::array<SimObject, kSimActivityCount> activities{
         SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity},
         SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity}};
-    std::map<uint8_t, SimEventLog> eventLogs{{kSimEventsRuntime, {}}, {kSimEventsNvram, {}}};  // by location
+    std::map<uint8_t, SimEventLog> eventLogs{{kSimEventsRuntime, {}}, {kSimEventsDdf, {}}, {kSimEventsNvram, {}}};  // by location
     // Settings records written to the subsystem, by the opcode that wrote them.
     std::map<uint16_t, std::vector<uint8_t>> settings;
     SimConfigTransfer transfer;

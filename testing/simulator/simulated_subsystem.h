@@ -169,8 +169,9 @@ public:
     void setControllerFault(uint16_t controller, SimPathFault fault);
 
     // Posts an event with FIELDS (names of the event record) to the log at
-    // LOCATION (kSimEventsRuntime, kSimEventsNvram); the device gives it the
-    // next sequence number and, unless given, the device time. Returns the record.
+    // LOCATION (kSimEventsRuntime, kSimEventsDdf, kSimEventsNvram); the
+    // device gives it the next sequence number and, unless given, the device
+    // time. Returns the record.
     SimRecord postEvent(const nlohmann::json& fields, uint8_t location = kSimEventsRuntime);
 
     // Faults, consumed in the order scripted by the first command they match
