@@ -40,8 +40,9 @@ function(corvane_sees out target)
 endfunction()
 
 # corvane_layer(NAME DIR [SEES folder...] [BELOW layer...]): an object library
-# NAME of the sources below DIR that sees DIR, the extra folders SEES and all
-# that the layers BELOW see, and depends on them.
+# NAME of the sources below DIR that sees DIR, the extra folders or files SEES
+# (DST=SRC as corvane_include_root takes them) and all that the layers BELOW
+# see, and depends on them.
 function(corvane_layer name dir)
   cmake_parse_arguments(L "" "" "SEES;BELOW" ${ARGN})
   corvane_collect_sources(srcs ${dir})
@@ -57,6 +58,20 @@ function(corvane_layer name dir)
     target_link_libraries(${name} PUBLIC ${below})
   endforeach()
   list(REMOVE_DUPLICATES folders)
+  # A folder seen whole covers the single files of it that lower layers see.
+  set(covered "")
+  foreach(spec IN LISTS folders)
+    string(REGEX REPLACE "=.*" "" dst ${spec})
+    foreach(other IN LISTS folders)
+      string(REGEX REPLACE "=.*" "" other_dst ${other})
+      if(dst MATCHES "^${other_dst}/")
+        list(APPEND covered ${spec})
+      endif()
+    endforeach()
+  endforeach()
+  if(covered)
+    list(REMOVE_ITEM folders ${covered})
+  endif()
   corvane_include_root(${name} PRIVATE ${folders})
   target_link_libraries(${name} PUBLIC platform)
 endfunction()
