@@ -185,6 +185,18 @@ TEST(MessagePort, ANameTakenByAnotherUserIsNotTalkedTo) {
     EXPECT_NE(error.find("process " + std::to_string(squatter.pid()) + " of user 65534"), std::string::npos) << error;
 }
 
+// A caller that connects to the port NAME and sends nothing; not valid when
+// it could not connect.
+platform::UniqueFd connectOnly(const std::string& name) {
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), length) != 0) fd.reset();
+    return fd;
+}
+
 TEST(MessagePort, IdleCallersHoldUpNobody) {
     RunningPort server(uniquePortName("idle"), [](const std::string& req, const platform::PeerCredentials&) {
         return std::optional<std::string>("ok " + req);
@@ -194,15 +206,8 @@ TEST(MessagePort, IdleCallersHoldUpNobody) {
     // time-out would allow one after the other at the old ten seconds each.
     std::vector<platform::UniqueFd> idle;
     for (int i = 0; i < 8; ++i) {
-        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string name = server.port->name();
-        std::memcpy(addr.sun_path + 1, name.data(), name.size());
-        ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr),
-                            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-                  0);
-        idle.push_back(std::move(fd));
+        idle.push_back(connectOnly(server.port->name()));
+        ASSERT_TRUE(idle.back());
     }
     const auto start = std::chrono::steady_clock::now();
     auto reply = platform::sendPortRequest(server.port->name(), "x", kSend, milliseconds(5000));
@@ -222,13 +227,8 @@ TEST(MessagePort, ACallerPastItsDeadlineIsDropped) {
     port->setRequestTimeout(milliseconds(20));
     port->setMaxRequestSize(8);
     std::thread serving([&] { port->run(); });
-    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, port->name().data(), port->name().size());
-    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr),
-                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + port->name().size())),
-              0);
+    platform::UniqueFd fd = connectOnly(port->name());
+    ASSERT_TRUE(fd);
     char c;
     EXPECT_EQ(::recv(fd.get(), &c, 1, 0), 0);  // closed unanswered once its time is up
     // A request over the size limit gets no reply either.

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files/fd_io.h"
 #include "platform/fixed_paths.h"
 #include "storage/api/storage_client_state.h"
-#include "storage/api/time_stamp.h"
+#include "storage/transport/time_stamp.h"
 #include "storage/transport/transport_clock.h"
 
 namespace tidecore {
@@ -21,7 +22,7 @@ void pi2_logInfoMsg(const char* format, ...) {
     // Never created, never followed through a link (the file lies in a
     // folder every user may write to), never anything but a regular file.
     const std::string path = platform::fixedPath("i2_debug_trace");
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = platform::openResumed(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         errno = saved;
         return;
@@ -34,7 +35,7 @@ void pi2_logInfoMsg(const char* format, ...) {
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
         const std::string line = "(" + localTimeStamp(transportClock()) + ") " + message + "\r\n";
-        (void)!::write(fd, line.data(), line.size());  // one write: lines of threads never interleave
+        platform::writeAll(fd, line);  // appended whole: lines of threads never interleave
     }
     ::close(fd);
     errno = saved;

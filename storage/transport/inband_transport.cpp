@@ -195,7 +195,8 @@ public:
         if (outcome == UsbLockOutcome::NoReply) {
             auto transport = current();
             logInfoMsg(transport ? transport->logger : nullptr,
-                       "USB command lock: no reply from the lock service; the command goes on without the lock");
+                       "USB command lock not obtained (%s); the command goes on without it",
+                       usbLockClient().lastError().c_str());
         }
         return outcome == UsbLockOutcome::Approved;
     }

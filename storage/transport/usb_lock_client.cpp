@@ -45,12 +45,26 @@ std::optional<json> UsbLockClient::sendDict(const json& request) {
             return json{{"method", "none"}, {"lock", "none"}};
         case platform::PortReply::Status::Reply: {
             json parsed = platform::parseJson(reply.data);
-            if (parsed.is_discarded()) return std::nullopt;
+            if (parsed.is_discarded()) {
+                setLastError("the reply is not JSON");
+                return std::nullopt;
+            }
             return parsed;
         }
         default:
+            setLastError(reply.error);
             return std::nullopt;
     }
+}
+
+void UsbLockClient::setLastError(std::string why) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    lastError_ = std::move(why);
+}
+
+std::string UsbLockClient::lastError() const {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastError_;
 }
 
 UsbLockOutcome UsbLockClient::acquireUSBLock(const std::uint8_t* bytes, std::size_t count) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -55,12 +56,20 @@ public:
     // the environment names it now.
     std::string portName() const;
 
+    // Why the last request that gave nothing got no usable reply (a port of
+    // another user, a time-out, a reply that is not JSON).
+    std::string lastError() const;
+
     // The command text of a lock request: each byte as two lower-case hex
     // digits and a blank, cut to the 511 characters a request carries.
     static std::string commandText(const std::uint8_t* bytes, std::size_t count);
 
 private:
+    void setLastError(std::string why);
+
     std::string portName_;
+    mutable std::mutex errorMutex_;
+    std::string lastError_;
     platform::Clock* clock_;
 };
 

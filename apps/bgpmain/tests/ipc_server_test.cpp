@@ -294,6 +294,7 @@ TEST(IPCServer, AnotherUsersHoldOfThePortIsNamedAndItsApprovalNotTaken) {
     platform::ManualClock clock;
     UsbLockClient client(std::string(), clock);
     EXPECT_EQ(client.acquireUSBLock(kBlock, sizeof kBlock), UsbLockOutcome::NoReply);  // not "approved" by the impostor
+    EXPECT_NE(client.lastError().find("of user 65534, not by root or this user"), std::string::npos) << client.lastError();
 }
 
 TEST(IPCServer, RefusalsOfAnotherUserAreLoggedAtMostOnceAMinute) {

@@ -1,19 +1,66 @@
 #include "apps/quillon/tests/quillon_fixture.h"
 
 #include "apps/quillon/config_setting.h"
+#include "platform/procfs/listening_ports.h"
 #include "platform/procfs/process_table.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace quillon_test {
 
-void ScaledClock::sleepFor(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d / 20); }
+namespace {
+
+// What the supervisor's waits look at: the processes (with their titles)
+// and the listening ports.
+struct Observed {
+    std::vector<std::pair<pid_t, std::string>> processes;
+    std::set<int> ports;
+    bool operator==(const Observed&) const = default;
+};
+
+Observed observe() {
+    Observed now;
+    for (auto& p : platform::runningProcesses().value_or(std::vector<platform::ProcessInfo>{})) {
+        now.processes.emplace_back(p.pid, std::move(p.executable));
+    }
+    now.ports = platform::listeningTcpPorts().value_or(std::set<int>{});
+    return now;
+}
+
+}  // namespace
+
+bool ReadinessClock::waitForChange(std::chrono::nanoseconds limit) {
+    using namespace std::chrono;
+    // How often the process table and the port table are looked at again;
+    // ends of processes wake the wait at once.
+    constexpr milliseconds kLook{5};
+    const auto deadline = steady_clock::now() + limit;
+    const Observed before = observe();
+    std::vector<pollfd> ends;
+    for (const auto& [pid, title] : before.processes) {
+        if (pid == ::getpid()) continue;
+        int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) ends.push_back({fd, POLLIN, 0});
+    }
+    bool changed = false;
+    for (auto now = steady_clock::now(); !changed && now < deadline; now = steady_clock::now()) {
+        const auto step = std::min<nanoseconds>(kLook, deadline - now);
+        const int ms = static_cast<int>(std::max<long>(1, duration_cast<milliseconds>(step).count()));
+        changed = ::poll(ends.data(), ends.size(), ms) > 0 || observe() != before;
+    }
+    for (const auto& p : ends) ::close(p.fd);
+    return changed;
+}
 
 Reply httpGet(int port, const std::string& path) {
     Reply reply;

@@ -18,13 +18,18 @@ namespace quillon_test {
 
 namespace fs = std::filesystem;
 
-// Real waits cut to a twentieth, so a supervisor's seconds become tens of
-// milliseconds while children still get to start and stop.
-class ScaledClock final : public platform::Clock {
+// The supervisor's waits end on what it waits for: a process ending (its
+// process descriptor turns readable), a process starting or taking a new
+// title, or a listening port opening or closing. A wait in which none of
+// that happens lasts its full length, real time. Meant for the tests that
+// run in a pid namespace of their own, where every process is the test's.
+class ReadinessClock final : public platform::Clock {
 public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     std::chrono::system_clock::time_point wallNow() override { return std::chrono::system_clock::now(); }
-    void sleepFor(std::chrono::nanoseconds d) override;
+    void sleepFor(std::chrono::nanoseconds d) override { waitForChange(d); }
+    // Waits at most LIMIT for one of those events; false when none came.
+    bool waitForChange(std::chrono::nanoseconds limit);
 };
 
 using testing_support::readFile;
@@ -63,7 +68,7 @@ protected:
     fs::path bundle;   // root/Quillon.app
     fs::path resources;
     std::string group;  // the group folder, ending in "/"
-    ScaledClock clock;
+    ReadinessClock clock;
 };
 
 }  // namespace quillon_test

@@ -18,7 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <thread>
 
 namespace quillon_test {
 namespace {
@@ -63,8 +62,9 @@ protected:
     // until it takes its own title.
     json settledProcesses(SWManager& sw, const std::string& program) {
         json found = sw.getProcessByProcesName(program);
-        for (int i = 0; i < 500 && found.size() > 1; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (found.size() > 1 && std::chrono::steady_clock::now() < deadline) {
+            clock.waitForChange(deadline - std::chrono::steady_clock::now());
             found = sw.getProcessByProcesName(program);
         }
         return found;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/system_log.h"
-#include "storage/api/time_stamp.h"
+#include "storage/transport/time_stamp.h"
 #include "testing/temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/api/result_code_tables.h"
+#include "storage/transport/result_code_tables.h"
 
 namespace {
 

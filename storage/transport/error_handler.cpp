@@ -16,7 +16,7 @@
 #include "platform/files/fd_io.h"
 #include "platform/process/thread_id.h"
 #include "platform/system_log.h"
-#include "storage/api/time_stamp.h"
+#include "storage/transport/time_stamp.h"
 #include "tidecore/result_codes.h"
 
 struct ErrorHandler {

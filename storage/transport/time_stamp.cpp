@@ -1,4 +1,4 @@
-#include "storage/api/time_stamp.h"
+#include "storage/transport/time_stamp.h"
 
 #include <cstdio>
 #include <ctime>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "storage/api/result_code_tables.h"
+#include "storage/transport/result_code_tables.h"
 
 namespace tidecore {
 namespace {
