@@ -40,8 +40,9 @@ function(corvane_sees out target)
 endfunction()
 
 # corvane_layer(NAME DIR [SEES folder...] [BELOW layer...]): an object library
-# NAME of the sources below DIR that sees DIR, the extra folders SEES and all
-# that the layers BELOW see, and depends on them.
+# NAME of the sources below DIR that sees DIR, the extra folders or files SEES
+# (DST=SRC as corvane_include_root takes them) and all that the layers BELOW
+# see, and depends on them.
 function(corvane_layer name dir)
   cmake_parse_arguments(L "" "" "SEES;BELOW" ${ARGN})
   corvane_collect_sources(srcs ${dir})
@@ -57,6 +58,20 @@ function(corvane_layer name dir)
     target_link_libraries(${name} PUBLIC ${below})
   endforeach()
   list(REMOVE_DUPLICATES folders)
+  # A folder seen whole covers the single files of it that lower layers see.
+  set(covered "")
+  foreach(spec IN LISTS folders)
+    string(REGEX REPLACE "=.*" "" dst ${spec})
+    foreach(other IN LISTS folders)
+      string(REGEX REPLACE "=.*" "" other_dst ${other})
+      if(dst MATCHES "^${other_dst}/")
+        list(APPEND covered ${spec})
+      endif()
+    endforeach()
+  endforeach()
+  if(covered)
+    list(REMOVE_ITEM folders ${covered})
+  endif()
   corvane_include_root(${name} PRIVATE ${folders})
   target_link_libraries(${name} PUBLIC platform)
 endfunction()
@@ -128,7 +143,8 @@ function(corvane_program_folder dir)
 endfunction()
 
 # The tests of the shipped interface (include/tests) link and load the shared
-# libraries as a program outside the project does, never their static twins;
+# libraries as a program outside the project does, never their static twins
+# (of testing/ they take only the file and temporary folder helpers);
 # a C11 unit that includes every Tidecore header, made from the folder's list,
 # is part of them.
 function(corvane_interface_tests tname)
@@ -149,7 +165,9 @@ function(corvane_interface_tests tname)
   set_target_properties(tidecore_headers_c11 PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
   target_compile_options(tidecore_headers_c11 PRIVATE -pedantic-errors -Werror)
   corvane_include_root(tidecore_headers_c11 PRIVATE tidecore=include/tidecore)
-  target_sources(${tname} PRIVATE $<TARGET_OBJECTS:tidecore_headers_c11>)
+  target_sources(${tname} PRIVATE $<TARGET_OBJECTS:tidecore_headers_c11> ${PROJECT_SOURCE_DIR}/testing/file_text.cpp
+                                ${PROJECT_SOURCE_DIR}/testing/temp_dir.cpp)
+  target_include_directories(${tname} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${tname} PRIVATE tidecore fernlink platform GTest::gmock_main ${CMAKE_DL_LIBS})
   add_dependencies(${tname} tidecore fernlink)
   target_compile_definitions(${tname} PRIVATE TIDECORE_LIBRARY="$<TARGET_FILE:tidecore>"

@@ -15,6 +15,7 @@ namespace {
 const std::vector<FixedPathRow> kTable = {
     {"applications", "/Applications"},
     {"curl", "/usr/bin/curl"},
+    {"device_service", "/run/corvane/devices.sock"},  // the device service's socket
     {"diskutil", "/usr/sbin/diskutil"},
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},

@@ -81,6 +81,12 @@ TIDECORE_API uint32_t i2_getLogDrvInitProgress(uint64_t device, uint32_t session
  * always 0x410. */
 TIDECORE_API uint32_t i2_getLogDrvInitRemainingTime(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
 
+/* 0x0801, no data, 60 s; reqdata_checkReqParamRebuildControl; request {u32 disk array id, u32
+ * drive sequence number, u32 physical drive id}; background activity. Array and sequence travel
+ * in bytes 6-7 and 8-9 as for the other rebuild controls; the drive id is checked and does not
+ * travel. */
+TIDECORE_API uint32_t i2_startRebuild(uint64_t device, uint32_t session, const void *request);
+
 /* 0x0802, no data, 60 s; reqdata_checkReqParamRebuildControl; request {u32 disk array id, u32
  * drive sequence number, u32 physical drive id}; background activity. */
 TIDECORE_API uint32_t i2_stopRebuild(uint64_t device, uint32_t session, const void *request);

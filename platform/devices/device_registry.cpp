@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/devices/device_service_client.h"
+
 namespace platform::devices {
 namespace {
 
@@ -41,8 +43,15 @@ void Subscription::reset() {
 }
 
 DeviceRegistry& DeviceRegistry::instance() {
-    static DeviceRegistry registry;
-    return registry;
+    // Never destroyed: the device service's reader may publish and withdraw
+    // up to the process's end. The service's devices are there from the
+    // first use on, when its socket exists.
+    static DeviceRegistry* registry = [] {
+        auto* r = new DeviceRegistry;
+        attachDeviceService(*r);
+        return r;
+    }();
+    return *registry;
 }
 
 TargetInfo DeviceRegistry::publish(TargetInfo target, std::shared_ptr<DeviceBackend> backend) {

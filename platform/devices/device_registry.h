@@ -1,6 +1,7 @@
 // The device registry: what the host knows of attached storage devices.
 //
-// Backends (one per kind of device: the simulated subsystem today) publish
+// Backends (one per kind of device: the simulated subsystem in the same
+// process, and the device service that serves it to every process) publish
 // SCSI targets with their inquiry data, logical units and paths, and carry
 // the pass-through commands sent to them. Listeners hear of arrivals and
 // removals, and of system sleep and wake. The registry itself never talks to

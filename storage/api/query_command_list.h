@@ -81,6 +81,7 @@ I2_COMMAND(pauseLogDrvInit, 0x0603, 0, None, 60, 0, LdiOther, Id, RECORD_CONTROL
 I2_COMMAND(resumeLogDrvInit, 0x0604, 0, None, 60, 0, LdiOther, Id, RECORD_CONTROL, kBga, 0)
 I2_COMMAND(getLogDrvInitProgress, 0x0605, 0, In, 60, CALLER, LdiProgress, Id, RECORD, kBga, 0)
 I2_COMMAND(getLogDrvInitRemainingTime, 0x0608, 0, In, 300, CALLER, LdiProgress, Id, RECORD, kBga, 0)
+I2_COMMAND(startRebuild, 0x0801, 0, None, 60, 0, RebuildControl, Pair, RECORD_CONTROL, kBga, 0)
 I2_COMMAND(stopRebuild, 0x0802, 0, None, 60, 0, RebuildControl, Pair, RECORD_CONTROL, kBga, 0)
 I2_COMMAND(pauseRebuild, 0x0803, 0, None, 60, 0, RebuildControl, Pair, RECORD_CONTROL, kBga, 0)
 I2_COMMAND(resumeRebuild, 0x0804, 0, None, 60, 0, RebuildControl, Pair, RECORD_CONTROL, kBga, 0)

@@ -9,8 +9,10 @@ namespace {
 constexpr uint8_t kAllPages = 0xFF;
 const SimLayout* const kInfoPages[] = {&kSimControllerPage0, &kSimControllerPage1, &kSimControllerPage2};
 
-std::vector<uint8_t> pageRecord(const SimControllerModel& ctrl, int page) {
-    std::vector<uint8_t> record = taggedRecord(ctrl.object.record(*kInfoPages[page]), page);
+std::vector<uint8_t> pageRecord(SimulatedSubsystem& sub, const SimControllerModel& ctrl, int page) {
+    SimRecord fields = ctrl.object.record(*kInfoPages[page]);
+    if (page == 0) fields.derive("logicalDrives", static_cast<int64_t>(sub.storage().logicalDrives.size()));
+    std::vector<uint8_t> record = taggedRecord(fields, page);
     applyPatches(record, ctrl.patches, page);
     record.resize(kInfoPages[page]->size);  // patches never grow a record
     return record;
@@ -44,7 +46,7 @@ SimReply controllerInfo(SimulatedSubsystem& sub, const SimCommand& c) {
         std::vector<uint8_t> records;
         for (int p = 0; p <= 2; ++p) {
             if (page != kAllPages && p != page) continue;
-            auto r = pageRecord(ctrl, p);
+            auto r = pageRecord(sub, ctrl, p);
             records.insert(records.end(), r.begin(), r.end());
         }
         return records;

@@ -27,15 +27,19 @@ SimReply iscsiPorts(SimulatedSubsystem& sub, const SimCommand& c) {
     return SimReply::withHeader(std::move(payload));
 }
 
-// The session list of a port: its newest session (port at 0, session at 2).
+// The session list of a port: u16 count at 70, 448-byte records from 72;
+// one record, its newest session.
 SimReply iscsiSessions(SimulatedSubsystem& sub, const SimCommand& c) {
     const auto port = static_cast<uint8_t>(c.be16(6));
     const unsigned sessions = sub.storage().iscsiSessions[port];
     if (sessions == 0) return SimReply::withHeader({});
-    std::vector<uint8_t> r(456, 0);
-    putLe(r, 0, port, 2);
-    putLe(r, 2, sessions - 1, 2);
-    return SimReply::withHeader(std::move(r));
+    std::vector<uint8_t> payload(8, 0);
+    putLe(payload, 6, 1, 2);
+    SimRecord r(kSimIscsiSession);
+    r.setNumber("port", port);
+    r.setNumber("session", sessions - 1);
+    payload.insert(payload.end(), r.bytes().begin(), r.bytes().end());
+    return SimReply::withHeader(std::move(payload));
 }
 
 SimReply iscsiInfo(SimulatedSubsystem& sub, const SimCommand& c) {

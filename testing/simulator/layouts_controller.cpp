@@ -16,6 +16,7 @@ constexpr SimField kPage0[] = {
     {"controllers", 308, 1},  // controllers of the subsystem
     {"hostPorts", 309, 1},
     {"pageItems", 310, 1},    // items of controller pages 5 and 7
+    {"logicalDrives", 312, 2},  // logical drives configured
     {"raidStatus", 325, 1},   // 0 unknown, 1 OK, 2 critical, 3 offline, 4 degraded
     // Running background activities, nine counters.
     {"activityCount0", 624, 2}, {"activityCount1", 626, 2}, {"activityCount2", 628, 2},

@@ -96,6 +96,12 @@ constexpr SimField kIscsiPort[] = {
     {"ipAddress", 12, 4, E::Bytes},
 };
 
+// iSCSI session, 448 bytes (the list: u16 count at 70, records from 72).
+constexpr SimField kIscsiSession[] = {
+    {"port", 0, 2},
+    {"session", 2, 2},
+};
+
 }  // namespace
 
 const SimLayout kSimEnclosure{"enclosure", 64, kEnclosure};
@@ -111,5 +117,6 @@ const SimLayout kSimEventLocation{"eventLocation", 64, kEventLocation};
 const SimLayout kSimFcPort{"fcPort", 64, kFcPort};
 const SimLayout kSimSasPort{"sasPort", 64, kSasPort};
 const SimLayout kSimIscsiPort{"iscsiPort", 32, kIscsiPort};
+const SimLayout kSimIscsiSession{"iscsiSession", 448, kIscsiSession};
 
 }  // namespace testing_support

@@ -24,7 +24,7 @@ std::span<const SimLayout* const> simLayouts() {
         &kSimConfigMember, &kSimEvent, &kSimEventLocation, &kSimRebuildProgress, &kSimProgress,
         &kSimMediaPatrolProgress, &kSimActivity, &kSimEnclosure, &kSimEnclosureStatus, &kSimFan,
         &kSimPowerSupply, &kSimSlot, &kSimTemperatureSensor, &kSimVoltageSensor, &kSimBattery, &kSimFcPort,
-        &kSimSasPort, &kSimIscsiPort, &kSimControllerStats, &kSimLogicalDriveStats, &kSimDriveStats,
+        &kSimSasPort, &kSimIscsiPort, &kSimIscsiSession, &kSimControllerStats, &kSimLogicalDriveStats, &kSimDriveStats,
     };
     return all;
 }

@@ -25,6 +25,8 @@ constexpr SimField kDrivePage0[] = {
     {"serial", 144, 24, E::Text},
     {"firmware", 168, 8, E::Text},
     {"sectors", 176, 8},
+    {"configurableSectors", 184, 8},
+    {"mediaType", 192, 1},  // 0 HDD, 2 SSD, other NVMe
 };
 constexpr SimField kDrivePageN[] = {SIM_TAG};
 

@@ -62,10 +62,12 @@ extern const SimLayout kSimTemperatureSensor;
 extern const SimLayout kSimVoltageSensor;
 extern const SimLayout kSimBattery;
 
-// Host ports: Fibre Channel (0x1601), SAS (0x1B01), iSCSI (0x0E01, kind 1).
+// Host ports: Fibre Channel (0x1601), SAS (0x1B01), iSCSI (0x0E01, kind 1)
+// and iSCSI sessions (0x0E01, kind 11).
 extern const SimLayout kSimFcPort;
 extern const SimLayout kSimSasPort;
 extern const SimLayout kSimIscsiPort;
+extern const SimLayout kSimIscsiSession;
 
 // Statistics (0x1203 controllers, 0x1204 logical drives, 0x1206 physical drives).
 extern const SimLayout kSimControllerStats;

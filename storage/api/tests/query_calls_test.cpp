@@ -187,6 +187,12 @@ const Case kCases[] = {
          EXPECT_EQ(le(b, 64 + 2, 2), 1u);
          EXPECT_EQ(le(b, 64 + 4, 1), 40u);
      }},
+    {"RebuildStartsOnTheArrayAndSequence", nullptr,
+     [](auto&) {
+         auto r = words(0, 1, 4);  // array 0, sequence 1, onto drive 4
+         return i2_startRebuild(D, 3, r.data());
+     },
+     0, 0x0801, {{7, 0}, {9, 1}}, 60, 0, nullptr},
     {"MediaPatrolStopWhenNotRunning", nullptr, [](auto&) { return i2_stopMediaPatrol(D, 3); },
      I2_RC_BACKGROUND_ACTIVITY_NOT_RUNNING, 0x0502, {}, 60, 0, nullptr},
     {"RedundancyCheckOptionsInByte14", nullptr,
@@ -459,7 +465,8 @@ TEST_F(QueryCalls, IscsiSessionDeleteReadsTheListFirst) {
     const auto del = sim().recorded(0x0E0C);  // under the automatic lock
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].dataOut.size(), 456u);
-    EXPECT_EQ(le(del[0].dataOut, 2, 2), 1u);  // the listed session
+    EXPECT_EQ(le(del[0].dataOut, 6, 2), 1u);      // the list's count
+    EXPECT_EQ(le(del[0].dataOut, 8 + 2, 2), 1u);  // its record: the listed session
     EXPECT_EQ(sim().storage().iscsiSessions[1], 1u);
 }
 

@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <functional>
 
+#include "storage/api/array_transfer.h"
 #include "storage/transport/firmware_command_table.h"
 #include "storage/transport/controller_cache_fill.h"
 #include "testing/simulator/sim_handlers.h"
 #include "testing/simulator/sim_layouts.h"
 #include "testing/simulator/tests/sim_fixture.h"
 #include "tidecore/decode_bga.h"
+#include "tidecore/decode_controller.h"
+#include "tidecore/decode_enclosure.h"
+#include "tidecore/decode_iscsi.h"
+#include "tidecore/decode_migration_stats.h"
 #include "tidecore/decode_diskarray.h"
 #include "tidecore/decode_logdrv.h"
 #include "tidecore/decode_event.h"
@@ -310,6 +315,162 @@ TEST_F(Simulator, TheArrayConfigurationWalksWithTheLibrarysDecoders) {
     ASSERT_EQ(decod_locateBufferAxleInLogDrv(ld, 1, &axle), 0u);
     EXPECT_EQ(le(std::vector<uint8_t>(axle, axle + 4), 2, 2), 1u);  // the second axle: one member
     EXPECT_EQ(decod_locateBufferAxleInLogDrv(ld, 2, &axle), 0x100u);
+}
+
+TEST(LayoutCrossCheck, ControllerAndEnclosureFieldsAreWhereTheLibraryReadsThem) {
+    expectAt(kSimControllerPage0, "raidStatus", CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1);
+    expectAt(kSimControllerPage0, "activityCount0", CTRL_INFO_BGA_COUNTS_OFFSET, 2);
+    expectAt(kSimControllerPage0, "activityCount8", CTRL_INFO_BGA_COUNTS_OFFSET + 2 * (CTRL_INFO_BGA_COUNTS - 1), 2);
+    expectAt(kSimControllerPage0, "orphanWatermark", CTRL_INFO_ORPHAN_WATERMARK_OFFSET, 1);
+    expectAt(kSimControllerPage0, "state", CTRL_INFO_STATE_OFFSET, 1);
+
+    expectAt(kSimEnclosure, "fans", offsetof(EnclosureInfoRecord, ei_u8NumFans), 1);
+    expectAt(kSimEnclosure, "powerSupplies", offsetof(EnclosureInfoRecord, ei_u8NumPowerSupplies), 1);
+    expectAt(kSimEnclosure, "slots", offsetof(EnclosureInfoRecord, ei_u8NumSlots), 1);
+    expectAt(kSimEnclosure, "voltageSensors", offsetof(EnclosureInfoRecord, ei_u8NumVoltageSensors), 1);
+    expectAt(kSimEnclosure, "temperatureSensors", offsetof(EnclosureInfoRecord, ei_u8NumTempSensors), 1);
+    expectAt(kSimEnclosure, "maxBatteries", offsetof(EnclosureInfoRecord, ei_u8MaxBatteries), 1);
+    expectAt(kSimEnclosure, "productCode", offsetof(EnclosureInfoRecord, ei_u8ProductCode), 1);
+    expectAt(kSimEnclosure, "maxControllers", offsetof(EnclosureInfoRecord, ei_u8MaxControllers), 1);
+    expectAt(kSimEnclosure, "maxProcessors", offsetof(EnclosureInfoRecord, ei_u8MaxEnclProcessors), 1);
+    expectAt(kSimEnclosure, "maxCoolingUnits", offsetof(EnclosureInfoRecord, ei_u8MaxCoolingUnits), 1);
+    expectAt(kSimEnclosure, "locatableFrus", offsetof(EnclosureInfoRecord, ei_u8NumLocatableFrus), 1);
+    expectAt(kSimEnclosure, "platform", offsetof(EnclosureInfoRecord, ei_u16Platform), 2);
+    EXPECT_GE(kSimEnclosure.size, sizeof(EnclosureInfoRecord));
+}
+
+TEST_F(Simulator, ControllerStatusAndTheEnclosureStatusBufferDecode) {
+    SimSubsystemModel m;
+    m.controllers = {SimControllerModel(0), SimControllerModel(1)};
+    m.controllers[0].set("activityCount3", 1);
+    m.controllers[0].set("orphanWatermark", 1);
+    m.controllers[1].set("state", -4);
+    m.controllers[1].set("raidStatus", 2);
+    SimEnclosureModel& e = m.storage.enclosures.at(0);
+    e.info.set("productCode", 7);  // one whose temperature statuses are read
+    e.fans[1].set("status", 1);
+    e.fans[1].set("speedReading", 0x33);
+    e.powerSupplies[0].set("status", 32);
+    e.slots[7].set("location", 0x18);
+    e.temperatureSensors[1].set("temperature", 41);
+    e.info.set("pollInterval", 15);
+    e.info.set("controllerTemperature", 52);
+    attach(m);
+
+    auto info = block(0x0301);
+    info[8] = 0;
+    auto got = send(info, 4096);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getBufferCountCtrlInfo(got.data.data(), got.data.size(), &count), 0u);
+    EXPECT_EQ(count, 2u);
+    const struct {
+        uint32_t id;
+        const char* status;
+        uint16_t raid;
+    } controllers[] = {{0, "OK, BGA Running, Orphan Watermark", 0x0002}, {1, "Not Present", 0x8032}};
+    for (const auto& c : controllers) {
+        const uint8_t* record = nullptr;
+        ASSERT_EQ(decod_locateBufferCtrlInfoPrecise(got.data.data(), got.data.size(), c.id, 0, &record), 0u);
+        char text[96] = {};
+        decod_getStringCtrlOpStatusEx(text, record);
+        EXPECT_STREQ(text, c.status);
+        uint16_t raid = 0;
+        decod_getCtrlOverallRaidStatus(record, &raid);
+        EXPECT_EQ(raid, c.raid);
+    }
+
+    auto enclosure = send(block(0x0F00), 4096);
+    const auto* rec = reinterpret_cast<const EnclosureInfoRecord*>(&enclosure.data.at(64));
+    EXPECT_EQ(rec->ei_u8NumFans, 2);
+    EXPECT_EQ(rec->ei_u8NumSlots, 8);
+    auto statusBlock = block(0x0F01);
+    auto status = send(statusBlock, 1024);
+    ASSERT_EQ(status.data.size(), 1024u);
+    const uint8_t* s = status.data.data();
+    EXPECT_EQ(decod_getEnclFanStatus(rec, 1, s), 1);
+    EXPECT_EQ(decod_getEnclPsuStatus(rec, 0, s), 32);
+    EXPECT_EQ(decod_getEnclSlotLocation(rec, 7, s), 0x18);
+    EXPECT_EQ(decod_getEnclTemperature(rec, 1, s), 41);
+    EXPECT_EQ(decod_getEnclPollInterval(rec, s), 15);
+    EXPECT_EQ(decod_getEnclCtrlTemp(rec, s), 52);
+    EXPECT_EQ(decod_getEnclTempThWarning(rec, s), 50);
+    EXPECT_EQ(decod_getEnclCtrlTempThCritical(rec, s), 80);
+}
+
+TEST_F(Simulator, StatisticsAndIscsiRepliesDecode) {
+    const struct {
+        uint16_t opcode;
+        uint8_t type;
+        uint32_t records, id;
+    } stats[] = {{0x1203, STATS_TYPE_1, 1, 0}, {0x1206, STATS_TYPE_2, 5, 3}, {0x1204, STATS_TYPE_3, 1, 0}};
+    for (const auto& st : stats) {
+        SCOPED_TRACE(testing::Message() << std::hex << st.opcode);
+        auto got = send(block(st.opcode), 4096);
+        uint32_t count = 0;
+        ASSERT_EQ(decod_getBufferCountStats(got.data.data(), got.data.size(), st.type, &count), 0u);
+        EXPECT_EQ(count, st.records);
+        const uint8_t* record = nullptr;
+        ASSERT_EQ(decod_locateBufferStatistics(got.data.data(), got.data.size(), st.id, st.type, &record), 0u);
+        EXPECT_EQ(record[0], st.id);
+    }
+
+    SimSubsystemModel m;
+    for (uint16_t id : {1, 2}) {
+        SimObject port{&kSimIscsiPort};
+        port.setNumber("id", id);
+        m.storage.iscsiPorts.push_back(std::move(port));
+    }
+    m.storage.iscsiSessions[2] = 3;
+    attach(m);
+    auto ports = block(0x0E01);
+    ports[8] = 1;
+    auto got = send(ports, 4096);
+    uint32_t count = 0;
+    ASSERT_EQ(decod_getISCSINumOfPorts(got.data.data(), &count), 0u);
+    EXPECT_EQ(count, 2u);
+    const uint8_t* record = nullptr;
+    ASSERT_EQ(decod_locateISCSIPortData(got.data.data(), 2, &record), 0u);
+    EXPECT_EQ(record[0], 2);
+
+    auto sessions = block(0x0E01);
+    putBlockBe(sessions, 6, 2, 2);
+    sessions[8] = 11;
+    got = send(sessions, 520);
+    ASSERT_EQ(decod_getISCSINumOfSessions(got.data.data(), &count), 0u);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(decod_locateISCSISessionData(got.data.data(), 0, &record), 0u);
+    EXPECT_EQ(record[0], 2);  // the port
+    EXPECT_EQ(record[2], 2);  // its newest session
+}
+
+}  // namespace
+
+namespace {
+
+// The information fields the array configuration engine reads, which no
+// record layout of the design places: where the simulator keeps them.
+TEST(LayoutCrossCheck, TheArrayEnginesInformationFieldsAreWhereTheSimulatorKeepsThem) {
+    struct Row {
+        const SimLayout& layout;
+        const char* field;
+        size_t at;
+        uint32_t width;
+    };
+    const Row rows[] = {
+        {kSimDrivePage0, "status", tidecore::kPhyDrvStatusAt, 4},
+        {kSimDrivePage0, "sectors", tidecore::kPhyDrvSectorsAt, 8},
+        {kSimDrivePage0, "configurableSectors", tidecore::kPhyDrvConfigurableAt, 8},
+        {kSimDrivePage0, "mediaType", tidecore::kPhyDrvMediaTypeAt, 1},
+        {kSimLogicalDrive, "array", tidecore::kLogDrvArrayAt, 2},
+        {kSimControllerPage0, "logicalDrives", tidecore::kCtrlLogDrvCountAt, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const SimField* f = r.layout.find(r.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->offset, r.at);
+        EXPECT_EQ(f->width, r.width);
+    }
 }
 
 }  // namespace

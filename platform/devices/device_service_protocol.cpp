@@ -1,0 +1,153 @@
+#include "platform/devices/device_service_protocol.h"
+
+#include <cerrno>
+#include <stdexcept>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/fixed_paths.h"
+
+namespace platform::devices {
+namespace {
+
+bool readExactly(int fd, uint8_t* into, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+constexpr std::pair<TaskStatus, const char*> kStatuses[] = {
+    {TaskStatus::Good, "good"},         {TaskStatus::CheckCondition, "checkCondition"},
+    {TaskStatus::Busy, "busy"},         {TaskStatus::TimedOut, "timedOut"},
+    {TaskStatus::DeviceGone, "gone"},   {TaskStatus::Failed, "failed"},
+};
+constexpr std::pair<DataDirection, const char*> kDirections[] = {
+    {DataDirection::None, "none"}, {DataDirection::FromDevice, "in"}, {DataDirection::ToDevice, "out"}};
+
+}  // namespace
+
+std::string deviceServicePath() { return fixedPath("device_service"); }
+
+bool writeFrame(int fd, const nlohmann::json& message) {
+    const std::string text = message.dump();
+    std::string frame(4, '\0');
+    for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(text.size() >> (8 * i));
+    frame += text;
+    // send() rather than write(): a peer that went away is a false result,
+    // never a SIGPIPE.
+    for (size_t done = 0; done < frame.size();) {
+        const ssize_t sent = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> readFrame(int fd) {
+    uint8_t head[4];
+    if (!readExactly(fd, head, sizeof head)) return std::nullopt;
+    const size_t size = size_t{head[0]} | size_t{head[1]} << 8 | size_t{head[2]} << 16 | size_t{head[3]} << 24;
+    if (size > kMaxDeviceServiceFrame) return std::nullopt;
+    std::string text(size, '\0');
+    if (!readExactly(fd, reinterpret_cast<uint8_t*>(text.data()), size)) return std::nullopt;
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+std::string toHex(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for (uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+    return out;
+}
+
+std::vector<uint8_t> fromHex(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw std::invalid_argument("not a hex digit");
+    };
+    if (text.size() % 2) throw std::invalid_argument("odd number of hex digits");
+    std::vector<uint8_t> out(text.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
+    return out;
+}
+
+nlohmann::json targetToJson(const TargetInfo& t) {
+    nlohmann::json units = nlohmann::json::array(), paths = nlohmann::json::array();
+    for (const auto& u : t.units) units.push_back({{"lun", u.lun}, {"type", u.peripheralType}, {"bsdName", u.bsdName}});
+    for (const auto& p : t.paths)
+        paths.push_back({{"id", p.pathId}, {"name", p.name}, {"controller", p.controller}, {"usbBridge", p.usbBridge}});
+    return {{"id", t.targetId},
+            {"kind", t.kind == TargetKind::Subsystem ? "subsystem" : "hba"},
+            {"peripheralType", t.inquiry.peripheralType},
+            {"vendor", t.inquiry.vendor},
+            {"product", t.inquiry.product},
+            {"revision", t.inquiry.revision},
+            {"wwn", toHex(t.worldWideName)},
+            {"serial", t.serial},
+            {"chain", t.chain},
+            {"units", units},
+            {"paths", paths}};
+}
+
+TargetInfo targetFromJson(const nlohmann::json& j) {
+    TargetInfo t;
+    t.targetId = j.at("id").get<uint64_t>();
+    t.kind = j.at("kind").get<std::string>() == "hba" ? TargetKind::HostAdapter : TargetKind::Subsystem;
+    t.inquiry.peripheralType = j.at("peripheralType").get<uint8_t>();
+    t.inquiry.vendor = j.at("vendor").get<std::string>();
+    t.inquiry.product = j.at("product").get<std::string>();
+    t.inquiry.revision = j.at("revision").get<std::string>();
+    const auto wwn = fromHex(j.at("wwn").get<std::string>());
+    if (wwn.size() == t.worldWideName.size()) std::copy(wwn.begin(), wwn.end(), t.worldWideName.begin());
+    t.serial = j.at("serial").get<std::string>();
+    t.chain = j.at("chain").get<uint32_t>();
+    for (const auto& u : j.at("units"))
+        t.units.push_back({u.at("lun").get<uint64_t>(), u.at("type").get<uint8_t>(), u.at("bsdName").get<std::string>()});
+    for (const auto& p : j.at("paths"))
+        t.paths.push_back({p.at("id").get<uint64_t>(), p.at("name").get<std::string>(), p.at("controller").get<uint16_t>(),
+                           p.at("usbBridge").get<bool>()});
+    return t;
+}
+
+namespace {
+
+template <typename T, size_t N>
+const char* nameIn(const std::pair<T, const char*> (&table)[N], T value) {
+    for (auto [v, name] : table)
+        if (v == value) return name;
+    return table[N - 1].second;
+}
+
+template <typename T, size_t N>
+std::optional<T> valueIn(const std::pair<T, const char*> (&table)[N], const std::string& name) {
+    for (auto [v, text] : table)
+        if (name == text) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* statusName(TaskStatus status) { return nameIn(kStatuses, status); }
+
+TaskStatus statusFromName(const std::string& name) { return valueIn(kStatuses, name).value_or(TaskStatus::Failed); }
+
+const char* directionName(DataDirection direction) { return nameIn(kDirections, direction); }
+
+DataDirection directionFromName(const std::string& name) {
+    if (auto d = valueIn(kDirections, name)) return *d;
+    throw std::invalid_argument("unknown data direction " + name);
+}
+
+}  // namespace platform::devices

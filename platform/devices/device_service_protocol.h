@@ -1,0 +1,54 @@
+// The protocol between the device service (the process that serves devices
+// to every process on the machine) and the device registries that reach it:
+// frames over a Unix-domain stream socket, each a u32 length (little-endian)
+// and that many bytes of one JSON object.
+//
+// A client first sends {"op": "hello", "protocol": kDeviceServiceProtocol};
+// the service answers {"op": "hello", "protocol": ..., "targets": [...]} and
+// from then on tells the client of every arrival ({"op": "arrived",
+// "target": {...}}) and removal ({"op": "removed", "target": id}). A client
+// runs a command with {"op": "passThrough", "tag": n, "target": id, "path":
+// id, "cdb": hex, "direction": "none" | "in" | "out", "data": hex (out),
+// "length": n (in), "senseLength": n, "timeout": s} and gets {"op": "result",
+// "tag": n, "status": ..., "transferred": n, "scsiStatus": n, "data": hex,
+// "sense": hex}; several may be under way at once. {"op": "control", "tag":
+// n, ...} asks the service itself (its answer: {"op": "control", "tag": n,
+// ...}). Target and path ids are the service's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/devices/device_registry.h"
+
+namespace platform::devices {
+
+inline constexpr const char* kDeviceServiceProtocol = "corvane-devices/1";
+inline constexpr size_t kMaxDeviceServiceFrame = 1 << 20;
+
+// The socket path: the fixed path "device_service".
+std::string deviceServicePath();
+
+// One frame. Writes: false when the peer is gone. Reads: nothing at the end
+// of the stream, on a read error, a frame above kMaxDeviceServiceFrame or
+// text that is not one JSON object.
+bool writeFrame(int fd, const nlohmann::json& message);
+std::optional<nlohmann::json> readFrame(int fd);
+
+nlohmann::json targetToJson(const TargetInfo& target);
+TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception
+
+std::string toHex(std::span<const uint8_t> bytes);
+std::vector<uint8_t> fromHex(const std::string& text);  // throws std::invalid_argument
+
+const char* statusName(TaskStatus status);
+TaskStatus statusFromName(const std::string& name);  // unknown names: Failed
+const char* directionName(DataDirection direction);
+DataDirection directionFromName(const std::string& name);  // throws std::invalid_argument
+
+}  // namespace platform::devices

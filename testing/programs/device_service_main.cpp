@@ -1,0 +1,118 @@
+// corvane-simd MODEL.json [--socket PATH]: serves the simulated subsystems
+// of a model file to every process on the machine, through the device
+// service socket (the fixed path "device_service" unless --socket names
+// another). Runs until SIGTERM or SIGINT, then removes its socket.
+//
+// Control requests of clients: {"action": "list"}, {"action": "detach" |
+// "attach", "serial": S} (a subsystem leaves or comes back), {"action":
+// "fault", "serial": S, "path": n | "controller": n, "fault": "none" |
+// "noAnswer" | "busy"}.
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/devices/device_service_protocol.h"
+#include "testing/device_service/device_service.h"
+#include "testing/simulator/simulated_subsystem.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct Subsystems {
+    std::mutex mutex;
+    platform::devices::DeviceRegistry& registry;
+    std::vector<std::shared_ptr<SimulatedSubsystem>> all;
+
+    std::shared_ptr<SimulatedSubsystem> find(const std::string& serial) {
+        for (auto& s : all)
+            if (s->model().serial == serial) return s;
+        return nullptr;
+    }
+
+    nlohmann::json control(const nlohmann::json& request) {
+        std::lock_guard lock(mutex);
+        const std::string action = request.value("action", "");
+        if (action == "list") {
+            nlohmann::json list = nlohmann::json::array();
+            for (auto& s : all) list.push_back({{"serial", s->model().serial}, {"attached", s->attached()}});
+            return {{"subsystems", list}};
+        }
+        auto sub = find(request.value("serial", ""));
+        if (!sub) return {{"error", "no subsystem " + request.value("serial", std::string())}};
+        if (action == "detach") {
+            sub->detach();
+        } else if (action == "attach") {
+            // A new arrival: a device that comes back starts as its model says.
+            auto fresh = SimulatedSubsystem::create(sub->model());
+            std::erase(all, sub);
+            sub->detach();
+            fresh->attach(registry);
+            all.push_back(fresh);
+        } else if (action == "fault") {
+            static const std::map<std::string, SimPathFault> kFaults{
+                {"none", SimPathFault::None}, {"noAnswer", SimPathFault::NoAnswer}, {"busy", SimPathFault::Busy}};
+            auto fault = kFaults.find(request.value("fault", ""));
+            if (fault == kFaults.end()) return {{"error", "unknown fault"}};
+            if (request.contains("path")) sub->setPathFault(request.at("path").get<size_t>(), fault->second);
+            else sub->setControllerFault(request.value("controller", uint16_t{0}), fault->second);
+        } else {
+            return {{"error", "unknown action " + action}};
+        }
+        return {{"ok", true}};
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string model, socket = platform::devices::deviceServicePath();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--socket" && i + 1 < argc) socket = argv[++i];
+        else if (model.empty() && a.substr(0, 2) != "--") model = a;
+        else model.clear(), i = argc;
+    }
+    if (model.empty()) {
+        std::fprintf(stderr, "usage: corvane-simd MODEL.json [--socket PATH]\n");
+        return 2;
+    }
+    // The signals end the service; every thread started below inherits the mask.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    platform::devices::DeviceRegistry registry;  // its own: this process serves, it does not reach a service
+    Subsystems subs{{}, registry, {}};
+    try {
+        for (auto& m : loadModelFile(model)) {
+            auto s = SimulatedSubsystem::create(std::move(m));
+            s->attach(registry);
+            subs.all.push_back(std::move(s));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-simd: %s\n", e.what());
+        return 2;
+    }
+    DeviceService service(registry, socket, [&](const nlohmann::json& r) { return subs.control(r); });
+    try {
+        service.start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-simd: %s\n", e.what());
+        return 1;
+    }
+    std::printf("corvane-simd: serving %zu simulated subsystem(s) at %s\n", subs.all.size(), socket.c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stop, &signal);
+    service.stop();
+    std::lock_guard lock(subs.mutex);
+    for (auto& s : subs.all) s->detach();
+    return 0;
+}

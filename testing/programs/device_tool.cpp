@@ -1,0 +1,61 @@
+// A client of the device registry for tests of the device service: reads
+// commands from standard input and answers each with one line; tells every
+// arrival and removal it hears of as "arrived SERIAL" / "removed SERIAL".
+//
+//   list   "targets N SERIAL,SERIAL..."
+//   lock   acquires the configuration lock of the first target for 60 s:
+//          "lock granted KEY" or "lock refused ASCQ"
+//   quit
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "platform/devices/device_registry.h"
+
+namespace {
+
+namespace dev = platform::devices;
+std::mutex out;
+
+void say(const std::string& line) {
+    std::lock_guard lock(out);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string lock(dev::DeviceRegistry& registry) {
+    auto targets = registry.targets();
+    if (targets.empty() || targets[0].paths.empty()) return "lock no target";
+    uint8_t cdb[16] = {0xD8, 0xBA, 0x01, 0x07, 0, 0, 0, 0, 0, 60, 0x00, 0x50};
+    uint8_t data[80] = {}, sense[18] = {};
+    dev::PassThroughRequest r{cdb, dev::DataDirection::FromDevice, data, sense, 10};
+    auto result = registry.passThrough(targets[0].targetId, targets[0].paths[0].pathId, r);
+    char text[64];
+    if (result.status == dev::TaskStatus::Good) std::snprintf(text, sizeof text, "lock granted %u", data[64]);
+    else std::snprintf(text, sizeof text, "lock refused 0x%02X", result.senseLength > 13 ? sense[13] : 0);
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    auto& registry = dev::DeviceRegistry::instance();
+    auto subscription = registry.subscribeDevices([](dev::DeviceEvent e, const dev::TargetInfo& t) {
+        say((e == dev::DeviceEvent::Arrived ? "arrived " : "removed ") + t.serial);
+    });
+    for (std::string command; std::getline(std::cin, command);) {
+        if (command == "list") {
+            std::string line = "targets " + std::to_string(registry.targets().size()) + " ";
+            for (const auto& t : registry.targets()) line += t.serial + ",";
+            say(line);
+        } else if (command == "lock") {
+            say(lock(registry));
+        } else if (command == "quit") {
+            break;
+        } else {
+            say("unknown command " + command);
+        }
+    }
+    return 0;
+}
