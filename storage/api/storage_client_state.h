@@ -37,8 +37,7 @@ private:
     I2Client* client_;
 };
 
-// 0x1001 when there is no client / 0x1000 when there is one; else 0.
-uint32_t ii2_assertI2ClientInitialized();
+// 0x1000 when there is a client, else 0.
 uint32_t ii2_assertI2ClientNotInitialized();
 
 // The communication parameters an init record asks for.
