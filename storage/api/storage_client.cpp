@@ -51,6 +51,8 @@ I2Client* ii2_client() {
     return ls_piicI2Client;
 }
 
+uint32_t ii2_assertI2ClientInitialized() { return ii2_client() ? I2_RC_NO_ERROR : I2_RC_NOT_INITIALIZED; }
+
 uint32_t ii2_assertI2ClientNotInitialized() { return ii2_client() ? I2_RC_ALREADY_INITIALIZED : I2_RC_NO_ERROR; }
 
 CommParams ii2_commParams(const I2ClientInitParams& p) {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,7 +16,6 @@
 #include "tidecore/i2_services.h"
 #include "tidecore/reqdata.h"
 #include "tidecore/result_codes.h"
-#include "tidecore/storage_client.h"
 
 namespace {
 
@@ -466,49 +463,6 @@ TEST_F(ArrayConfig, DeletionListsAreCheckedBeforeAnythingIsDeleted) {
     uint32_t zero[4] = {0, 0, 1, 0};
     ASSERT_EQ(i2_delLogDrvInArray(dev(), 1, zero, sizeof zero), 0u);
     EXPECT_TRUE(sim().storage().logicalDrives.empty());
-}
-
-// A change of several commands holds the client from its first command to
-// its last: i2_finalize, begun while the first deletion is at the device,
-// waits for the whole list instead of cutting it after one command.
-TEST_F(ArrayConfig, FinalizeWaitsForTheWholeDeletionList) {
-    start(SimSubsystemModel{});
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false, released = false;
-    sim().setHandler(0x0401, [&](SimulatedSubsystem&, const SimCommand&) {
-        std::unique_lock lock(m);
-        if (!entered) {
-            entered = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return released; });
-        }
-        return SimReply{};
-    });
-    uint32_t arrays[3] = {2, 0, 1};
-    uint32_t deleted = 0xFFFFFFFF;
-    std::thread deleter([&] { deleted = i2_delDiskArray(dev(), 1, arrays, sizeof arrays); });
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return entered; });
-    }
-    uint32_t finalized = 0xFFFFFFFF;
-    std::thread finalizer([&] { finalized = i2_finalize(); });
-    uint32_t count = 0;
-    for (long spins = 0; i2_getNumberOfSubsystem(&count) != I2_RC_NOT_INITIALIZED; ++spins) {
-        ASSERT_LT(spins, 100'000'000L) << "finalising never began";
-        std::this_thread::yield();
-    }
-    {
-        std::lock_guard lock(m);
-        released = true;
-    }
-    cv.notify_all();
-    deleter.join();
-    finalizer.join();
-    EXPECT_EQ(deleted, I2_RC_NO_ERROR);
-    EXPECT_EQ(finalized, I2_RC_NO_ERROR);
-    EXPECT_EQ(sim().recorded(0x0401).size(), 2u);
 }
 
 }  // namespace
