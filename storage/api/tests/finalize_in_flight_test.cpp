@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "storage/api/tests/finalize_begun.h"
 #include "testing/simulated_storage.h"
 #include "tidecore/decode_event.h"
 #include "tidecore/i2_array_config.h"
@@ -55,12 +56,7 @@ TEST(FinalizeInFlight, ACallOfSeveralCommandsEndsWholeBeforeTheClientGoes) {
         ASSERT_TRUE(sim.waitForStalled(1));
         uint32_t finalized = 0xFFFFFFFF;
         std::thread finalizer([&] { finalized = i2_finalize(); });
-        // Finalising has begun once a new call is refused.
-        uint32_t count = 0;
-        for (long spins = 0; i2_getNumberOfSubsystem(&count) != I2_RC_NOT_INITIALIZED; ++spins) {
-            ASSERT_LT(spins, 100'000'000L) << "finalising never began";
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(storage_api_tests::finalizeBegun());
         sim.releaseStalls();
         caller.join();
         finalizer.join();
