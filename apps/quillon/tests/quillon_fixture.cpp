@@ -3,6 +3,7 @@
 #include "apps/quillon/config_setting.h"
 #include "platform/procfs/listening_ports.h"
 #include "platform/procfs/process_table.h"
+#include "testing/bundle_copy.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -104,27 +105,6 @@ std::set<int> zombiePids() {
     return zombies;
 }
 
-namespace {
-
-// The build tree's bundle into TO: folders made, links kept, programs linked
-// (so each test's processes carry a path of their own), other files copied.
-void copyBundle(const fs::path& from, const fs::path& to) {
-    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-        fs::path target = to / it->path().lexically_relative(from);
-        if (it->is_symlink()) {
-            fs::copy_symlink(it->path(), target);
-        } else if (it->is_directory()) {
-            fs::create_directories(target);
-        } else if ((it->status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
-            fs::create_symlink(it->path(), target);
-        } else {
-            fs::copy_file(it->path(), target);
-        }
-    }
-}
-
-}  // namespace
-
 void QuillonTest::SetUp() {
     scratch = std::make_unique<testing_support::TempDir>("quillon");
     root = scratch->path();
@@ -132,7 +112,7 @@ void QuillonTest::SetUp() {
                               fs::perms::others_read | fs::perms::others_exec);
     bundle = root / "Quillon.app";
     resources = bundle / "Contents/Resources";
-    copyBundle(fs::path(CORVANE_BINARY_DIR) / "Quillon.app", bundle);
+    testing_support::copyBundle(fs::path(CORVANE_BINARY_DIR) / "Quillon.app", bundle);
     ::setenv("CORVANE_BUNDLE_ROOT", bundle.c_str(), 1);
     ::setenv("CORVANE_GROUP_CONTAINERS", (root / "Group Containers").c_str(), 1);
     group = ConfigSetting::GroupContainerPath();
