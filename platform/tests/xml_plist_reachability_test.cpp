@@ -31,7 +31,10 @@ TEST(XmlPlist, ValuesOfEveryKind) {
 TEST(XmlPlist, RefusesWhatIsNotAPropertyList) {
     for (const char* text : {"", "not xml", "<plist><dict><key>a</key></dict></plist>",
                              "<plist><integer>12x</integer></plist>", "<other><string>a</string></other>",
-                             "<plist><string>a</string><string>b</string></plist>", "<plist><unknown/></plist>"})
+                             "<plist><string>a</string><string>b</string></plist>", "<plist><unknown/></plist>",
+                             // Entities: a wide one used many times expands into gigabytes.
+                             "<!DOCTYPE plist [<!ENTITY e \"aaaa\">]><plist><string>&e;&e;</string></plist>",
+                             "<!DOCTYPE plist [<!ENTITY e SYSTEM \"/etc/hostname\">]><plist><string>&e;</string></plist>"})
         EXPECT_FALSE(platform::parseXmlPlist(text)) << text;
     EXPECT_FALSE(platform::readXmlPlist("/nonexistent/file.plist"));
 }
