@@ -207,6 +207,8 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
         hello + frame(R"({"op": "format", "tag": 2})"),                    // an unknown request
         hello + frame(R"({"op": "passThrough", "tag": 3, "cdb": "zz"})"),  // a malformed one
         std::string("\x05\x00\x00", 3),                                    // a cut frame
+        hello + frame(R"({"op": "control", "tag": 4, "x": )" + std::string(100000, '[') + std::string(100000, ']') +
+                      "}"),  // nested past any real request
     };
     for (const auto& s : strangers) {
         SCOPED_TRACE(s);
