@@ -143,7 +143,8 @@ function(corvane_program_folder dir)
 endfunction()
 
 # The tests of the shipped interface (include/tests) link and load the shared
-# libraries as a program outside the project does, never their static twins;
+# libraries as a program outside the project does, never their static twins
+# (of testing/ they take only the file and temporary folder helpers);
 # a C11 unit that includes every Tidecore header, made from the folder's list,
 # is part of them.
 function(corvane_interface_tests tname)
@@ -164,7 +165,9 @@ function(corvane_interface_tests tname)
   set_target_properties(tidecore_headers_c11 PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
   target_compile_options(tidecore_headers_c11 PRIVATE -pedantic-errors -Werror)
   corvane_include_root(tidecore_headers_c11 PRIVATE tidecore=include/tidecore)
-  target_sources(${tname} PRIVATE $<TARGET_OBJECTS:tidecore_headers_c11>)
+  target_sources(${tname} PRIVATE $<TARGET_OBJECTS:tidecore_headers_c11> ${PROJECT_SOURCE_DIR}/testing/file_text.cpp
+                                ${PROJECT_SOURCE_DIR}/testing/temp_dir.cpp)
+  target_include_directories(${tname} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${tname} PRIVATE tidecore fernlink platform GTest::gmock_main ${CMAKE_DL_LIBS})
   add_dependencies(${tname} tidecore fernlink)
   target_compile_definitions(${tname} PRIVATE TIDECORE_LIBRARY="$<TARGET_FILE:tidecore>"

@@ -1,5 +1,6 @@
 #include "testing/simulated_storage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -41,23 +42,31 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
     params.iip_u32MaxTimeout = kMaxTimeout;
     if (uint32_t rc = i2_initialize(&params)) throw std::runtime_error("i2_initialize: " + std::to_string(rc));
     running_ = true;
-    uint32_t found = 0;
-    if (uint32_t rc = i2_discover(0); rc || i2_getNumberOfSubsystem(&found) || found != subsystems_.size()) {
+    const auto adapters = static_cast<uint32_t>(
+        std::count_if(subsystems_.begin(), subsystems_.end(),
+                      [](const auto& s) { return s->model().kind == platform::devices::TargetKind::HostAdapter; }));
+    uint32_t found = 0, foundAdapters = 0;
+    if (uint32_t rc = i2_discover(0); rc || i2_getNumberOfSubsystem(&found) || i2_getNumberOfHBA(&foundAdapters) ||
+                                      found + adapters != subsystems_.size() || foundAdapters != adapters) {
         finalize();
         throw std::runtime_error("i2_discover: " + std::to_string(rc) + ", found " + std::to_string(found));
     }
     // Which subsystem discovery put in which slot: the registry target of
     // the slot's first path.
     std::vector<uint8_t> path(RESULT_BUFFER_HEADER_SIZE + tidecore::deviceEntrySize(kControllers));
-    for (uint16_t slot = 1; slot <= found; ++slot) {
-        i2_getDiscoverPath(device(slot), path.data(), static_cast<uint32_t>(path.size()));
-        uint64_t target = 0;
-        std::memcpy(&target, &path[RESULT_BUFFER_HEADER_SIZE + tidecore::kDeviceEntryHeader + kPathTargetId],
-                    sizeof target);
-        for (auto& s : subsystems_)
-            if (s->targetId() == target) bySlot_.push_back(s.get());
-    }
-    if (bySlot_.size() != subsystems_.size()) {
+    auto mapSlots = [&](uint32_t count, auto deviceOf, std::vector<SimulatedSubsystem*>& slots) {
+        for (uint32_t slot = 0; slot < count; ++slot) {
+            i2_getDiscoverPath(deviceOf(slot), path.data(), static_cast<uint32_t>(path.size()));
+            uint64_t target = 0;
+            std::memcpy(&target, &path[RESULT_BUFFER_HEADER_SIZE + tidecore::kDeviceEntryHeader + kPathTargetId],
+                        sizeof target);
+            for (auto& s : subsystems_)
+                if (s->targetId() == target) slots.push_back(s.get());
+        }
+    };
+    mapSlots(found, [](uint32_t slot) { return device(static_cast<uint16_t>(slot + 1)); }, bySlot_);
+    mapSlots(adapters, [](uint32_t slot) { return hostAdapterDevice(static_cast<uint16_t>(slot)); }, byAdapter_);
+    if (bySlot_.size() + byAdapter_.size() != subsystems_.size()) {
         finalize();
         throw std::runtime_error("discovered subsystems do not match the models");
     }
@@ -74,6 +83,8 @@ SimulatedStorage::~SimulatedStorage() {
 uint64_t SimulatedStorage::device(uint16_t subsystem, uint16_t controller) {
     return makeDeviceId(subsystem, controller);
 }
+
+uint64_t SimulatedStorage::hostAdapterDevice(uint16_t index) { return makeDeviceId(0, index); }
 
 void SimulatedStorage::finalize() {
     if (running_) i2_finalize();

@@ -3,7 +3,8 @@
 // transport on a manual clock (no real waits), i2_initialize with a maximum
 // time-out high enough that every call's own time-out reaches the device,
 // i2_discover, and the record of every subsystem cleared, so a test sees
-// only its own commands. One per process at a time.
+// only its own commands. One per process at a time. Models of kind
+// HostAdapter become host adapters, the others subsystems.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
     static uint64_t device(uint16_t subsystem = 1, uint16_t controller = 0);
     // The simulated subsystem behind device(NUMBER).
     SimulatedSubsystem& subsystem(uint16_t number = 1) { return *bySlot_.at(number - 1); }
+    // Host adapter INDEX (from 0), as discovered, and the model behind it.
+    static uint64_t hostAdapterDevice(uint16_t index = 0);
+    SimulatedSubsystem& hostAdapter(uint16_t index = 0) { return *byAdapter_.at(index); }
 
     // Ends the storage client early (every call then gives 0x1001).
     void finalize();
@@ -38,6 +42,7 @@ private:
     platform::ManualClock clock_;
     std::vector<std::shared_ptr<SimulatedSubsystem>> subsystems_;
     std::vector<SimulatedSubsystem*> bySlot_;
+    std::vector<SimulatedSubsystem*> byAdapter_;
     bool running_ = false;
 };
 

@@ -6,29 +6,50 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <optional>
+#include <string_view>
 
 using nlohmann::json;
 
 namespace {
 
-// One field of the attribute list: its key in the record, the pattern whose
-// first group is its value, and the value when the list lacks it.
+// One field of the attribute list: its key in the record, the text that
+// opens it, the characters that end its value, and the value when the list
+// lacks it. The value is that of the first opening followed by at least one
+// other character and then ")" (for the link speed, "L)" also closes it):
+// what "\(model=([^\)]+)\)", "\(linkspeed=([^\)L]+)L?\)" and their kin
+// find, read without std::regex, whose matcher recurses once per character
+// and overflows the stack on a long value from the network.
 struct AttributeField {
     const char* key;
-    std::regex pattern;
+    const char* opening;
+    const char* ends;
     const char* absent;
 };
 
-const std::vector<AttributeField>& attributeFields() {
-    static const std::vector<AttributeField> fields = {
-        {"model", std::regex(R"(\(model=([^\)]+)\))"), "None"},
-        {"wwn", std::regex(R"(\(WWN=([^\)]+)\))"), "None"},
-        {"alias", std::regex(R"(\(alias=([^\)]+)\))"), ""},
-        {"linkspeed", std::regex(R"(\(linkspeed=([^\)L]+)L?\))"), "None"},
-        {"nas_bind", std::regex(R"(\(bind=([^\)]+)\))"), "0"},
-    };
-    return fields;
+constexpr AttributeField kAttributeFields[] = {
+    {"model", "(model=", ")", "None"},
+    {"wwn", "(WWN=", ")", "None"},
+    {"alias", "(alias=", ")", ""},
+    {"linkspeed", "(linkspeed=", ")L", "None"},
+    {"nas_bind", "(bind=", ")", "0"},
+};
+constexpr AttributeField kNicInfoField = {"nic_info", "(NicInfo=", ")", ""};
+
+std::optional<std::string> firstValue(const std::string& text, const AttributeField& field) {
+    const std::string_view opening = field.opening;
+    size_t at = text.find(opening);
+    while (at != std::string::npos) {
+        const size_t begin = at + opening.size();
+        const size_t end = text.find_first_of(field.ends, begin);
+        if (end == std::string::npos) return std::nullopt;  // no later opening can close either
+        const size_t close = text[end] == 'L' ? end + 1 : end;
+        if (end > begin && close < text.size() && text[close] == ')') return text.substr(begin, end - begin);
+        // Openings hold none of the ending characters, so every opening
+        // before END would stop at END too.
+        at = text.find(opening, end > begin ? end : begin);
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> split(const std::string& text, char at) {
@@ -59,11 +80,10 @@ json nicInfo(const std::string& value) {
 void parseAttr(const char* attrList, json* record) {
     if (!attrList || !record) return;
     const std::string text = attrList;
-    std::smatch m;
-    for (const auto& field : attributeFields())
-        (*record)[field.key] = std::regex_search(text, m, field.pattern) ? m[1].str() : std::string(field.absent);
-    static const std::regex nic(R"(\(NicInfo=([^\)]+)\))");
-    (*record)["nic_info"] = std::regex_search(text, m, nic) ? nicInfo(m[1].str()) : json::array();
+    for (const auto& field : kAttributeFields)
+        (*record)[field.key] = firstValue(text, field).value_or(field.absent);
+    auto nic = firstValue(text, kNicInfoField);
+    (*record)["nic_info"] = nic ? nicInfo(*nic) : json::array();
 }
 
 namespace fernlink {

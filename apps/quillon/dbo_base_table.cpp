@@ -6,7 +6,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +24,10 @@ namespace {
 constexpr const char* kUserGroup = "K4PD7XWQ2N.MeridelExt";
 constexpr std::chrono::milliseconds kBusyStep{20};
 
-// A path component of its own: not empty, not "." or "..", no "/".
+// A path component of its own: not empty, not "." or "..", no "/", and no
+// NUL (which would cut the path short where the system reads it).
 bool isSingleComponent(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -129,6 +132,9 @@ public:
             result = failed(std::move(result), sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
             return false;
         }
+        // A new file (and so its journals, which take its mode) is the owner's
+        // alone: it may hold enciphered passwords. An existing one is left as it is.
+        if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
         const int rc = sqlite3_open(path.c_str(), &db_);
         if (rc != SQLITE_OK) {
             result = failed(std::move(result), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);

@@ -16,9 +16,10 @@
 // number (or truth value) as a 64-bit integer; anything else leaves its
 // placeholder NULL and is logged.
 //
-// Every call opens the file, does its work and closes the file again; calls
-// on one table object run one at a time on the table's own serial queue, and
-// each call returns when its work is done. A file that another connection has
+// Every call opens the file (a missing one is made, owner-only: mode 0600),
+// does its work and closes the file again; calls on one table object run one
+// at a time on the table's own serial queue, and each call returns when its
+// work is done. A file that another connection has
 // locked is waited for up to kBusyTimeout (through the table's clock) before
 // the call fails with SQLite's busy code.
 //
@@ -70,7 +71,7 @@ public:
     static std::string getDefaultPath(const std::string& fileName);
     // <container of "K4PD7XWQ2N.MeridelExt">/Library/Application Support/Meridel/MAIL/NAME,
     // the MAIL folder made when missing. "" when MAIL or NAME is not a single
-    // path component (empty, ".", "..", or holding "/"), or without a container.
+    // path component (empty, ".", "..", or holding "/" or a NUL), or without a container.
     static std::string getUserPath(const std::string& name, const std::string& mail);
 
     // ISEXECUTABLE: every statement of SQL through the one-shot execution.

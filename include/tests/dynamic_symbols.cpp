@@ -1,12 +1,13 @@
 #include "dynamic_symbols.h"
 
+#include "platform/files/fd_io.h"
+
 #include <cxxabi.h>
-#include <cctype>
 #include <elf.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <vector>
@@ -15,12 +16,9 @@ namespace exports {
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::filesystem::file_size(path), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return bytes;
+    auto bytes = platform::readWholeFile(path.string());
+    if (!bytes) throw std::runtime_error("cannot read " + path.string());
+    return std::move(*bytes);
 }
 
 // "ns::f[abi:cxx11](int)" -> "ns::f"; "vtable for X" stays.

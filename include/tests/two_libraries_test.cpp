@@ -7,6 +7,8 @@
 #include "platform/devices/device_registry.h"
 #include "platform/fixed_paths.h"
 #include "platform/main_queue.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 #include "tidecore/error_handler.h"
 #include "tidecore/result_codes.h"
 #include "tidecore/storage_client.h"
@@ -15,10 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -27,23 +26,12 @@ namespace dev = platform::devices;
 
 class TwoLibraries : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-two-libraries-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
     void TearDown() override {
         platform::setFixedPath("curl", "");
         platform::setFixedPath("process_lock", "");
-        fs::remove_all(dir_);
     }
-    std::string read(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    fs::path dir_;
+    testing_support::TempDir temp_{"two-libraries"};
+    const fs::path dir_{temp_.path()};
 };
 
 struct NoDevice : dev::DeviceBackend {
@@ -54,10 +42,7 @@ struct NoDevice : dev::DeviceBackend {
 
 TEST_F(TwoLibraries, AFixedPathSetOnceIsSeenByBothLibraries) {
     const fs::path curl = dir_ / "curl";
-    {
-        std::ofstream script(curl);
-        script << "#!/bin/sh\ncat >/dev/null\nprintf 'HTTP/1.1 200 OK\\r\\n\\r\\n{\"from\":\"stand-in\"}\\n'\n";
-    }
+    testing_support::writeFile(curl, "#!/bin/sh\ncat >/dev/null\nprintf 'HTTP/1.1 200 OK\\r\\n\\r\\n{\"from\":\"stand-in\"}\\n'\n");
     fs::permissions(curl, fs::perms::owner_all);
     platform::setFixedPath("curl", curl.string());
     platform::setFixedPath("process_lock", (dir_ / "ps").string());
@@ -102,7 +87,7 @@ TEST_F(TwoLibraries, OneRegistryAnnouncesADeviceToTheProgramAndTidecore) {
 
     // Discovery waits for the device monitor, which writes what it heard to the log.
     i2_discover(0);
-    EXPECT_NE(read(log).find("arrival of Corvane TwoLibraries"), std::string::npos) << read(log);
+    EXPECT_NE(testing_support::readFile(log).find("arrival of Corvane TwoLibraries"), std::string::npos) << testing_support::readFile(log);
 
     registry.withdraw(published.targetId);
     EXPECT_EQ(i2_finalize(), I2_RC_NO_ERROR);

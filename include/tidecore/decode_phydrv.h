@@ -117,7 +117,8 @@ TIDECORE_API int decod_getStringPhyDrvOpStatusEx(char *dst, uint32_t statusWord)
  * "N/A" for a present drive that is not accessible; else "StaleConfig",
  * "Array<A> No.<S>" (disk array id, sequence number), "Unconfigured",
  * "Global Spare", "Dedicated Spare" (each after "Revert " for a revertible
- * spare), "PassThru" or "Unknown". DST holds 32. Returns the length. */
+ * spare), "PassThru" or "Unknown"; "Unknown" also for a record whose length
+ * does not reach its status word (byte 84). DST holds 32. Returns the length. */
 TIDECORE_API int decod_getStringPhyDrvConfigStatus(char *dst, const uint8_t *record);
 
 /* 1 when the configuration byte is 0, else 0. */
@@ -221,7 +222,8 @@ TIDECORE_API int decod_getStringPhyDrvSpeed(char *dst, uint32_t code);
  * (8, 9, 10) at byte 36 of SASPORT for a SAS drive (type 4), or "SAS
  * unknown(<rate>)"; "SATA 1.5Gb/s" ... "SATA 6Gb/s" by the link speed of
  * RECORD for types 1 and 7, or "Unknown (<speed>)"; "Unknown" for other
- * types and for a SAS drive without SASPORT (which may be null). DST holds
+ * types, for a SAS drive without SASPORT (which may be null) and for a
+ * RECORD whose length does not reach its drive type (byte 102). DST holds
  * 24. Returns the length. */
 TIDECORE_API int decod_getStringPhyDrvInterface(char *dst, const uint8_t *record,
                                                 const uint8_t *sasPort);

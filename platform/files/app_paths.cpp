@@ -19,11 +19,15 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-std::string homeFolder() {
+}  // namespace
+
+std::string homeFolderPath() {
     if (std::string home = env("HOME"); !home.empty()) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "";
 }
+
+namespace {
 
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -38,7 +42,7 @@ std::string groupContainerPath(std::string_view identifier) {
         return "";
     std::string root = env("CORVANE_GROUP_CONTAINERS");
     if (root.empty()) {
-        std::string home = homeFolder();
+        std::string home = homeFolderPath();
         if (home.empty()) return "";
         root = home + "/Library/Group Containers";
     }

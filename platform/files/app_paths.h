@@ -23,6 +23,10 @@ std::string groupContainerPath(std::string_view identifier);
 // there is no container. The folder itself is not created.
 std::string groupFolderPath(std::string_view identifier);
 
+// The user's home folder: $HOME, else the password database's entry of the
+// user; "" when neither names one.
+std::string homeFolderPath();
+
 // The application bundle folder (the one that holds Contents/), without a
 // trailing "/"; "" when CORVANE_BUNDLE_ROOT is unset and the program does not
 // lie in a bundle.

@@ -213,9 +213,11 @@ Outcome multicastExchange(wire::Request request, const Timing& timing, const Res
     const auto start = timing.now();
     const auto deadline = start + maxWait;
     // A reply that overflowed is fetched over TCP within the scan's waits,
-    // but never with less than the first unicast wait.
+    // but never with less than the first unicast wait; no fetch runs past
+    // the scan's end by more than that wait.
     auto unicastWaits = propertyWaits("net.slp.unicastTimeouts");
     const milliseconds tcpFloor = unicastWaits.empty() ? milliseconds(500) : unicastWaits.front();
+    const auto tcpEnd = deadline + tcpFloor;
 
     request.multicast = true;
     std::vector<std::string> responders;
@@ -244,9 +246,14 @@ Outcome multicastExchange(wire::Request request, const Timing& timing, const Res
         while (waitFor(timing, s.fd(), POLLIN, roundEnd)) {
             while (auto datagram = receive(s.fd())) {
                 const auto& [data, from] = *datagram;
-                if (answered.count(from)) continue;  // a repeat, or a late one already counted
-                auto tcpUntil = std::max(deadline, timing.now() + tcpFloor);
-                auto reply = readReply(data, from, request, timing, tcpUntil);
+                if (answered.count(from)) continue;  // a repeat, a late one already counted, a failed fetch
+                auto reply = wire::decode(data, static_cast<wire::Function>(request.function + 1), request.xid);
+                if (reply && reply->overflow()) {
+                    // Fetched over TCP once, whatever comes of it.
+                    answered.insert(from);
+                    auto tcpUntil = std::min(std::max(deadline, timing.now() + tcpFloor), tcpEnd);
+                    reply = tcpExchange(request, from, timing, tcpUntil);
+                }
                 if (!reply) continue;
                 answered.insert(from);
                 responders.push_back(from);

@@ -118,6 +118,8 @@ uint32_t fillLogicalDrives(const FeatureBits& fb, const FirmwareCapabilities& fc
             e.ldr_u64Size = logical;
             partition = decod_convertLogSizeToPartitionSize(logical, drives, level, axles, stripe);
         } else {
+            // A size whose bytes do not fit 64 bits fits no array.
+            if (e.ldr_u64Size > (UINT64_MAX - kSizeGranule) / kSectorBytes) return I2_RC_NOT_ENOUGH_FREE_SPACE;
             const uint64_t bytes = (e.ldr_u64Size * kSectorBytes + kSizeGranule - 1) / kSizeGranule * kSizeGranule;
             e.ldr_u64Size = bytes / kSectorBytes;
             logInfoMsg(log, "pLdcfg->rpal_rpalLogDrvs[u32IndLd].rpal_u64Size = %llu",

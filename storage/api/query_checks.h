@@ -50,6 +50,7 @@ TIDECORE_QUERY_CHECK(RcOther, reqdata_checkReqParamRcOther(fb, fc, request))
 TIDECORE_QUERY_CHECK(SpareCheckProgress, reqdata_checkReqParamSpareCheckProgress(fb, fc, request, length))
 
 // Events.
+TIDECORE_QUERY_CHECK(GetEvents, reqdata_checkReqParamGetEvents(TIDECORE_OQR, length))
 TIDECORE_QUERY_CHECK(GetEventInfo, reqdata_checkReqParamGetEventInfo(TIDECORE_OQR, length))
 TIDECORE_QUERY_CHECK(SetEventInfo, reqdata_checkReqParamSetEventInfo(TIDECORE_OQR, data, length))
 

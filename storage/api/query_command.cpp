@@ -6,6 +6,7 @@
 #include "platform/endian_fields.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_checks.h"
+#include "tidecore/decode_event.h"
 #include "tidecore/result_buffer.h"
 #include "tidecore/result_codes.h"
 
@@ -104,6 +105,15 @@ void fillBlock(FirmwareCommandBlock& block, Layout layout, const CallArgs& a, ui
             b[14] = static_cast<uint8_t>((r[4] ? 1u : 0u) | (r[5] ? 2u : 0u));
             break;
         case Layout::Location: b[14] = static_cast<const ObjectQueryRequest*>(a.request)->oqr_au8Caller[0]; break;
+        case Layout::Events: {
+            const auto* q = static_cast<const ObjectQueryRequest*>(a.request);
+            putBe16(b + 6, q->oqr_u32StartId);
+            putBe16(b + 8, q->oqr_u32Count);
+            const uint8_t location = q->oqr_au8Caller[0];
+            b[14] = location == EVENT_LOCATION_NVRAM || location == EVENT_LOCATION_DDF ? location
+                                                                                     : EVENT_LOCATION_RAM;
+            break;
+        }
         case Layout::Iscsi:
             putBe16(b + 6, r[1]);
             b[8] = r[2];

@@ -28,6 +28,7 @@ enum class Layout : uint8_t {
     IdCount,       // request u32 at 0 (id) and u32 at 4 (count)
     Redundancy,    // request u32 at 0 (logical drive) and option bytes 4 and 5 as bits 0 and 1 of byte 14
     Location,      // ObjectQueryRequest byte 8 (event location) in byte 14
+    Events,        // ObjectQueryRequest start (bytes 6-7) and count (8-9), location code in byte 14
     Iscsi,         // request byte 1 (port), byte 2 (object kind), u32 at 4 (count)
     Chap,          // request u16 at 4 (index) and u16 at 6 (count)
     NodeKind,      // request u16 at 2 (node kind) in byte 8

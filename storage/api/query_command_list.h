@@ -107,6 +107,7 @@ I2_COMMAND(clearEventLog, 0x0701, 0, None, 60, 0, NoCheck, None, CONTROL, 0, 0)
 I2_COMMAND(getEventInfo, 0x0705, 0, In, 60, CALLER, GetEventInfo, Query, QUERY, 0, 0)
 I2_COMMAND(resetEventInfo, 0x0708, 0, None, 60, 0, NoCheck, None, CONTROL, 0, 0)
 I2_COMMAND(setEventInfo, 0x0709, 0, Out, 60, CALLER, SetEventInfo, Query, QUERY, 0, 0)
+I2_COMMAND(getEvents, 0x0704, 0, In, 60, CALLER, GetEvents, Events, SPECIAL, 0, 0)
 I2_COMMAND(getEventLocationStats, 0x070C, 0, In, 60, CALLER, NoCheck, Location, QUERY, 0, 0)
 I2_COMMAND(postSoftwareEvent, 0x070E, 0, Out, 60, CALLER, NoCheck, None, LENGTH, 0, 0)
 

@@ -13,13 +13,6 @@ using namespace tidecore::decode::op_status;
 
 namespace {
 
-constexpr uint32_t kTagSize = 4;
-
-// True when the tagged RECORD's data reaches WIDTH bytes at OFFSET (from the tag).
-bool recordHolds(const void* record, uint32_t offset, uint32_t width) {
-    return uint64_t{kTagSize} + readU16(record, 2) >= uint64_t{offset} + width;
-}
-
 uint32_t locateCtrl(const void* buffer, uint32_t bufferSize, uint16_t id, uint16_t page,
                     const RecordSearch& search, const uint8_t** record) {
     return locateTaggedRecord(buffer, bufferSize, page, id, search, record);
@@ -93,7 +86,7 @@ uint32_t decod_getBufferCountAssnInfo(const void* buffer, uint32_t bufferSize, u
 uint32_t decod_getCtrlOpStatusEx(const void* record, uint16_t* slots, uint32_t* slotCount) {
     if (record == nullptr || slots == nullptr || slotCount == nullptr)
         return I2_RC_INVALID_PARAMETER;
-    if (!recordHolds(record, CTRL_INFO_STATE_OFFSET, 1)) return I2_RC_INVALID_DATA_BUFFER;
+    if (!taggedRecordHolds(record, CTRL_INFO_STATE_OFFSET, 1)) return I2_RC_INVALID_DATA_BUFFER;
     clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     *slotCount = DECOD_STATUS_SLOTS;
     slots[0] = stateStatus(static_cast<int8_t>(readU8(record, CTRL_INFO_STATE_OFFSET)));
@@ -136,7 +129,7 @@ int decod_getStringCtrlOpStatusEx(char* dst, const void* record) {
 
 uint16_t decod_getCtrlOverallRaidStatus(const void* record, uint16_t* status) {
     uint16_t code = DECOD_NO_STATUS;
-    if (record != nullptr && recordHolds(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1))
+    if (record != nullptr && taggedRecordHolds(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1))
         code = overallRaidStatus(readU8(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET));
     if (status != nullptr) *status = code;
     return code;
@@ -146,7 +139,7 @@ uint32_t decod_getCtrlOverallRaidStatusEx(const void* record, uint16_t* slots,
                                           uint32_t* slotCount) {
     if (record == nullptr || slots == nullptr || slotCount == nullptr)
         return I2_RC_INVALID_PARAMETER;
-    if (!recordHolds(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1))
+    if (!taggedRecordHolds(record, CTRL_INFO_OVERALL_RAID_STATUS_OFFSET, 1))
         return I2_RC_INVALID_DATA_BUFFER;
     clearStatusSlots(slots, DECOD_STATUS_SLOTS);
     *slotCount = DECOD_STATUS_SLOTS;

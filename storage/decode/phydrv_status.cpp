@@ -5,6 +5,7 @@
 
 #include "storage/decode/bytes.h"
 #include "storage/decode/name_lookup.h"
+#include "storage/decode/reply_walk.h"
 #include "storage/decode/text_copy.h"
 #include "storage/decode/status_list.h"
 #include "tidecore/decode_common.h"
@@ -152,6 +153,8 @@ int decod_getStringPhyDrvOpStatusEx(char* dst, uint32_t statusWord) {
 }
 
 int decod_getStringPhyDrvConfigStatus(char* dst, const uint8_t* record) {
+    // The status word is the last field read.
+    if (record == nullptr || !taggedRecordHolds(record, 84, 4)) return copyText(dst, "Unknown");
     const DriveStatus s(readU32(record, 84));
     if (s.present && !s.accessible) return copyText(dst, "N/A");
     switch (s.config) {

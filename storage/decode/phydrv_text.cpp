@@ -5,6 +5,7 @@
 
 #include "storage/decode/bytes.h"
 #include "storage/decode/name_lookup.h"
+#include "storage/decode/reply_walk.h"
 #include "storage/decode/text_copy.h"
 #include "storage/decode/text_table.h"
 #include "tidecore/decode_common.h"
@@ -131,6 +132,8 @@ int decod_getStringPhyDrvSpeed(char* dst, uint32_t code) {
 }
 
 int decod_getStringPhyDrvInterface(char* dst, const uint8_t* record, const uint8_t* sasPort) {
+    // The drive type is the last field read.
+    if (record == nullptr || !taggedRecordHolds(record, 102, 2)) return copyText(dst, kUnknownText);
     const uint32_t type = readU16(record, 102);
     if (type == kTypeSas && sasPort != nullptr) {
         const uint32_t rate = readU8(sasPort, 36);

@@ -39,6 +39,12 @@ inline bool endsInData(uint32_t dataSize, uint64_t offset, uint64_t length) {
     return offset + length <= uint64_t{64} + dataSize;
 }
 
+// True when the tagged RECORD (pointed at its 4-byte tag) holds WIDTH bytes at
+// OFFSET, counted from the tag, within its own length.
+inline bool taggedRecordHolds(const void* record, uint64_t offset, uint64_t width) {
+    return uint64_t{4} + readU16(record, 2) >= offset + width;
+}
+
 // How a family finds its records.
 struct RecordSearch {
     uint32_t notFoundCode;  // the family's not-found code (0x100 when it has none)

@@ -43,12 +43,21 @@ TEST(ParseAttr, FieldsAndTheirDefaults) {
         {"(NicInfo=10.0.0.7,1000,extra:nas.example,1000:10.0.0.8;reboot,1000:010.0.0.9,10)",
          with({{"nic_info", {{{"ip", "10.0.0.7"}, {"speed", "1000"}}}}})},
         {"(WWN=)", none},
+        {"(linkspeed=),(linkspeed=10Lx),(linkspeed=L),(linkspeed=2500L)", with({{"linkspeed", "2500"}})},
+        {"(model=(model=A),(WWN=x(WWN=y)", with({{"model", "(model=A"}, {"wwn", "x(WWN=y"}})},
     };
     for (const auto& c : cases) {
         json record = json::object();
         parseAttr(c.list, &record);
         EXPECT_EQ(record, c.expected) << c.list;
     }
+    // A value as long as an attribute list on the wire can be.
+    const std::string longModel(65000, 'A');
+    json record = json::object();
+    parseAttr(("(model=" + longModel + "),(WWN=1)").c_str(), &record);
+    EXPECT_EQ(record["model"], longModel);
+    EXPECT_EQ(record["wwn"], "1");
+
     json untouched = {{"keep", 1}};
     parseAttr(nullptr, &untouched);
     parseAttr("(WWN=1)", nullptr);

@@ -35,6 +35,8 @@ TEST_F(Table, FileAndPathsFollowTheName) {
     EXPECT_EQ(table->db_filename(), "t.sqlite3");
     EXPECT_EQ(table->db_path(), group + "Config/t.sqlite3");
     EXPECT_TRUE(fs::exists(table->db_path()));
+    EXPECT_EQ(fs::status(table->db_path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a new database file is its owner's alone";
 }
 
 TEST_F(Table, QueriesReadRowsByTheColumnTypes) {
@@ -258,6 +260,9 @@ TEST_F(Table, UserPathsStayInsideTheUserFolder) {
     for (auto [name, mail] : {std::pair{"n", ".."}, {"n", "../x"}, {"n", "/"}, {"n", "."}, {"n", ""}, {"../n", "m"}, {"..", "m"}}) {
         EXPECT_EQ(dbo_base_table::getUserPath(name, mail), "") << name << " in " << mail;
     }
+    using namespace std::string_literals;
+    EXPECT_EQ(dbo_base_table::getUserPath("n", "..\0x"s), "") << "a NUL would cut the path at \"..\"";
+    EXPECT_EQ(dbo_base_table::getUserPath("..\0x"s, "m"), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -229,6 +230,26 @@ protected:
         return xids;
     }
 
+    // A socket of the test's own in the SLP multicast group on port 427.
+    static int groupSocket() {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(427);
+        inet_pton(AF_INET, "239.255.255.253", &a.sin_addr);
+        ip_mreq join{};
+        inet_pton(AF_INET, "239.255.255.253", &join.imr_multiaddr);
+        inet_pton(AF_INET, "127.0.0.1", &join.imr_interface);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     platform::ManualClock clock_;
 };
 
@@ -263,18 +284,8 @@ TEST_F(SlpSilentAgent, MulticastRoundsEndOnTheirWaits) {
     const Case cases[] = {{"3000", "3000", 3000ms, 1},
                           {"3000,3000,3000,3000,3000", "15000", 6000ms, 2},
                           {"1000,2000", "2500", 2500ms, 2}};
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(427);
-    inet_pton(AF_INET, "239.255.255.253", &a.sin_addr);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ip_mreq join{};
-    inet_pton(AF_INET, "239.255.255.253", &join.imr_multiaddr);
-    inet_pton(AF_INET, "127.0.0.1", &join.imr_interface);
-    ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join), 0);
+    int fd = groupSocket();
+    ASSERT_GE(fd, 0);
 
     for (const auto& c : cases) {
         SLPSetProperty("net.slp.multicastTimeouts", c.timeouts);
@@ -289,6 +300,66 @@ TEST_F(SlpSilentAgent, MulticastRoundsEndOnTheirWaits) {
         SLPClose(h);
     }
     ::close(fd);
+}
+
+TEST_F(SlpSilentAgent, StallingOverflowPeerCostsOneTcpWait) {
+    // A peer at 127.0.0.7 answers the multicast request with a burst of
+    // overflowed replies, and its TCP port takes connections but never
+    // answers on them.
+    SLPSetProperty("net.slp.multicastTimeouts", "600,600,600");
+    SLPSetProperty("net.slp.multicastMaximumWait", "1800");
+    int group = groupSocket();
+    ASSERT_GE(group, 0);
+    int peer = boundSocket("127.0.0.7");
+    ASSERT_GE(peer, 0);
+    int stalled = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(427);
+    inet_pton(AF_INET, "127.0.0.7", &a.sin_addr);
+    ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(stalled, 64), 0);
+
+    std::atomic<bool> answered = false;
+    std::thread responder([&] {
+        char buf[2048];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        pollfd p{group, POLLIN, 0};
+        ssize_t n = ::poll(&p, 1, 5000) == 1
+                        ? ::recvfrom(group, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len)
+                        : -1;
+        if (n >= 12) {
+            const std::string overflowed = {2, 2, 0, 0, 18, char(0x80), 0, 0, 0, 0, buf[10], buf[11], 0, 2,
+                                            'e', 'n', 0, 0};
+            for (int i = 0; i < 20; ++i)
+                ::sendto(peer, overflowed.data(), overflowed.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+        answered = true;
+    });
+    // The manual clock, once the burst has arrived.
+    slp::Timing timing = manualTiming();
+    auto manualPoll = timing.poll;
+    timing.poll = [&answered, manualPoll](pollfd* fds, nfds_t n, int ms) {
+        while (!answered) std::this_thread::yield();
+        return manualPoll(fds, n, ms);
+    };
+    SLPHandle h = slp::openHandle("en", timing, 0x77);
+    const auto start = clock_.now();
+    Found found;
+    EXPECT_EQ(SLPFindSrvs(h, "cellhive", nullptr, nullptr, onUrl, &found), SLP_OK);
+    responder.join();
+    // One connection, waited on until the scan's end; the rest of the burst
+    // neither connects again nor stretches the scan.
+    EXPECT_LE(clock_.now() - start, 1800ms + 150ms);
+    int connections = 0;
+    for (int c; (c = ::accept(stalled, nullptr, nullptr)) >= 0; ++connections) ::close(c);
+    EXPECT_EQ(connections, 1);
+    EXPECT_THAT(found.codes, ElementsAre(SLP_LAST_CALL));
+    SLPClose(h);
+    ::close(stalled);
+    ::close(peer);
+    ::close(group);
 }
 
 TEST(SlpAssociateIP, TakesDottedIPv4Only) {

@@ -318,6 +318,23 @@ TEST_F(ArrayConfig, AnArrayCreatedWithTwoLogicalDrivesIsReadBackAndDeletedAgain)
     for (uint16_t id = 4; id <= 7; ++id) EXPECT_EQ(s.find(s.drives, id)->number("array"), kSimNoArray);
 }
 
+TEST_F(ArrayConfig, LogicalDrivesThatDoNotFitAreRefusedBeforeTheLock) {
+    start(fourFreeDrives());
+    sim().clearRecord();
+    for (uint64_t sectors : {uint64_t{1} << 40, UINT64_MAX / 512, UINT64_MAX}) {
+        SCOPED_TRACE(sectors);
+        auto r = fourDrivesTwoLogicalDrives();
+        r.lds[0].ldr_u64Size = sectors;
+        EXPECT_EQ(i2_addDiskArray(dev(), 1, &r), I2_RC_NOT_ENOUGH_FREE_SPACE);
+    }
+    // The first takes the space, the maximum one finds none left.
+    auto r = fourDrivesTwoLogicalDrives();
+    r.lds[0].ldr_u64Size = 3 * 1953525168ull - 3 * 4096;
+    EXPECT_EQ(i2_addDiskArray(dev(), 1, &r), I2_RC_INVALID_LOGICAL_DRIVE_SIZE);
+    EXPECT_TRUE(sim().recorded(0x0107).empty());
+    EXPECT_EQ(sim().storage().arrays.size(), 1u);
+}
+
 TEST_F(ArrayConfig, ALockHeldByAnotherSessionRefusesTheChangeAndLeavesTheModel) {
     start(fourFreeDrives());
     I2LockInfo other{};

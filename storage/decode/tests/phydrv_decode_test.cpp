@@ -184,7 +184,7 @@ TEST(PhyDrvStatus, ConfigurationTextsAndChecks) {
         {0x00600010, "PassThru", I2_RC_PHYSICAL_DRIVE_IN_USE, I2_RC_PHYSICAL_DRIVE_IN_USE},
         {0x00600003, "Unknown", I2_RC_PHYSICAL_DRIVE_IN_USE, I2_RC_PHYSICAL_DRIVE_IN_USE},
     };
-    Bytes record(124);
+    Bytes record = infoRecord(0, 1);
     record.u16(6, 3).u16(24, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word);
@@ -201,6 +201,35 @@ TEST(PhyDrvStatus, ConfigurationTextsAndChecks) {
     EXPECT_FALSE(decod_isPhyDrvUnconfigured(0x00000010));
     EXPECT_TRUE(decod_isPhyDrvAccessible(0x00400000));
     EXPECT_FALSE(decod_isPhyDrvAccessible(0x00200000));
+}
+
+// A located record too short for a field never has it read: its texts are
+// "Unknown". The reply ends with the record, so a read past it is caught.
+TEST(PhyDrvText, RecordTextsOfARecordTooShortForTheirFields) {
+    struct Case {
+        uint16_t length;
+        const char* config;
+        const char* link;
+    } cases[] = {
+        {2, "Unknown", "Unknown"},
+        {83, "Unknown", "Unknown"},        // status word ends at byte 88
+        {84, "Unconfigured", "Unknown"},   // drive type ends at byte 104
+        {100, "Unconfigured", "SATA 3Gb/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Reply reply;
+        const size_t at = reply.tagged(0, 1, c.length, 0);
+        if (c.length >= 84) reply.put<uint32_t>(at + 84, 0x00600000);
+        if (c.length >= 100) reply.put<uint16_t>(at + 102, 1), reply.put<uint8_t>(at + 89, 2);
+        const uint8_t* record = nullptr;
+        ASSERT_EQ(decod_locateBufferPhyDrvInfoPrecise(reply.data(), reply.size(), 1, 0, &record), 0u);
+        char text[32];
+        EXPECT_EQ(decod_getStringPhyDrvConfigStatus(text, record), static_cast<int>(strlen(c.config)));
+        EXPECT_STREQ(text, c.config);
+        EXPECT_EQ(decod_getStringPhyDrvInterface(text, record, nullptr), static_cast<int>(strlen(c.link)));
+        EXPECT_STREQ(text, c.link);
+    }
 }
 
 TEST(PhyDrvStatus, ConfigFlagsFromText) {
@@ -225,7 +254,7 @@ TEST(PhyDrvStatus, ConfigFlagsFromText) {
 }
 
 TEST(PhyDrvText, InterfaceAndProtocolTexts) {
-    Bytes info(124);
+    Bytes info = infoRecord(0, 1);
     Bytes sas(40);
     struct Case {
         uint16_t type;

@@ -1,0 +1,141 @@
+// The conf file reader and the test switch read through it.
+#include "storage/decode/conf_file.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "tidecore/conf_file.h"
+#include "tidecore/result_codes.h"
+
+struct ConfFile {
+    std::FILE* stream;
+    uint32_t reserved;  // always 0
+};
+
+namespace {
+
+constexpr size_t kMaxLineLength = 303;
+constexpr uint32_t kSwitchValueSize = 256;
+
+// The next line of STREAM with its comment removed, into LINE; false at the
+// end of the file.
+bool readLine(std::FILE* stream, std::string& line) {
+    line.clear();
+    bool any = false, comment = false;
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+        any = true;
+        if (c == '\n') break;
+        if (comment) continue;
+        if (c == '#') {
+            if (!line.empty() && line.back() == '\\') {
+                line.back() = '#';
+            } else {
+                comment = true;
+            }
+            continue;
+        }
+        if (line.size() < kMaxLineLength) line += static_cast<char>(c);
+    }
+    return any;
+}
+
+std::string trimBlanks(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Calls USE with the value of every line of TAG until it returns true;
+// false when none did.
+bool forEachValue(ConfFile* handle, const char* tag, const std::function<bool(const std::string&)>& use) {
+    if (!handle || !handle->stream) return false;
+    std::rewind(handle->stream);
+    const size_t tagLength = std::strlen(tag);
+    std::string line;
+    while (readLine(handle->stream, line)) {
+        if (line.empty() || line.compare(0, tagLength, tag) != 0) continue;
+        const size_t equals = line.find('=', tagLength);
+        if (equals == std::string::npos) continue;
+        if (use(trimBlanks(line.substr(equals + 1)))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t createConfFile(ConfFile** handle, const char* path) {
+    if (!handle || !path) return I2_RC_INVALID_PARAMETER;
+    std::FILE* stream = std::fopen(path, "r");
+    if (!stream) return I2_RC_FILE_IS_NOT_FOUND;
+    auto* file = new (std::nothrow) ConfFile{stream, 0};
+    if (!file) {
+        std::fclose(stream);
+        return I2_RC_OUT_OF_MEMORY;
+    }
+    *handle = file;
+    return I2_RC_NO_ERROR;
+}
+
+uint32_t destroyConfFile(ConfFile** handle) {
+    if (!handle) return I2_RC_INVALID_PARAMETER;
+    ConfFile* file = *handle;
+    *handle = nullptr;
+    if (file) {
+        if (file->stream) std::fclose(file->stream);
+        delete file;
+    }
+    return I2_RC_NO_ERROR;
+}
+
+uint32_t getConfFileString(ConfFile* handle, const char* tag, const char* defaultValue, char* buffer,
+                           uint32_t size) {
+    if (!tag || !defaultValue || !buffer) return I2_RC_INVALID_PARAMETER;
+    std::string chosen = defaultValue;
+    forEachValue(handle, tag, [&](const std::string& value) {
+        if (value.empty()) return false;
+        chosen = value;
+        return true;
+    });
+    if (chosen.size() >= size) return I2_RC_BUFFER_IS_TOO_SMALL;
+    std::memcpy(buffer, chosen.c_str(), chosen.size() + 1);
+    return I2_RC_NO_ERROR;
+}
+
+uint32_t getConfFileInt(ConfFile* handle, const char* tag, int32_t defaultValue, int32_t* number) {
+    if (!tag || !number) return I2_RC_INVALID_PARAMETER;
+    *number = defaultValue;
+    forEachValue(handle, tag, [&](const std::string& value) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        const bool digits = end != value.c_str() && value[0] != ' ' && value[0] != '\t';
+        if (!digits) return false;
+        *number = static_cast<int32_t>(v);
+        return true;
+    });
+    return I2_RC_NO_ERROR;
+}
+
+}  // extern "C"
+
+namespace tidecore::decode {
+
+bool fakeEventsSwitchedOn() {
+    ConfFile* file = nullptr;
+    if (createConfFile(&file, "i2apitest.conf") != I2_RC_NO_ERROR) return false;
+    char value[kSwitchValueSize] = {};
+    const uint32_t rc = getConfFileString(file, "FakeEvent", "FALSE", value, sizeof value);
+    destroyConfFile(&file);
+    return rc == I2_RC_NO_ERROR && strcasecmp(value, "TRUE") == 0;
+}
+
+}  // namespace tidecore::decode
