@@ -67,7 +67,7 @@ std::string linePrefix(const ErrorHandler& handler) {
 }
 
 int openLogFile(const std::string& path, int extraFlags) {
-    return platform::openResumed(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0644);
+    return platform::openResumed(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0600);
 }
 
 // Writes one line to every sink of the handler, leaving errno as it was.

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -199,6 +200,14 @@ TEST_F(ErrorHandlerTest, ConcurrentThreadsNeverInterleaveLines) {
         i += 2;
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kMessages));
+}
+
+TEST_F(ErrorHandlerTest, ANewFileIsTheOwnersAlone) {
+    auto config = fileConfig(2);
+    ASSERT_EQ(createErrorHandler(&handler_, &config), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // A full file system (a small tmpfs in a mount namespace of this test's own).
