@@ -38,19 +38,6 @@ void take(const nlohmann::json& j, const char* key, T& field) {
     }
 }
 
-template <typename Read>
-void naming(const std::string& where, Read read) {
-    try {
-        read();
-    } catch (const SimModelError& e) {
-        throw SimModelError(where + ": " + e.what());
-    } catch (const SimFieldError& e) {
-        throw SimModelError(where + ": " + e.what());
-    } catch (const nlohmann::json::exception& e) {
-        throw SimModelError(where + ": " + e.what());
-    }
-}
-
 }  // namespace
 
 SimControllerModel::SimControllerModel(uint16_t id)
@@ -88,7 +75,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
     if (!j.is_object()) throw SimModelError("subsystem: a subsystem model must be an object");
     SimSubsystemModel m;
     const std::string where = "subsystem" + (j.contains("serial") ? " " + j.at("serial").dump() : std::string());
-    naming(where, [&] {
+    simNamingErrors(where, [&] {
         static const std::set<std::string> known{"kind", "vendor", "product", "revision", "model", "serial", "wwn",
                                                  "chain", "pathsPerController", "usbBridge", "deviceTime",
                                                  "configLock", "controllers", "patches", "storage"};
@@ -130,7 +117,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         const auto& list = j.at("controllers");
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& c = list[i];
-            naming(where + ": controllers[" + std::to_string(i) + "]" + (c.contains("id") ? " (id " + c.at("id").dump() + ")" : ""), [&] {
+            simNamingErrors(where + ": controllers[" + std::to_string(i) + "]" + (c.contains("id") ? " (id " + c.at("id").dump() + ")" : ""), [&] {
                 if (!c.is_object()) throw SimFieldError("", "a record must be an object");
                 SimControllerModel probe;
                 if (c.contains("id")) probe.set("id", c.at("id"));
@@ -146,7 +133,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         }
         if (m.controllers.empty()) throw SimModelError(where + ": field \"controllers\": needs at least one controller");
     }
-    if (j.contains("storage")) naming(where, [&] { m.storage = parseStorageModel(j.at("storage")); });
+    if (j.contains("storage")) simNamingErrors(where, [&] { m.storage = parseStorageModel(j.at("storage")); });
     for (auto& c : m.controllers) c.object.derive("controllers", static_cast<int64_t>(m.controllers.size()));
     return m;
 }

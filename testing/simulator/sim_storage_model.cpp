@@ -210,20 +210,6 @@ void applyRecordPatches(SimRecord& record, const nlohmann::json& patches, const 
 
 namespace {
 
-// Runs READ, turning field errors into model errors that name WHERE.
-template <typename Read>
-void naming(const std::string& where, Read read) {
-    try {
-        read();
-    } catch (const SimModelError& e) {
-        throw SimModelError(where + ": " + e.what());
-    } catch (const SimFieldError& e) {
-        throw SimModelError(where + ": " + e.what());
-    } catch (const nlohmann::json::exception& e) {
-        throw SimModelError(where + ": " + e.what());
-    }
-}
-
 std::string idText(const nlohmann::json& item) {
     return item.contains("id") ? " (id " + item.at("id").dump() + ")" : "";
 }
@@ -262,7 +248,7 @@ void readList(const nlohmann::json& j, const char* key, std::vector<SimObject>& 
     list.clear();
     std::set<uint16_t> seen;
     for (size_t i = 0; i < items.size(); ++i) {
-        naming(std::string("storage.") + key + "[" + std::to_string(i) + "]" + idText(items[i]), [&] {
+        simNamingErrors(std::string("storage.") + key + "[" + std::to_string(i) + "]" + idText(items[i]), [&] {
             SimObject o = readObject(items[i], make, extra, skip, required);
             refuseTwice(seen, o.id());
             list.push_back(std::move(o));
@@ -316,7 +302,7 @@ SimEnclosureModel readEnclosure(const nlohmann::json& item) {
         auto& elements = elementList(e, list);
         elements.clear();
         for (size_t n = 0; n < v.size(); ++n) {
-            naming(k + "[" + std::to_string(n) + "]", [&] {
+            simNamingErrors(k + "[" + std::to_string(n) + "]", [&] {
                 SimObject el{kElementLists[list].second};
                 el.apply(v[n]);
                 elements.push_back(std::move(el));
@@ -343,7 +329,7 @@ void readEventLog(const nlohmann::json& j, SimEventLog& log) {
         }
     }
     for (size_t n = 0; n < j.value("records", nlohmann::json::array()).size(); ++n) {
-        naming("records[" + std::to_string(n) + "]", [&] {
+        simNamingErrors("records[" + std::to_string(n) + "]", [&] {
             SimRecord event(kSimEvent);
             for (const auto& [k, v] : j.at("records")[n].items()) event.set(k, v);
             log.post(std::move(event), 0);
@@ -373,7 +359,7 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
         std::set<uint16_t> seen;
         const auto& items = j.at("enclosures");
         for (size_t i = 0; i < items.size(); ++i) {
-            naming("storage.enclosures[" + std::to_string(i) + "]" + idText(items[i]), [&] {
+            simNamingErrors("storage.enclosures[" + std::to_string(i) + "]" + idText(items[i]), [&] {
                 SimEnclosureModel e = readEnclosure(items[i]);
                 refuseTwice(seen, e.id());
                 s.enclosures.push_back(std::move(e));
@@ -384,7 +370,7 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
         for (const auto& [k, v] : j.at("activities").items()) {
             auto name = std::find(std::begin(kActivityNames), std::end(kActivityNames), k);
             if (name == std::end(kActivityNames)) throw SimModelError("storage.activities: field \"" + k + "\": unknown activity");
-            naming("storage.activities." + k, [&] { s.activities[static_cast<size_t>(name - kActivityNames)].apply(v); });
+            simNamingErrors("storage.activities." + k, [&] { s.activities[static_cast<size_t>(name - kActivityNames)].apply(v); });
         }
     }
     if (j.contains("events")) {
@@ -394,12 +380,12 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
                                      : k == "nvram" ? kSimEventsNvram
                                                     : 0;
             if (!location) throw SimModelError("storage.events: field \"" + k + "\": unknown event log");
-            naming("storage.events." + k, [&] { readEventLog(v, s.eventLogs[location]); });
+            simNamingErrors("storage.events." + k, [&] { readEventLog(v, s.eventLogs[location]); });
         }
     }
     if (j.contains("iscsiSessions")) {
         for (const auto& [port, count] : j.at("iscsiSessions").items()) {
-            naming("storage.iscsiSessions", [&] {
+            simNamingErrors("storage.iscsiSessions", [&] {
                 size_t used = 0;
                 unsigned long number = 0;
                 try {

@@ -43,6 +43,20 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// Runs READ, turning field and JSON errors into model errors that name WHERE.
+template <typename Read>
+void simNamingErrors(const std::string& where, Read read) {
+    try {
+        read();
+    } catch (const SimModelError& e) {
+        throw SimModelError(where + ": " + e.what());
+    } catch (const SimFieldError& e) {
+        throw SimModelError(where + ": " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        throw SimModelError(where + ": " + e.what());
+    }
+}
+
 // New objects with the device's defaults.
 SimObject simDrive(uint16_t id);
 SimObject simDiskArray(uint16_t id);
