@@ -235,13 +235,19 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
         QUILLON_DEBUG("start websocket, launchPath = " + server.executable);
         quillon::systemLogLine("quillon_websocket name = " + server.executable);
     }
-    if (isRunning(server.executable)) stopServer(server);
+    // One look at the process table serves both the stop check and the first
+    // pass; it is taken again only after something may have changed it.
+    json found = getProcessByProcesName(server.executable);
+    if (!found.empty()) {
+        stopServer(server);
+        found = getProcessByProcesName(server.executable);
+    }
 
     std::string arrayLine = server.label == "waitress" ? "startWaitress, waitressProcessArray = "
                                                        : "startWebSocket, websocketProcessArray = ";
     bool running = false;
     for (int pass = 0; pass < 2 && !running; ++pass) {
-        json found = getProcessByProcesName(server.executable);
+        if (pass > 0) found = getProcessByProcesName(server.executable);
         QUILLON_DEBUG(arrayLine + platform::describe(found));
         if (!found.empty()) {
             running = true;
@@ -284,9 +290,13 @@ bool SWManager::startNginx() {
     }
     // One that its own stop command cannot reach (its pid file gone with a
     // refreshed folder) is stopped by force, so the new configuration is served.
-    if (isRunning(executable) && !stopNginx()) stopNginxForce();
+    json found = getProcessByProcesName(executable);
+    if (!found.empty()) {
+        if (!stopNginx()) stopNginxForce();
+        found = getProcessByProcesName(executable);
+    }
     for (int pass = 0; pass < 2; ++pass) {
-        json found = getProcessByProcesName(executable);
+        if (pass > 0) found = getProcessByProcesName(executable);
         QUILLON_DEBUG("startNginx: nginxProcessArray = " + platform::describe(found));
         if (!found.empty()) return true;
         platform::ChildResult result = runNginx(group, {}, clock_);

@@ -2,6 +2,15 @@
 
 #include "platform/procfs/proc_file.h"
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 namespace platform {
@@ -9,6 +18,53 @@ namespace {
 
 constexpr const char* kTables[] = {"/proc/net/tcp", "/proc/net/tcp6"};
 constexpr const char* kListenState = "0A";  // TCP_LISTEN in the kernel's tables
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Sends one dump request for FAMILY's TCP listeners and adds the local ports of
+// the replies to PORTS. False when the kernel refuses or the reply is malformed.
+bool dumpListeners(int fd, unsigned char family, std::set<int>& ports) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = family;
+    message.request.sdiag_family = family;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1u << TCP_LISTEN;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message))
+        return false;
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        int left = static_cast<int>(got);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_seq != family) continue;
+            if (h->nlmsg_type == NLMSG_DONE) return true;
+            if (h->nlmsg_type == NLMSG_ERROR) return false;
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                continue;
+            const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            if (diag->idiag_state != TCP_LISTEN) continue;
+            int port = ntohs(diag->id.idiag_sport);
+            if (port > 0) ports.insert(port);
+        }
+    }
+}
 
 }  // namespace
 
@@ -36,7 +92,21 @@ std::set<int> parseListeningPorts(const std::string& table) {
     return ports;
 }
 
+std::optional<std::set<int>> netlinkListeningTcpPorts() {
+    Descriptor fd{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+    if (fd.fd < 0) return std::nullopt;
+    std::set<int> ports;
+    for (unsigned char family : {AF_INET, AF_INET6})
+        if (!dumpListeners(fd.fd, family, ports)) return std::nullopt;
+    return ports;
+}
+
 std::optional<std::set<int>> listeningTcpPorts() {
+    if (auto ports = netlinkListeningTcpPorts()) return ports;
+    return procListeningTcpPorts();
+}
+
+std::optional<std::set<int>> procListeningTcpPorts() {
     std::optional<std::set<int>> all;
     for (const char* path : kTables) {
         auto text = readProcFile(path);

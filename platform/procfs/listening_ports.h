@@ -1,8 +1,11 @@
 // Which TCP ports have a listening socket, asked of the kernel.
 //
-// Reads /proc/net/tcp and /proc/net/tcp6 of the caller's network namespace.
-// Unlike parsing a tool's output, this sees every user's listeners and never
-// mistakes a process id or an address for a port.
+// Asks the kernel's socket diagnostics over netlink for the listening sockets
+// of the caller's network namespace, and reads /proc/net/tcp and tcp6 where
+// netlink is refused. The netlink query returns the listeners alone, while the
+// tables list every socket of the namespace, so it stays cheap where there are
+// many. Unlike parsing a tool's output, both see every user's listeners and
+// never mistake a process id or an address for a port.
 #pragma once
 
 #include <optional>
@@ -14,6 +17,13 @@ namespace platform {
 // The local ports of all TCP sockets in the listening state, over IPv4 and
 // IPv6. None when neither table can be read.
 std::optional<std::set<int>> listeningTcpPorts();
+
+// The same, from netlink socket diagnostics only; none when the kernel refuses
+// the query (no NETLINK_SOCK_DIAG, or a sandbox that forbids it).
+std::optional<std::set<int>> netlinkListeningTcpPorts();
+
+// The same, from /proc/net/tcp and tcp6 only; none when neither can be read.
+std::optional<std::set<int>> procListeningTcpPorts();
 
 // True when some TCP socket listens on PORT (any local address). A system
 // whose tables cannot be read reports no listener.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,73 @@ TEST(ListeningPorts, SeesARealListenerButNotABoundSocket) {
     close(listener);
     close(bound);
     EXPECT_FALSE(platform::isTcpPortListening(9500));
+}
+
+// Listening, connected, closing and closed sockets over both families: netlink
+// and the /proc tables agree, and see only the listeners.
+TEST(ListeningPorts, NetlinkAndProcTablesAgreeInEveryState) {
+    if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
+    auto address = [](int family, int port, sockaddr_storage& a) -> socklen_t {
+        a = {};
+        if (family == AF_INET) {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&a);
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(static_cast<uint16_t>(port));
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return sizeof *v4;
+        }
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&a);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        v6->sin6_addr = in6addr_loopback;
+        return sizeof *v6;
+    };
+    auto listener = [&](int family, int port) {
+        int s = socket(family, SOCK_STREAM, 0);
+        sockaddr_storage a;
+        socklen_t n = address(family, port, a);
+        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), n), 0) << port;
+        EXPECT_EQ(listen(s, 4), 0);
+        return s;
+    };
+    auto connectTo = [&](int family, int port) {
+        int s = socket(family, SOCK_STREAM, 0);
+        sockaddr_storage a;
+        socklen_t n = address(family, port, a);
+        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), n), 0) << port;
+        return s;
+    };
+    auto agree = [](const std::set<int>& expected) {
+        auto viaNetlink = platform::netlinkListeningTcpPorts();
+        auto viaProc = platform::procListeningTcpPorts();
+        ASSERT_TRUE(viaNetlink);
+        ASSERT_TRUE(viaProc);
+        EXPECT_EQ(*viaNetlink, *viaProc);
+        EXPECT_EQ(*viaNetlink, expected);
+        EXPECT_EQ(platform::listeningTcpPorts(), expected);
+    };
+    std::vector<int> open;
+    for (int family : {AF_INET, AF_INET6}) {
+        const int base = family == AF_INET ? 9600 : 9700;
+        const int listening = listener(family, base);        // stays listening
+        int client = connectTo(family, base);                // established, both ends
+        int server = accept(listening, nullptr, nullptr);
+        int closing = connectTo(family, base);               // the client's end closes: FIN_WAIT
+        int closingPeer = accept(listening, nullptr, nullptr);  // CLOSE_WAIT on the server's side
+        close(closing);
+        open.insert(open.end(), {listening, client, server, closingPeer});
+        close(listener(family, base + 1));                   // listened, then closed
+        int bound = socket(family, SOCK_STREAM, 0);          // bound, never listening
+        sockaddr_storage a;
+        socklen_t n = address(family, base + 2, a);
+        EXPECT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&a), n), 0);
+        open.push_back(bound);
+    }
+    agree({9600, 9700});
+    EXPECT_TRUE(platform::isTcpPortListening(9700));
+    EXPECT_FALSE(platform::isTcpPortListening(9701));
+    for (int s : open) close(s);
+    agree({});
 }
 
 TEST(ProcessTable, ListsThisProcessByItsArgv0) {

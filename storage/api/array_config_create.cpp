@@ -321,13 +321,15 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_addDiskArray(uint64_t device, uint32_t session, void* request) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
     return guarded([&] { return addDiskArray(device, session, request); });
 }
 
 uint32_t i2_addLogDrv(uint64_t device, uint32_t session, void* request, uint32_t requestSize) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
     return guarded([&] { return addLogDrv(device, session, request, requestSize); });
 }

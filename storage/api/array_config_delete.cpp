@@ -25,10 +25,10 @@ constexpr size_t kLogDrvIdsAt = 12;
 
 uint32_t listWord(const void* list, size_t at) { return requestU32(list, at); }
 
-// The client, the list, the controller's caches and LIST's check, in that order.
+// The list, the controller's caches and LIST's check, in that order; the
+// caller holds the client for the whole call.
 template <typename Check>
 uint32_t prepare(uint64_t device, uint32_t session, const void* list, Check check) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
     if (!list) return I2_RC_INVALID_PARAMETER;
     FeatureBits fb{};
     FirmwareCapabilities fc{};
@@ -53,6 +53,8 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
             uint32_t length = listSize;
             return reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length);
@@ -77,6 +79,8 @@ uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t
 }
 
 uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
             return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
         }))
@@ -98,6 +102,8 @@ uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t li
 }
 
 uint32_t i2_delLogDrvInArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
             return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
         }))

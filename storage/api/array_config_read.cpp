@@ -85,7 +85,8 @@ using namespace tidecore;
 
 extern "C" uint32_t i2_getDiskArrayConfig(uint64_t device, uint32_t session, ObjectQueryRequest* request,
                                           void* output, uint32_t outputSize) {
-    if (uint32_t rc = ii2_assertI2ClientInitialized()) return rc;
+    ClientLease client;  // one client for every step of the call
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request || !output) return I2_RC_INVALID_PARAMETER;
     FeatureBits fb{};
     FirmwareCapabilities fc{};

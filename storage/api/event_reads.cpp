@@ -79,6 +79,8 @@ uint32_t checkCall(const ObjectQueryRequest* request, const void* buffer) {
 template <typename Place>
 uint32_t readFromStats(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                        uint32_t length, Place place) {
+    ClientLease client;  // one client for both reads
+    if (!client) return I2_RC_NOT_INITIALIZED;
     if (uint32_t rc = checkCall(request, buffer)) return rc;
     LocationStats stats{};
     if (uint32_t rc = readLocationStats(device, session, request->oqr_au8Caller[0], stats)) return rc;

@@ -37,7 +37,9 @@ private:
     I2Client* client_;
 };
 
-// 0x1001 when there is no client / 0x1000 when there is one; else 0.
+// 0x1001 when there is no client / 0x1000 when there is one; else 0. Only a
+// check: a call that goes on to use the client holds a ClientLease for all of
+// its steps instead.
 uint32_t ii2_assertI2ClientInitialized();
 uint32_t ii2_assertI2ClientNotInitialized();
 

@@ -1,6 +1,4 @@
 // Whether drives are lost to their arrays.
-#include <vector>
-
 #include "storage/decode/bytes.h"
 #include "tidecore/decode_array_health.h"
 #include "tidecore/decode_misc.h"
@@ -17,19 +15,18 @@ constexpr uint8_t kRaid0 = 0x00, kRaid1 = 0x01, kRaid5 = 0x05, kRaid6 = 0x06, kR
 constexpr uint32_t kLevelAt = 12, kAxleCountAt = 68, kAxlesAt = 136;
 constexpr uint32_t kAxleHead = 24, kMemberSize = 48;
 
-// The member counts of the axle records that fit the entry, in order.
-std::vector<uint32_t> axleMembers(const uint8_t* ldEntry, uint32_t ldLength) {
-    std::vector<uint32_t> members;
+// Calls VISIT(member count) for each axle record that fits the entry, in order.
+template <typename Visit>
+void forEachAxle(const uint8_t* ldEntry, uint32_t ldLength, Visit visit) {
     uint64_t at = kAxlesAt;
     for (uint32_t a = 0; a < readU16(ldEntry, kAxleCountAt); ++a) {
         if (at + kAxleHead > ldLength) break;
         const uint32_t m = readU16(ldEntry, at + 2);
         const uint64_t next = at + kAxleHead + uint64_t{kMemberSize} * m;
         if (next > ldLength) break;
-        members.push_back(m);
+        visit(m);
         at = next;
     }
-    return members;
 }
 
 }  // namespace
@@ -53,17 +50,20 @@ int decod_bNonRecoverableLD(const uint8_t* ldEntry, uint32_t ldLength, const uin
         return k < memberCount && decod_bPDDeadOrMissing(memberStatus[k]) != 0;
     };
     const uint8_t level = ldEntry[kLevelAt];
-    const std::vector<uint32_t> axles = axleMembers(ldEntry, ldLength);
+    uint32_t axleCount = 0;
+    uint64_t firstAxle = 0, total = 0;
+    forEachAxle(ldEntry, ldLength, [&](uint32_t m) {
+        if (axleCount++ == 0) firstAxle = m;
+        total += m;
+    });
     if (level == kRaid10) {
-        const uint64_t n = axles.empty() ? 0 : axles[0];
+        const uint64_t n = firstAxle;
         for (uint64_t i = 0; i < n; ++i) {
             if (lost(i) && lost(n + i)) return 1;
         }
         return 0;
     }
     if (level == kRaid1E) {
-        uint64_t total = 0;
-        for (const uint32_t m : axles) total += m;
         total = total < memberCount ? total : memberCount;
         for (uint64_t i = 0; total > 1 && i < total; ++i) {
             if (lost(i) && lost((i + 1) % total)) return 1;
@@ -76,13 +76,14 @@ int decod_bNonRecoverableLD(const uint8_t* ldEntry, uint32_t ldLength, const uin
     }
     const uint32_t tolerance = decod_getTolerableNumDeadDrivesPerAxle(level);
     uint64_t first = 0;
-    for (const uint32_t m : axles) {
+    bool beyond = false;
+    forEachAxle(ldEntry, ldLength, [&](uint32_t m) {
         uint32_t dead = 0;
         for (uint64_t k = first; k < first + m; ++k) dead += lost(k) ? 1 : 0;
-        if (dead > tolerance) return 1;
+        if (dead > tolerance) beyond = true;
         first += m;
-    }
-    return 0;
+    });
+    return beyond ? 1 : 0;
 }
 
 }  // extern "C"

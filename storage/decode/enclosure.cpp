@@ -331,8 +331,11 @@ const char* decod_getStringTemperaturStatus(uint32_t value, uint32_t warning, ui
 
 int decod_getStringTemperature(char* dst, int celsius, int present) {
     if (present == 0) return copyText(dst, "Not present");
-    // 471861 / 2^18 is 1.8 to six places; the shift rounds down.
-    const int64_t fahrenheit = ((int64_t{celsius} * 471861) >> 18) + 32;
+    // C x 9/5 rounded down, which is C x 471861 >> 18 for every reading up
+    // to 65535 degrees; below zero the shift's slightly large factor would
+    // put exact values one degree low (-40C as -41F).
+    const int64_t ninths = int64_t{celsius} * 9;
+    const int64_t fahrenheit = (ninths >= 0 ? ninths / 5 : -((-ninths + 4) / 5)) + 32;
     return std::sprintf(dst, "%dC/%dF", celsius, static_cast<int>(fahrenheit));
 }
 

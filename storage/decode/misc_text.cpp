@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <initializer_list>
 
 #include "storage/decode/bytes.h"
 #include "storage/decode/text_copy.h"
@@ -18,15 +18,11 @@ using namespace tidecore::decode;
 
 namespace {
 
-// "N unit" or "N units": the singular for the counts SINGULAR_UP_TO allows.
-std::string counted(uint32_t n, const char* unit, uint32_t singularUpTo = 1) {
-    std::string text = std::to_string(n) + " " + unit;
-    if (n > singularUpTo) text += "s";
-    return text;
-}
-
-int copyText(char* dst, const std::string& text) {
-    return tidecore::decode::copyText(dst, text.c_str());
+// Writes "N unit" or "N units" at DST, after a blank when JOINED; the
+// singular for the counts SINGULAR_UP_TO allows. Returns the length written.
+int counted(char* dst, uint32_t n, const char* unit, bool joined = false,
+            uint32_t singularUpTo = 1) {
+    return std::sprintf(dst, "%s%u %s%s", joined ? " " : "", n, unit, n > singularUpTo ? "s" : "");
 }
 
 constexpr uint32_t kRaid0 = 0, kRaid6 = 6, kRaid60 = 0x60;
@@ -48,22 +44,20 @@ int decod_getStringPdVisibleToController(char* text, uint32_t index) {
 int decod_getStringPowerOnTime(char* text, const uint8_t* record) {
     const uint32_t seconds = readU32(record, 308);
     const uint32_t hours = seconds / 3600, minutes = seconds % 3600 / 60;
-    if (hours == 0) return copyText(text, counted(seconds / 60, "minute"));
-    std::string out = counted(hours, "hour");
-    if (minutes != 0) out += " " + counted(minutes, "minute");
-    return copyText(text, out);
+    if (hours == 0) return counted(text, seconds / 60, "minute");
+    int length = counted(text, hours, "hour");
+    if (minutes != 0) length += counted(text + length, minutes, "minute", true);
+    return length;
 }
 
 int decod_getStringSecondTime(char* text, uint32_t seconds) {
     const uint32_t h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
-    if (seconds < 60) return copyText(text, counted(s, "second"));
-    if (seconds < 3600) {
-        std::string out = counted(m, "minute");
-        if (s != 0) out += " " + counted(s, "second");
-        return copyText(text, out);
-    }
-    return copyText(text, counted(h, "hour") + " " + counted(m, "minute") + " " +
-                              counted(s, "second"));
+    if (seconds < 60) return counted(text, s, "second");
+    int length = 0;
+    if (seconds >= 3600) length = counted(text, h, "hour");
+    length += counted(text + length, m, "minute", length != 0);
+    if (seconds >= 3600 || s != 0) length += counted(text + length, s, "second", true);
+    return length;
 }
 
 const char* decod_getStringPowerSavingMode(uint32_t mode) {
@@ -87,11 +81,10 @@ uint32_t decod_getStringPowerSavingTime(char* text, uint32_t minutes) {
     if (minutes == 0) {
         copyText(text, "Never");
     } else if (minutes < 60) {
-        copyText(text, counted(minutes, "minute"));
+        counted(text, minutes, "minute");
     } else {
-        std::string out = counted(minutes / 60, "hour");
-        if (minutes % 60 != 0) out += " " + counted(minutes % 60, "minute");
-        copyText(text, out);
+        const int length = counted(text, minutes / 60, "hour");
+        if (minutes % 60 != 0) counted(text + length, minutes % 60, "minute", true);
     }
     return I2_RC_NO_ERROR;
 }
@@ -213,20 +206,25 @@ int decod_lsFwLargeThan(uint8_t* record, uint8_t major, uint8_t minor, uint8_t b
 char* decod_str_replace(const char* text, const char* old, const char* replacement) {
     if (text == nullptr || old == nullptr || old[0] == '\0') return nullptr;
     if (replacement == nullptr) replacement = "";
-    std::string out;
-    const size_t oldLength = std::strlen(old);
+    const size_t oldLength = std::strlen(old), newLength = std::strlen(replacement);
+    size_t length = std::strlen(text);
+    for (const char* hit = std::strstr(text, old); hit; hit = std::strstr(hit + oldLength, old)) {
+        length = length - oldLength + newLength;
+    }
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) return nullptr;
+    char* out = copy;
     for (const char* at = text;;) {
         const char* hit = std::strstr(at, old);
-        if (hit == nullptr) {
-            out += at;
-            break;
-        }
-        out.append(at, hit);
-        out += replacement;
+        const size_t kept = hit ? static_cast<size_t>(hit - at) : std::strlen(at);
+        std::memcpy(out, at, kept);
+        out += kept;
+        if (hit == nullptr) break;
+        std::memcpy(out, replacement, newLength);
+        out += newLength;
         at = hit + oldLength;
     }
-    auto* copy = static_cast<char*>(std::malloc(out.size() + 1));
-    if (copy != nullptr) std::memcpy(copy, out.c_str(), out.size() + 1);
+    *out = '\0';
     return copy;
 }
 

@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "storage/decode/bytes.h"
 #include "storage/decode/text_list.h"

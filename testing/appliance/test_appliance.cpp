@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -208,6 +209,8 @@ void TestAppliance::Impl::acceptLoop() {
         std::lock_guard<std::mutex> lock(m);
         if (stopping) return;
         if (ec) continue;
+        // Without this a reply's last segment waits for the client's delayed acknowledgement.
+        socket.set_option(tcp::no_delay(true), ec);
         openSockets.insert(socket.native_handle());
         connections.emplace_back([this, s = std::move(socket), u = fault == ApplianceFault::UntrustedCertificate]() mutable {
             serve(std::move(s), u);
@@ -269,7 +272,12 @@ void TestAppliance::Impl::serve(tcp::socket socket, bool untrustedCertificate) {
         res.body() = std::move(reply.body);
         res.keep_alive(parser.get().keep_alive());
         res.prepare_payload();
-        http::write(stream, res, ec);
+        // One buffer, so the header and the body leave in one TLS record: the TLS stream
+        // writes only the first buffer of a sequence per record.
+        std::ostringstream wire;
+        wire << res;
+        const std::string bytes = std::move(wire).str();
+        asio::write(stream, asio::buffer(bytes), ec);
         if (!ec && !res.keep_alive()) {
             stream.shutdown(ec);
             break;

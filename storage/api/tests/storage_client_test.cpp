@@ -19,6 +19,7 @@
 
 #include "platform/fixed_paths.h"
 #include "storage/api/storage_client_state.h"
+#include "storage/api/tests/finalize_begun.h"
 #include "storage/transport/tests/transport_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -286,11 +287,7 @@ TEST_F(StorageClient, FinalizeLetsTheCallsInFlightFinishBeforeTheClientGoes) {
 
     // Once finalising has begun new calls are refused, but the stalled call
     // still holds the client: it is not freed under it.
-    uint32_t count = 0;
-    for (long spins = 0; i2_getNumberOfSubsystem(&count) != I2_RC_NOT_INITIALIZED; ++spins) {
-        ASSERT_LT(spins, 100'000'000L) << "finalising never began";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(storage_api_tests::finalizeBegun());
     EXPECT_NE(ii2_client(), nullptr);
     {
         std::lock_guard lock(m);

@@ -194,6 +194,10 @@ TEST(EnclosureTexts, UnitsTemperaturesVoltagesAndBatteries) {
     EXPECT_EQ(temperature(40, 1), "40C/104F");
     EXPECT_EQ(temperature(0, 1), "0C/32F");
     EXPECT_EQ(temperature(37, 1), "37C/98F");
+    EXPECT_EQ(temperature(255, 1), "255C/491F");
+    EXPECT_EQ(temperature(-40, 1), "-40C/-40F");
+    EXPECT_EQ(temperature(-10, 1), "-10C/14F");
+    EXPECT_EQ(temperature(-37, 1), "-37C/-35F");
     EXPECT_EQ(temperature(40, 0), "Not present");
     EXPECT_STREQ(decod_getStringTemperaturStatus(49, 50, 60), "normal");
     EXPECT_STREQ(decod_getStringTemperaturStatus(50, 50, 60), "warning");
