@@ -155,6 +155,9 @@ std::optional<nlohmann::json> DeviceServiceClient::control(nlohmann::json reques
 
 PassThroughResult DeviceServiceClient::passThrough(uint64_t targetId, uint64_t pathId,
                                                    const PassThroughRequest& request) {
+    // More than one message carries is refused here: the service would end
+    // the connection, and every device with it.
+    if (request.data.size() > kMaxDeviceServiceTransfer) return {TaskStatus::Failed, 0, 0, 0};
     const auto target = registry_.target(targetId);
     if (!target) return {TaskStatus::DeviceGone, 0, 0, 0};
     auto path = std::find_if(target->paths.begin(), target->paths.end(), [&](const auto& p) { return p.pathId == pathId; });

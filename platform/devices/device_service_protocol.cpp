@@ -35,11 +35,14 @@ constexpr std::pair<DataDirection, const char*> kDirections[] = {
 
 std::string deviceServicePath() { return fixedPath("device_service"); }
 
-bool writeFrame(int fd, const nlohmann::json& message) {
+std::string encodeFrame(const nlohmann::json& message) {
     const std::string text = message.dump();
     std::string frame(4, '\0');
     for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(text.size() >> (8 * i));
-    frame += text;
+    return frame += text;
+}
+
+bool sendFrame(int fd, std::string_view frame) {
     // send() rather than write(): a peer that went away is a false result,
     // never a SIGPIPE.
     for (size_t done = 0; done < frame.size();) {
@@ -50,6 +53,8 @@ bool writeFrame(int fd, const nlohmann::json& message) {
     }
     return true;
 }
+
+bool writeFrame(int fd, const nlohmann::json& message) { return sendFrame(fd, encodeFrame(message)); }
 
 std::optional<nlohmann::json> readFrame(int fd) {
     uint8_t head[4];

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ namespace platform::devices {
 
 inline constexpr const char* kDeviceServiceProtocol = "corvane-devices/1";
 inline constexpr size_t kMaxDeviceServiceFrame = 1 << 20;
+// The most data one command moves, either way: its hex and the rest of the
+// message fit one frame.
+inline constexpr size_t kMaxDeviceServiceTransfer = (kMaxDeviceServiceFrame - 4096) / 2;
 
 // The socket path: the fixed path "device_service".
 std::string deviceServicePath();
@@ -38,6 +42,9 @@ std::string deviceServicePath();
 // of the stream, on a read error, a frame above kMaxDeviceServiceFrame or
 // text that is not one JSON object (or is nested past kMaxJsonDepth).
 bool writeFrame(int fd, const nlohmann::json& message);
+// The bytes of one frame, and sending them (writeFrame is the two together).
+std::string encodeFrame(const nlohmann::json& message);
+bool sendFrame(int fd, std::string_view frame);
 std::optional<nlohmann::json> readFrame(int fd);
 
 nlohmann::json targetToJson(const TargetInfo& target);

@@ -9,7 +9,8 @@
 namespace platform {
 
 // The text under KEY in the top-level dictionary of the property list at
-// PATH; nothing when the file, the key or a <string> value is missing.
+// PATH (read by readXmlPlist, so a file that declares entities is refused);
+// nothing when the file, the key or a text value is missing.
 std::optional<std::string> propertyListString(const std::string& path, std::string_view key);
 
 // propertyListString of the bundle's Info.plist (bundleContentsPath).

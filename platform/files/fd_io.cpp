@@ -34,18 +34,23 @@ std::optional<std::string> readWholeFile(const std::string& path, Links links) {
     return text;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
+bool writeAll(int fd, std::string_view text, size_t* written) {
+    size_t done = 0;
+    auto finish = [&](bool ok) {
+        if (written) *written = done;
+        return ok;
+    };
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) return finish(false);
         if (n == 0) {  // nothing taken and no error: it would never end
             errno = EIO;
-            return false;
+            return finish(false);
         }
-        text.remove_prefix(static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
-    return true;
+    return finish(true);
 }
 
 int openResumed(const std::string& path, int flags, unsigned mode) {

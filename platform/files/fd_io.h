@@ -2,6 +2,7 @@
 // and of a whole file by its path.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,9 @@ namespace platform {
 bool readToEnd(int fd, std::string& out);
 
 // Writes all of TEXT to FD (the one write-everything of the project). False
-// on a write error, with errno saying which.
-bool writeAll(int fd, std::string_view text);
+// on a write error, with errno saying which. WRITTEN, when given, receives how
+// many bytes went out, also when it fails part-way.
+bool writeAll(int fd, std::string_view text, size_t* written = nullptr);
 
 // open(PATH, FLAGS, MODE), resumed after signals: the descriptor, or -1 with errno.
 int openResumed(const std::string& path, int flags, unsigned mode = 0);

@@ -274,14 +274,17 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
             // A line reaches the file whole or not at all: what a short write
             // (a full disk) left of it is cut back, so the next line is not
             // glued to a torn one.
+            // The lock is exclusive, so the file grew by our bytes alone: its
+            // size before the line is found after a failure, not looked up
+            // ahead of every line.
             FlockGuard appending(fd);
-            struct stat before {};
-            const bool sized = ::fstat(fd, &before) == 0;
-            written = writeAll(fd, text);
+            size_t sent = 0;
+            written = writeAll(fd, text, &sent);
             if (!written) {
                 const int err = errno;
-                if (sized) {
-                    int ignored = ::ftruncate(fd, before.st_size);
+                struct stat after {};
+                if (sent > 0 && ::fstat(fd, &after) == 0 && static_cast<size_t>(after.st_size) >= sent) {
+                    int ignored = ::ftruncate(fd, after.st_size - static_cast<off_t>(sent));
                     (void)ignored;
                 }
                 if (!writeFailed_)

@@ -1,6 +1,7 @@
 #include "platform/plist/xml_plist.h"
 
 #include "platform/files/fd_io.h"
+#include "platform/xml/entity_guard.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -90,7 +91,7 @@ std::optional<json> parseXmlPlist(std::string_view text) {
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         xmlFreeDoc);
-    if (!doc) return std::nullopt;
+    if (!doc || platform::declaresEntities(doc.get())) return std::nullopt;
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || !named(root, "plist")) return std::nullopt;
     const xmlNode* value = nextElement(root->children);

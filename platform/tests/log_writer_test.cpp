@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -140,6 +142,28 @@ TEST_F(LogWriterTest, LoggingLeavesErrnoAsItWas) {
     lineOf(*w, "x");
     EXPECT_EQ(errno, EACCES);
     EXPECT_TRUE(fs::exists(dir_ / "01.zip"));
+}
+
+// A line the file takes only in part (here the file size limit, as a full disk
+// would) is cut back, so the next line starts on a line of its own.
+TEST_F(LogWriterTest, ALineWrittenInPartIsCutBack) {
+    auto w = writer(lw::kFernlinkForm);
+    lineOf(*w, "first");
+    const auto size = fs::file_size(log_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = size + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    lineOf(*w, std::string(100, 'x'));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(fs::file_size(log_), size);
+    lineOf(*w, "third");
+    std::vector<std::string> got = lines(readFile(log_));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[0].ends_with("] first")) << got[0];
+    EXPECT_TRUE(got[1].ends_with("] third")) << got[1];
 }
 
 TEST_F(LogWriterTest, SwitchedOffLevelCreatesTheFileButWritesNothing) {

@@ -1,9 +1,14 @@
 // XML property lists read into dictionaries, and the default-route test
 // that stands in for the reachability monitor.
+#include "platform/files/bundle_info.h"
 #include "platform/network/reachability.h"
 #include "platform/plist/xml_plist.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -31,9 +36,30 @@ TEST(XmlPlist, ValuesOfEveryKind) {
 TEST(XmlPlist, RefusesWhatIsNotAPropertyList) {
     for (const char* text : {"", "not xml", "<plist><dict><key>a</key></dict></plist>",
                              "<plist><integer>12x</integer></plist>", "<other><string>a</string></other>",
-                             "<plist><string>a</string><string>b</string></plist>", "<plist><unknown/></plist>"})
+                             "<plist><string>a</string><string>b</string></plist>", "<plist><unknown/></plist>",
+                             // Entities: a wide one used many times expands into gigabytes.
+                             "<!DOCTYPE plist [<!ENTITY e \"aaaa\">]><plist><string>&e;&e;</string></plist>",
+                             "<!DOCTYPE plist [<!ENTITY e SYSTEM \"/etc/hostname\">]><plist><string>&e;</string></plist>"})
         EXPECT_FALSE(platform::parseXmlPlist(text)) << text;
     EXPECT_FALSE(platform::readXmlPlist("/nonexistent/file.plist"));
+}
+
+// The bundle's Info.plist lookup goes through the same reader.
+TEST(XmlPlist, InfoDictionaryTexts) {
+    testing_support::TempDir dir;
+    const auto write = [&](const char* text) {
+        std::ofstream(dir.file("Info.plist")) << text;
+        return dir.file("Info.plist");
+    };
+    const auto plain = write("<plist><dict><key>Vender name</key><string>parvex</string>"
+                             "<key>count</key><integer>3</integer></dict></plist>");
+    EXPECT_EQ(platform::propertyListString(plain, "Vender name"), "parvex");
+    EXPECT_FALSE(platform::propertyListString(plain, "count"));
+    EXPECT_FALSE(platform::propertyListString(plain, "missing"));
+    const auto wide = write("<!DOCTYPE plist [<!ENTITY e \"aaaa\">]>"
+                            "<plist><dict><key>Vender name</key><string>&e;&e;</string></dict></plist>");
+    EXPECT_FALSE(platform::propertyListString(wide, "Vender name"));
+    EXPECT_FALSE(platform::propertyListString(dir.file("none.plist"), "Vender name"));
 }
 
 TEST(Reachability, DefaultRouteThatIsUp) {

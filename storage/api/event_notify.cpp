@@ -157,7 +157,10 @@ uint32_t pollDevice(DeviceEntry& entry, uint32_t result) {
     uint32_t last = 0;
     while (!stopped()) {
         uint32_t records = 0;
-        if (uint32_t rc = readBatch(entry.id, entry.next, records)) return rc;
+        if (uint32_t rc = readBatch(entry.id, entry.next, records)) {
+            result = rc;  // what was examined before still counts below
+            break;
+        }
         if (records == 0) break;
         bool examined = false;
         for (uint32_t i = 0; i < records && !stopped(); ++i) {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <iterator>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 
 #include "platform/devices/device_service_protocol.h"
@@ -18,9 +20,16 @@ namespace testing_support {
 
 namespace dev = platform::devices;
 
+// Messages to a client go out through its own writer thread, so a client that
+// stops reading holds up nobody: not the commands of others, not the news of
+// arrivals and removals, not new connections. One that lets more than
+// kMaxBacklog bytes pile up is cut off.
 struct DeviceService::Connection {
+    static constexpr size_t kMaxBacklog = 4 * dev::kMaxDeviceServiceFrame;
+
+    explicit Connection(platform::UniqueFd socket) : fd(std::move(socket)) {}
+
     platform::UniqueFd fd;
-    std::mutex write;
     bool greeted = false;  // under the service's mutex
     std::thread reader;
     std::atomic<bool> done{false};  // the reader has ended
@@ -30,6 +39,13 @@ struct DeviceService::Connection {
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Command> commands;
+
+    std::mutex outMutex;
+    std::condition_variable outReady;
+    std::deque<std::string> outbox;
+    size_t queued = 0;
+    bool closed = false;
+    std::thread writer{[this] { writeLoop(); }};
 
     // Joins the commands that have ended (all of them with ALL).
     void reap(bool all) {
@@ -44,9 +60,51 @@ struct DeviceService::Connection {
         for (auto& cmd : ended) cmd.thread.join();
     }
 
+    // Queues a message; false when the connection is closed (or now cut off).
     bool send(const nlohmann::json& message) {
-        std::lock_guard lock(write);
-        return dev::writeFrame(fd.get(), message);
+        std::string frame = dev::encodeFrame(message);
+        std::lock_guard lock(outMutex);
+        if (closed) return false;
+        if (queued + frame.size() > kMaxBacklog) {
+            closeLocked();
+            return false;
+        }
+        queued += frame.size();
+        outbox.push_back(std::move(frame));
+        outReady.notify_one();
+        return true;
+    }
+
+    // Ends the connection: what is still queued is dropped, the reader and
+    // the writer stop.
+    void close() {
+        std::lock_guard lock(outMutex);
+        closeLocked();
+    }
+    void closeLocked() {
+        closed = true;
+        ::shutdown(fd.get(), SHUT_RDWR);
+        outReady.notify_all();
+    }
+
+    void writeLoop() {
+        std::unique_lock lock(outMutex);
+        for (;;) {
+            outReady.wait(lock, [&] { return closed || !outbox.empty(); });
+            if (closed) return;
+            std::string frame = std::move(outbox.front());
+            outbox.pop_front();
+            lock.unlock();
+            const bool sent = dev::sendFrame(fd.get(), frame);
+            lock.lock();
+            queued -= frame.size();
+            if (!sent) closeLocked();
+        }
+    }
+
+    ~Connection() {
+        close();
+        writer.join();
     }
 };
 
@@ -58,6 +116,12 @@ sockaddr_un addressOf(const std::string& path) {
     if (path.empty() || path.size() >= sizeof a.sun_path) throw std::runtime_error("unusable socket path " + path);
     std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
     return a;
+}
+
+// A text member of a message; "" when it is missing or not a text.
+std::string textOf(const nlohmann::json& message, const char* key) {
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool someoneServes(const sockaddr_un& a) {
@@ -111,7 +175,7 @@ void DeviceService::stop() {
         std::lock_guard lock(mutex_);
         all.swap(connections_);
     }
-    for (auto& c : all) ::shutdown(c->fd.get(), SHUT_RDWR);
+    for (auto& c : all) c->close();
     for (auto& c : all) c->reader.join();
     if (listener_) ::unlink(path_.c_str());
     listener_.reset();
@@ -130,8 +194,7 @@ void DeviceService::acceptLoop() {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // shut down
         }
-        auto c = std::make_shared<Connection>();
-        c->fd = std::move(fd);
+        auto c = std::make_shared<Connection>(std::move(fd));
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         std::erase_if(connections_, [](const auto& old) {
@@ -146,7 +209,7 @@ void DeviceService::acceptLoop() {
 
 void DeviceService::serve(const std::shared_ptr<Connection>& c) {
     auto hello = dev::readFrame(c->fd.get());
-    if (hello && hello->value("op", "") == "hello" && hello->value("protocol", "") == dev::kDeviceServiceProtocol) {
+    if (hello && textOf(*hello, "op") == "hello" && textOf(*hello, "protocol") == dev::kDeviceServiceProtocol) {
         {
             // Under the mutex, so no arrival is told before the hello or lost after it.
             std::lock_guard lock(mutex_);
@@ -156,7 +219,7 @@ void DeviceService::serve(const std::shared_ptr<Connection>& c) {
             c->greeted = true;
         }
         while (auto message = dev::readFrame(c->fd.get())) {
-            const std::string op = message->value("op", "");
+            const std::string op = textOf(*message, "op");
             if ((op != "passThrough" && op != "control") || !message->contains("tag")) break;
             c->reap(false);
             auto done = std::make_shared<std::atomic<bool>>(false);
@@ -168,7 +231,7 @@ void DeviceService::serve(const std::shared_ptr<Connection>& c) {
             c->commands.push_back({std::move(t), done});
         }
     }
-    ::shutdown(c->fd.get(), SHUT_RDWR);
+    c->close();
     {
         std::lock_guard lock(mutex_);
         c->greeted = false;
@@ -192,8 +255,14 @@ void DeviceService::runCommand(const std::shared_ptr<Connection>& c, nlohmann::j
             const auto direction = dev::directionFromName(request.at("direction").get<std::string>());
             std::vector<uint8_t> data;
             if (direction == dev::DataDirection::ToDevice) data = dev::fromHex(request.at("data").get<std::string>());
-            if (direction == dev::DataDirection::FromDevice) data.resize(request.at("length").get<size_t>());
-            if (data.size() > dev::kMaxDeviceServiceFrame / 2) throw std::invalid_argument("transfer too long");
+            if (direction == dev::DataDirection::FromDevice) {
+                // Bounded before anything is allocated for it.
+                const auto& length = request.at("length");
+                if (!length.is_number_unsigned() || length.get<uint64_t>() > dev::kMaxDeviceServiceTransfer)
+                    throw std::invalid_argument("transfer length");
+                data.resize(length.get<size_t>());
+            }
+            if (data.size() > dev::kMaxDeviceServiceTransfer) throw std::invalid_argument("transfer too long");
             std::vector<uint8_t> sense(std::min<size_t>(request.value("senseLength", size_t{0}), 252));
             dev::PassThroughRequest r{cdb, direction, data, sense, request.value("timeout", 0u)};
             const auto result = registry_.passThrough(request.at("target").get<uint64_t>(),
@@ -208,7 +277,7 @@ void DeviceService::runCommand(const std::shared_ptr<Connection>& c, nlohmann::j
         }
     } catch (const std::exception&) {
         // Not the protocol: that client is done.
-        ::shutdown(c->fd.get(), SHUT_RDWR);
+        c->close();
         return;
     }
     c->send(answer);

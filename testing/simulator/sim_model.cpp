@@ -14,15 +14,14 @@ std::vector<SimPatch> parsePatches(const nlohmann::json& j) {
     std::vector<SimPatch> out;
     if (!j.is_array()) throw SimFieldError("patches", "expects a list");
     for (const auto& p : j) {
-        SimPatch patch;
-        patch.page = p.value("page", 0);
-        patch.offset = p.at("offset").get<size_t>();
         try {
-            patch.bytes = parseHex(p.at("hex").get<std::string>(), "\"hex\"");
+            auto [offset, bytes] = parseBytesPatch(p);
+            const auto page = p.find("page");
+            if (page != p.end() && !page->is_number_integer()) throw std::invalid_argument("\"page\" must be a number");
+            out.push_back({page != p.end() ? page->get<int>() : 0, offset, std::move(bytes)});
         } catch (const std::invalid_argument& e) {
             throw SimFieldError("patches", e.what());
         }
-        out.push_back(std::move(patch));
     }
     return out;
 }
@@ -115,6 +114,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         uint16_t next = 0;
         std::set<uint16_t> seen;
         const auto& list = j.at("controllers");
+        if (!list.is_array()) throw SimModelError(where + ": field \"controllers\": expects a list");
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& c = list[i];
             simNamingErrors(where + ": controllers[" + std::to_string(i) + "]" + (c.contains("id") ? " (id " + c.at("id").dump() + ")" : ""), [&] {

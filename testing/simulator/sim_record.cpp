@@ -38,6 +38,19 @@ std::vector<uint8_t> parseHex(const std::string& text, const std::string& what) 
     return out;
 }
 
+SimBytesPatch parseBytesPatch(const nlohmann::json& patch) {
+    constexpr size_t kMaxEnd = 1 << 16;
+    if (!patch.is_object()) throw std::invalid_argument("a patch must be an object");
+    const auto offset = patch.find("offset");
+    if (offset == patch.end() || !offset->is_number_unsigned()) throw std::invalid_argument("\"offset\" must be a byte offset");
+    const auto hex = patch.find("hex");
+    if (hex == patch.end() || !hex->is_string()) throw std::invalid_argument("\"hex\" must be hex text");
+    SimBytesPatch out{offset->get<size_t>(), parseHex(hex->get<std::string>(), "\"hex\"")};
+    if (out.offset > kMaxEnd || out.bytes.size() > kMaxEnd - out.offset)
+        throw std::invalid_argument("reaches past byte " + std::to_string(kMaxEnd) + " of a record");
+    return out;
+}
+
 const SimField& SimRecord::field(std::string_view name) const {
     const SimField* f = layout_ ? layout_->find(name) : nullptr;
     if (!f) throw SimFieldError(std::string(name), std::string("not a field of ") + (layout_ ? layout_->family : "an empty record"));

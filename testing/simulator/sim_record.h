@@ -86,6 +86,15 @@ private:
 // Hex text ("0a0B...") to bytes; throws std::invalid_argument naming WHAT.
 std::vector<uint8_t> parseHex(const std::string& text, const std::string& what);
 
+// Raw bytes a model file lays over a record: {"offset": n, "hex": "..."}.
+// The offset is a byte offset, and the bytes end within the first 64 KiB of
+// the record (no reply is longer); throws std::invalid_argument otherwise.
+struct SimBytesPatch {
+    size_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+SimBytesPatch parseBytesPatch(const nlohmann::json& patch);
+
 // Little-endian numbers into a byte vector (grown as needed).
 void putLe(std::vector<uint8_t>& buf, size_t at, uint64_t value, size_t width);
 uint64_t getLe(std::span<const uint8_t> buf, size_t at, size_t width);

@@ -201,7 +201,8 @@ void applyRecordPatches(SimRecord& record, const nlohmann::json& patches, const 
     if (!patches.is_array()) throw SimModelError(where + ": field \"patches\": expects a list");
     for (const auto& p : patches) {
         try {
-            record.patch(p.at("offset").get<size_t>(), parseHex(p.at("hex").get<std::string>(), "\"hex\""));
+            const auto patch = parseBytesPatch(p);
+            record.patch(patch.offset, patch.bytes);
         } catch (const std::exception& e) {
             throw SimModelError(where + ": field \"patches\": " + e.what());
         }

@@ -80,6 +80,10 @@ protected:
             self->delivered.push_back(
                 {device, e->er_u16SequenceNo, e->er_u16EventClass, e->er_u16EventCode, e->er_u8Severity});
             ++self->deliveries;
+            if (self->failNextRead) {
+                self->sim().scriptSense({0x02, 0x05, 0x24, 0x00}, 1, 0x0704);
+                self->failNextRead = false;
+            }
             return 0;
         };
         params.enp_pu8StopFlag = &stopFlag;
@@ -109,6 +113,7 @@ protected:
     PassClock clock;
     std::unique_ptr<SimulatedStorage> storage;
     uint8_t stopFlag = 0;
+    bool failNextRead = false;  // the read after the next delivery fails
     std::vector<Delivered> delivered;
     std::atomic<int> deliveries{0};
     testing_support::TempDir dir;
@@ -166,6 +171,17 @@ TEST_F(EventPoller, RingThatWrapsPast0xFFFF) {
     runPasses(2);
     EXPECT_EQ(sequences().back(), 3);
     EXPECT_EQ(delivered.size(), 7u);
+}
+
+TEST_F(EventPoller, ReadFailingAfterABatchDeliversNothingTwice) {
+    post(sim(), 10);
+    init();
+    failNextRead = true;  // the batch after the first one fails
+    EXPECT_NE(runPasses(1), I2_RC_NO_ERROR);
+    EXPECT_EQ(delivered.size(), 10u);
+    post(sim(), 1);
+    runPasses(1);
+    EXPECT_EQ(sequences(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(EventPoller, EventsDroppedFromTheRingAreNotWaitedFor) {

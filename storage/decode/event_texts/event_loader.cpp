@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/xml/entity_guard.h"
 #include "storage/decode/event_texts/event_files.h"
 #include "storage/decode/event_texts/event_status.h"
 #include "tidecore/event_strings.h"
@@ -21,6 +22,7 @@ using Text = std::unique_ptr<xmlChar, void (*)(void*)>;
 
 constexpr size_t kOwn = ParseStatus::kOwnLimit;
 constexpr uint32_t kNotANumber = 260;
+constexpr const char* kEntitiesRefused = "Error: entity declarations are not allowed in the event file.\n";
 
 ParseStatus& validatorStatus() {
     static ParseStatus status;
@@ -307,6 +309,9 @@ uint32_t loadEvtCus(EvtCus* image, const char* path) {
         Doc doc = parseFile(path);
         if (!doc) {
             rc = I2_RC_XML_PARSER_ERROR;
+        } else if (platform::declaresEntities(doc.get())) {
+            status.add(kOwn, "%s", kEntitiesRefused);
+            rc = I2_RC_XML_PARSER_ERROR;
         } else {
             char validation[EVT_STATUS_SIZE] = {};
             rc = validateRelaxNG(eventSchemaPath().c_str(), validation, doc.get());
@@ -326,7 +331,7 @@ uint32_t readEvents(EvtCus* image, const char* path) {
     if (!path || !image) return I2_RC_NOT_FOUND;
     LoaderErrorHandler handler;
     Doc doc = parseFile(path);
-    if (!doc) return I2_RC_XML_PARSER_ERROR;
+    if (!doc || platform::declaresEntities(doc.get())) return I2_RC_XML_PARSER_ERROR;
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     for (const xmlNode* n = root ? root->children : nullptr; n; n = n->next)
         if (named(n, "events"))

@@ -181,6 +181,45 @@ TEST_F(EventStrings, LoaderRefusesWhatTheSchemaLetsThrough) {
     EXPECT_EQ(desc(0x1000FE), "top");
 }
 
+TEST_F(EventStrings, HostileFiles) {
+    const std::string body = "<eventDefinitions><events>" + eventXml("smart", "1", children("&e;&e;&e;")) +
+                             "</events></eventDefinitions>";
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<x>";
+    const struct {
+        const char* name;
+        std::string text;
+        uint32_t rc;
+        std::string description;  // of 0x100001 after the load
+    } cases[] = {
+        // A wide entity used many times expands into gigabytes when read.
+        {"an internal entity", "<!DOCTYPE eventDefinitions [<!ENTITY e \"" + std::string(100, 'a') + "\">]>" + body,
+         I2_RC_XML_PARSER_ERROR, "Not available"},
+        {"an external entity", "<!DOCTYPE eventDefinitions [<!ENTITY e SYSTEM \"/etc/hostname\">]>" + body,
+         I2_RC_XML_PARSER_ERROR, "Not available"},
+        {"a parameter entity", "<!DOCTYPE eventDefinitions [<!ENTITY % p \"<!ENTITY e 'a'>\"> %p;]>" + body,
+         I2_RC_XML_PARSER_ERROR, "Not available"},
+        {"an external DTD on the network is not fetched",
+         "<!DOCTYPE eventDefinitions SYSTEM \"http://127.0.0.1:9/event.dtd\">" +
+             definitions(eventXml("smart", "1", children("d"))).substr(22),
+         I2_RC_NO_ERROR, "d"},
+        {"deep nesting", "<eventDefinitions>" + deep, I2_RC_XML_PARSER_ERROR, "Not available"},
+        {"bytes that are not UTF-8", definitions(eventXml("smart", "1", children("\xFF\xFE"))),
+         I2_RC_XML_PARSER_ERROR, "Not available"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                                 definitions(eventXml("smart", "1", children("caf\xE9"))).substr(22),
+         I2_RC_NO_ERROR, "caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.text), c.rc) << errorText;
+        EXPECT_EQ(desc(0x100001), c.description);
+    }
+    load("<!DOCTYPE eventDefinitions [<!ENTITY e \"a\">]>" + body);
+    EXPECT_NE(errorText.find("Error: entity declarations are not allowed in the event file.\n"), std::string::npos)
+        << errorText;
+}
+
 TEST_F(EventStrings, CustomisedNamesAndTheirDuplicates) {
     const std::string severities =
         "<severities><severity level=\"major\">Big</severity><severity level=\"minor\">Small</severity>"

@@ -16,6 +16,7 @@
 #include "platform/devices/device_service_protocol.h"
 #include "platform/fixed_paths.h"
 #include "platform/process/child_process.h"
+#include "testing/device_service/device_service.h"
 #include "testing/interactive_child.h"
 #include "testing/temp_dir.h"
 
@@ -206,6 +207,13 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
         frame(R"({"op": "passThrough", "tag": 1})"),                       // no hello first
         hello + frame(R"({"op": "format", "tag": 2})"),                    // an unknown request
         hello + frame(R"({"op": "passThrough", "tag": 3, "cdb": "zz"})"),  // a malformed one
+        frame(R"({"op": 5})"),                                             // members of the wrong type
+        frame(R"({"op": "hello", "protocol": 1})"),
+        hello + frame(R"({"op": 5, "tag": 4})"),
+        hello + frame(R"({"op": "passThrough", "tag": 5, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+                      R"( "direction": "in", "length": 1099511627776})"),  // a read of a terabyte
+        hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+                      R"( "direction": "in", "length": -1})"),
         std::string("\x05\x00\x00", 3),                                    // a cut frame
         hello + frame(R"({"op": "control", "tag": 4, "x": )" + std::string(100000, '[') + std::string(100000, ']') +
                       "}"),  // nested past any real request
@@ -228,6 +236,75 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_NE(bad.standardError.find(dir.file("bad.json")), std::string::npos) << bad.standardError;
     EXPECT_NE(bad.standardError.find("\"colour\""), std::string::npos) << bad.standardError;
+}
+
+// A device that fills every read it is given, and counts the commands.
+struct FillingDevice : dev::DeviceBackend {
+    std::mutex mutex;
+    std::condition_variable ran;
+    size_t commands = 0;
+    dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& r) override {
+        std::fill(r.data.begin(), r.data.end(), 0xA5);
+        std::lock_guard lock(mutex);
+        ++commands;
+        ran.notify_all();
+        return {dev::TaskStatus::Good, r.data.size(), 0, 0};
+    }
+    bool waitFor(size_t count) {
+        std::unique_lock lock(mutex);
+        return ran.wait_for(lock, std::chrono::seconds(10), [&] { return commands >= count; });
+    }
+};
+
+TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
+    TempDir dir;
+    const std::string path = dir.file("devices.sock");
+    dev::DeviceRegistry served;
+    auto device = std::make_shared<FillingDevice>();
+    dev::TargetInfo t;
+    t.serial = "SUB-F";
+    t.paths.push_back({0, "F:0", 0, false});
+    const auto target = served.publish(t, device);
+    DeviceService service(served, path);
+    service.start();
+
+    // A greeted client asks for far more answers than it ever reads.
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    platform::UniqueFd stalled(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(stalled.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}}));
+    constexpr size_t kAsked = 8;
+    for (size_t tag = 1; tag <= kAsked; ++tag)
+        ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "passThrough"}, {"tag", tag}, {"target", target.targetId},
+                                                    {"path", target.paths[0].pathId}, {"cdb", "d8ba0304"},
+                                                    {"direction", "in"}, {"length", dev::kMaxDeviceServiceTransfer}}));
+    ASSERT_TRUE(device->waitFor(kAsked));
+    // It reads its hello and the start of the first answer, and no more.
+    ASSERT_TRUE(dev::readFrame(stalled.get()));
+    uint8_t head[4];
+    ASSERT_EQ(::recv(stalled.get(), head, sizeof head, MSG_WAITALL), 4);
+
+    // Others still connect, run commands and hear of a removal.
+    Watched here;
+    auto client = dev::DeviceServiceClient::connect(here.registry, path);
+    ASSERT_TRUE(client);
+    ASSERT_EQ(here.registry.targets().size(), 1u);
+    const auto seen = here.registry.targets()[0];
+    std::vector<uint8_t> data(64);
+    uint8_t cdb[16] = {0xD8, 0xBA, 0x03, 0x04};
+    auto read = [&](std::span<uint8_t> into) {
+        return here.registry.passThrough(seen.targetId, seen.paths[0].pathId, {cdb, dev::DataDirection::FromDevice, into, {}, 10});
+    };
+    EXPECT_EQ(read(data).transferred, 64u);
+    // A read longer than one message carries fails here, and the connection stays.
+    std::vector<uint8_t> huge(dev::kMaxDeviceServiceTransfer + 1);
+    EXPECT_EQ(read(huge).status, dev::TaskStatus::Failed);
+    EXPECT_TRUE(client->connected());
+    served.withdraw(target.targetId);
+    EXPECT_TRUE(here.waitForTargets(0));
+    service.stop();
 }
 
 }  // namespace

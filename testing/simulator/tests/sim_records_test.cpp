@@ -174,6 +174,14 @@ TEST_F(ModelFiles, ABadModelIsRefusedNamingTheFileTheRecordAndTheField) {
         {"unknown activity", R"({"storage": {"activities": {"defrag": {}}}})", {"storage.activities", "\"defrag\""}},
         {"two subsystems with one serial", R"({"subsystems": [{"serial": "A"}, {"serial": "A"}]})",
          {"\"serial\"", "given twice"}},
+        {"controllers not a list", R"({"serial": "X", "controllers": "two"})", {"subsystem \"X\"", "\"controllers\""}},
+        {"patch before the record", R"({"serial": "X", "patches": [{"offset": -1, "hex": "00"}]})",
+         {"subsystem \"X\"", "\"patches\""}},
+        {"patch far past the record", R"({"controllers": [{"id": 0, "patches": [{"offset": 4294967296, "hex": "00"}]}]})",
+         {"controllers[0] (id 0)", "\"patches\""}},
+        {"drive patch before the record", R"({"storage": {"physicalDrives": [{"id": 1, "patches": [{"offset": -1, "hex": "00"}]}]}})",
+         {"storage.physicalDrives[0] (id 1)", "\"patches\""}},
+        {"patch that is no object", R"({"serial": "X", "patches": [5]})", {"subsystem \"X\"", "\"patches\""}},
         {"not JSON", "{", {}},
     };
     for (const auto& c : cases) {
