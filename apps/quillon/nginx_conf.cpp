@@ -91,8 +91,16 @@ std::string replaceDigitsAt(const std::string& line, std::size_t from, const std
     return line.substr(0, from) + port + line.substr(end);
 }
 
+// The colon before the port of the last address in TEXT: the last one, unless
+// it lies inside an IPv6 address in brackets ("http://[::1]/" has no port).
+std::size_t portColon(const std::string& text) {
+    const auto colon = text.rfind(':');
+    const auto close = text.rfind(']');
+    return close != std::string::npos && colon != std::string::npos && colon < close ? std::string::npos : colon;
+}
+
 std::string portAfterLastColon(const std::string& line, const std::string& port) {
-    auto colon = line.rfind(':');
+    auto colon = portColon(line);
     if (colon == std::string::npos) return line;
     return replaceDigitsAt(line, colon + 1, port);
 }
@@ -125,7 +133,7 @@ std::optional<std::string> proxyPort(const std::string& conf) {
     const std::string* line = firstLineWith(lines, kProxy);
     if (!line) return std::nullopt;
     std::string url = line->substr(line->find(kProxy) + kProxy.size());
-    auto colon = url.rfind(':');
+    auto colon = portColon(url);
     if (colon == std::string::npos) return std::nullopt;
     return digitsOf(url.substr(colon + 1));
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/dictionary/json_text.h"
 #include "platform/fixed_paths.h"
 
 namespace platform::devices {
@@ -62,7 +63,7 @@ std::optional<nlohmann::json> readFrame(int fd) {
     if (size > kMaxDeviceServiceFrame) return std::nullopt;
     std::string text(size, '\0');
     if (!readExactly(fd, reinterpret_cast<uint8_t*>(text.data()), size)) return std::nullopt;
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    auto j = platform::parseJson(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }

@@ -40,7 +40,7 @@ std::string deviceServicePath();
 
 // One frame. Writes: false when the peer is gone. Reads: nothing at the end
 // of the stream, on a read error, a frame above kMaxDeviceServiceFrame or
-// text that is not one JSON object.
+// text that is not one JSON object (or is nested past kMaxJsonDepth).
 bool writeFrame(int fd, const nlohmann::json& message);
 // The bytes of one frame, and sending them (writeFrame is the two together).
 std::string encodeFrame(const nlohmann::json& message);

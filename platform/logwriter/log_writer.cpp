@@ -219,6 +219,9 @@ int LogWriter::logDescriptor(bool create) {
         fd_ = -1;
         if (errno != ENOENT || !create) return -1;
         fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLogFileMode);
+        // Another process made it since the look: write to theirs (a link
+        // put there instead is refused by O_NOFOLLOW and the check below).
+        if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     } else if (!S_ISREG(st.st_mode)) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;

@@ -331,6 +331,38 @@ TEST_F(LogWriterTest, TwoProcessesOnOneFileLoseNoLineToEachOthersArchives) {
     expectEveryMessageOnce(2u * kLines);
 }
 
+TEST_F(LogWriterTest, ProcessesThatMakeTheFileTogetherEachKeepTheirFirstLine) {
+    // Several processes find no file and make it at one moment: the one
+    // that loses the race writes to the file the winner made.
+    constexpr int kProcesses = 8, kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        log_ = dir_ / ("round-" + std::to_string(round) + ".log");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                auto w = writer(lw::kFernlinkForm);
+                char byte;
+                (void)!::read(gate[0], &byte, 1);  // opens when the parent closes its end
+                lw::tellWith(*w, 0, "p.cpp", 1, "- p", "round %d process %d", round, p);
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+        ASSERT_EQ(lines(readFile(log_)).size(), static_cast<size_t>(kProcesses)) << "round " << round;
+    }
+}
+
 TEST_F(LogWriterTest, QuillonArchivesCarryTheirPrefix) {
     auto w = writer(lw::kQuillonForm);
     w->setLogFileSize(1);

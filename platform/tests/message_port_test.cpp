@@ -103,7 +103,9 @@ TEST(MessagePort, PeerFilterDropsCallersBeforeTheirRequest) {
         return admit.load();
     });
     std::thread serving([&] { port->run(); });
-    EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).status, Status::NoReply);
+    // Dropped before its request is read: the drop may come before or after the caller's send.
+    const Status dropped = platform::sendPortRequest(port->name(), "x", kSend, kReceive).status;
+    EXPECT_TRUE(dropped == Status::NoReply || dropped == Status::SendFailed) << static_cast<int>(dropped);
     admit = true;
     EXPECT_EQ(platform::sendPortRequest(port->name(), "x", kSend, kReceive).data, "ok");
     port->stop();

@@ -73,8 +73,10 @@ uint32_t readConfiguration(uint64_t device, uint32_t session, const ObjectQueryR
         if (i == 0) std::memcpy(output, transfer.get(), RESULT_BUFFER_HEADER_SIZE);
         std::memcpy(output + RESULT_BUFFER_HEADER_SIZE + offset, transfer.get() + RESULT_BUFFER_HEADER_SIZE, length);
     }
-    std::memcpy(output + offsetof(ResultBufferHeader, rbh_u32DataSize),
-                output + offsetof(ResultBufferHeader, rbh_u32TotalSize), sizeof total);
+    // The header tells the size that was judged and read, whatever the later
+    // replies claimed.
+    std::memcpy(output + offsetof(ResultBufferHeader, rbh_u32TotalSize), &total, sizeof total);
+    std::memcpy(output + offsetof(ResultBufferHeader, rbh_u32DataSize), &total, sizeof total);
     return I2_RC_NO_ERROR;
 }
 

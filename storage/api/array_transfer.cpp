@@ -120,6 +120,9 @@ uint32_t transferImage(uint64_t device, uint32_t session, const FeatureBits& fea
     ChunkPlan plan;
     if (!planChunks(dataSize, how.chunk, plan)) return I2_RC_NOT_SUPPORTED;
 
+    // Everything the transfer needs is allocated before the lock is taken, so
+    // nothing between the lock and the unlock can throw.
+    std::vector<uint8_t> chunk(RESULT_BUFFER_HEADER_SIZE + plan.chunk);
     I2LockInfo lock{};
     if (uint32_t rc = i2_lock(device, session, kLockSeconds, &lock)) {
         logErrMsg(log, rc, "the configuration lock was refused");
@@ -131,10 +134,9 @@ uint32_t transferImage(uint64_t device, uint32_t session, const FeatureBits& fea
     uint32_t rc = I2_RC_NO_ERROR;
     if (framed) {
         FirmwareCommandBlock begin = transferBlock(kOpcodeBegin, key, how.fields);
-        std::vector<uint8_t> header(image.begin(), image.begin() + RESULT_BUFFER_HEADER_SIZE);
-        rc = sendOut(device, session, begin, header.data(), RESULT_BUFFER_HEADER_SIZE);
+        std::memcpy(chunk.data(), image.data(), RESULT_BUFFER_HEADER_SIZE);
+        rc = sendOut(device, session, begin, chunk.data(), RESULT_BUFFER_HEADER_SIZE);
     }
-    std::vector<uint8_t> chunk(RESULT_BUFFER_HEADER_SIZE + plan.chunk);
     for (uint32_t i = 0; rc == I2_RC_NO_ERROR && i < plan.count; ++i) {
         const uint64_t offset = uint64_t{i} * plan.chunk;
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(dataSize - offset, plan.chunk));

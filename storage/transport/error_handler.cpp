@@ -1,6 +1,8 @@
 #include "tidecore/error_handler.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "platform/files/fd_io.h"
+#include "platform/files/file_lock.h"
 #include "platform/process/thread_id.h"
 #include "platform/system_log.h"
 #include "storage/transport/time_stamp.h"
@@ -26,6 +29,7 @@ struct ErrorHandler {
     std::string filePath;
     uint32_t lineLimit = 0;     // 0: no limit
     uint32_t linesWritten = 1;  // counts from 1, as the limit does
+    bool writeFailed = false;   // the last line could not be written (told once on the system log)
     std::mutex mutex;           // one message at a time
 };
 
@@ -63,7 +67,7 @@ std::string linePrefix(const ErrorHandler& handler) {
 }
 
 int openLogFile(const std::string& path, int extraFlags) {
-    return platform::openResumed(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0644);
+    return platform::openResumed(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraFlags, 0600);
 }
 
 // Writes one line to every sink of the handler, leaving errno as it was.
@@ -84,10 +88,30 @@ void writeLine(ErrorHandler& handler, int priority, const std::string& text) {
         (handler.lineLimit == 0 || handler.linesWritten < handler.lineLimit)) {
         // Opened for append per line: one write per line, so handlers of
         // several processes on one file never split each other's lines.
+        // A line reaches the file whole or not at all: what a short write (a
+        // full disk) left of it is cut back under the file's lock, before a
+        // writer of another process appends behind it.
         const int fd = openLogFile(handler.filePath, O_APPEND);
         if (fd >= 0) {
-            if (platform::writeAll(fd, line)) ++handler.linesWritten;
-            ::close(fd);
+            platform::lockFile(fd, LOCK_EX);
+            struct stat before {};
+            const bool sized = ::fstat(fd, &before) == 0;
+            const bool written = platform::writeAll(fd, line);
+            if (written) {
+                ++handler.linesWritten;
+            } else {
+                const int error = errno;
+                if (sized) {
+                    const int ignored = ::ftruncate(fd, before.st_size);
+                    (void)ignored;
+                }
+                if (!handler.writeFailed)
+                    platform::systemLog(kPriorityError, "log " + handler.filePath + ": a line could not be written (" +
+                                                            std::strerror(error) +
+                                                            "); lines are lost until writing works again");
+            }
+            handler.writeFailed = !written;
+            ::close(fd);  // and with it the lock
         }
     }
     errno = savedErrno;

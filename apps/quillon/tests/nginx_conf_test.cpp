@@ -103,6 +103,11 @@ const Case kCases[] = {
     {"the port of an IPv6 listen line is read after its brackets", "listen [::]:9302 ipv6only=on;\n", listenPort(),
      "9302"},
     {"an IPv6 line without a port reads none", "listen [::1];\n", listenPort(), std::nullopt},
+    {"an IPv6 proxy address without a port keeps its address", "proxy_pass http://[::1]/app/;",
+     withProxyPort("9351"), "proxy_pass http://[::1]/app/;"},
+    {"an IPv6 proxy address without a port reads none", "proxy_pass http://[::1]/app/;", proxyPort(), std::nullopt},
+    {"an IPv6 proxy port is read and moved behind the brackets", "proxy_pass http://[::1]:9350/;",
+     withProxyPort("9351"), "proxy_pass http://[::1]:9351/;"},
 };
 
 TEST(NginxConf, EditTable) {

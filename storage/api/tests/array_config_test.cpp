@@ -186,6 +186,54 @@ TEST_F(ArrayConfig, AFailedChunkIsTheResultThoughTheReadIsEndedAndTheIdReleased)
     EXPECT_EQ(sim().recorded(0x0106).size(), 1u);
 }
 
+// Each command of a chunked read failing in turn: its result comes back, the
+// unique id goes back once it was given, and only then.
+TEST_F(ArrayConfig, EachFailingCommandOfAReadIsTheResultAndTheIdGoesBack) {
+    struct Case {
+        uint16_t failing;
+        size_t reads, ends, releases;
+    };
+    for (const Case& c : {Case{0x0105, 0, 0, 0}, Case{0x0402, 1, 0, 1}, Case{0x04FC, 4, 1, 1}}) {
+        SCOPED_TRACE(c.failing);
+        start(configOf(256, 13194));  // three chunks
+        sim().clearRecord();
+        sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, c.failing);
+        std::vector<uint8_t> out(kRoom);
+        ObjectQueryRequest q = oneObject(0);
+        EXPECT_NE(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom), 0u);
+        EXPECT_EQ(sim().recorded(0x0402).size(), c.reads);
+        EXPECT_EQ(sim().recorded(0x04FC).size(), c.ends);
+        EXPECT_EQ(sim().recorded(0x0106).size(), c.releases);
+    }
+}
+
+// A device that gives the configuration a different size after the first
+// read: the output holds the size that was read and judged, never more.
+TEST_F(ArrayConfig, ASizeChangedBetweenChunksNeitherOverrunsNorShowsInTheHeader) {
+    start(configOf(256, 13194));  // three chunks
+    const std::vector<uint8_t> expected = deviceConfiguration(sim());
+    const uint32_t total = 130944;
+    for (uint32_t claimed : {total + 1, uint32_t{1} << 20, UINT32_MAX}) {
+        SCOPED_TRACE(claimed);
+        unsigned reads = 0;
+        sim().setHandler(0x0402, [&](SimulatedSubsystem& s, const SimCommand& c) {
+            SimReply r = arrayConfigurationRead(s, c);
+            if (reads++ > 0 && r.data.size() >= 40) {
+                std::memcpy(&r.data[32], &claimed, 4);
+                std::memcpy(&r.data[36], &claimed, 4);
+            }
+            return r;
+        });
+        std::vector<uint8_t> out(total + 64 + 4096, 0xEE);
+        ObjectQueryRequest q = oneObject(0);
+        ASSERT_EQ(i2_getDiskArrayConfig(dev(), 1, &q, out.data(), total + 64), 0u);
+        EXPECT_TRUE(std::equal(expected.begin() + 64, expected.end(), out.begin() + 64));
+        EXPECT_EQ(le(out.data() + 32, 4), total);
+        EXPECT_EQ(le(out.data() + 36, 4), total);
+        EXPECT_TRUE(std::all_of(out.begin() + total + 64, out.end(), [](uint8_t b) { return b == 0xEE; }));
+    }
+}
+
 // ---- Creation and deletion ------------------------------------------------------
 
 // The standard set with drives 5 to 7 free beside drive 4, and logical
@@ -414,6 +462,27 @@ TEST_F(ArrayConfig, AFailedChunkEndsTheCreationButTheLockIsReleased) {
     EXPECT_EQ(sim().recorded(0x0108).size(), 1u);
     EXPECT_FALSE(sim().lockState().held);
     EXPECT_EQ(sim().storage().arrays.size(), 1u);
+}
+
+// Each command of a framed creation failing in turn: its result comes back,
+// the model keeps no array, and the lock is released exactly when granted.
+TEST_F(ArrayConfig, EachFailingCommandOfACreationIsTheResultAndTheLockGoesBack) {
+    struct Case {
+        uint16_t failing;
+        size_t chunks, unlocks;
+    };
+    for (const Case& c : {Case{0x0107, 0, 0}, Case{0x04FB, 0, 1}, Case{0x04FD, 2, 1}}) {
+        SCOPED_TRACE(c.failing);
+        start(manyFreeDrives());
+        auto r = largeArray();
+        sim().clearRecord();
+        sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, c.failing);
+        EXPECT_NE(i2_addDiskArray(dev(), 1, &r), 0u);
+        EXPECT_EQ(sim().recorded(0x0400).size(), c.chunks);
+        EXPECT_EQ(sim().recorded(0x0108).size(), c.unlocks);
+        EXPECT_FALSE(sim().lockState().held);
+        EXPECT_EQ(sim().storage().arrays.size(), 1u);
+    }
 }
 
 TEST_F(ArrayConfig, LogicalDrivesAreAddedToAnArrayThatIsThereAndWithinTheControllersLimit) {

@@ -2,6 +2,9 @@
 
 #include "tidecore/result_codes.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -196,6 +200,43 @@ TEST_F(ErrorHandlerTest, ConcurrentThreadsNeverInterleaveLines) {
         i += 2;
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kMessages));
+}
+
+TEST_F(ErrorHandlerTest, ANewFileIsTheOwnersAlone) {
+    auto config = fileConfig(2);
+    ASSERT_EQ(createErrorHandler(&handler_, &config), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A full file system (a small tmpfs in a mount namespace of this test's own).
+TEST_F(ErrorHandlerTest, OnAFullDiskEveryKeptLineIsWhole) {
+    if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "cannot make a mount namespace (needs root)";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    const std::string small = temp_.file("small");
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    const std::string log = small + "/full.log";
+    auto config = fileConfig(2);
+    config.filePath = log.c_str();
+    ASSERT_EQ(createErrorHandler(&handler_, &config), 0u);
+    for (int i = 0; i < 400; ++i) logInfoMsg(handler_, "line %d %s", i, std::string(90, 'x').c_str());
+    destroyErrorHandler(&handler_);
+
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    size_t kept = 0;
+    const std::regex shape(kPrefix + R"((Error Log started|line \d+ x{90}))");
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1, ++kept)
+        EXPECT_TRUE(std::regex_match(text.substr(at, end - at), shape)) << text.substr(at, end - at);
+    EXPECT_LT(kept, 400u);
+    size_t told = 0;
+    for (const auto& [priority, line] : syslog_) told += line.find("could not be written") != std::string::npos;
+    EXPECT_EQ(told, 1u);  // once, however many lines were lost
+    ::umount(small.c_str());
 }
 
 TEST_F(ErrorHandlerTest, CreationFailures) {

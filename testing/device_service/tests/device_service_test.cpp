@@ -215,6 +215,8 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
         hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdb": "d8ba0304",)"
                       R"( "direction": "in", "length": -1})"),
         std::string("\x05\x00\x00", 3),                                    // a cut frame
+        hello + frame(R"({"op": "control", "tag": 4, "x": )" + std::string(100000, '[') + std::string(100000, ']') +
+                      "}"),  // nested past any real request
     };
     for (const auto& s : strangers) {
         SCOPED_TRACE(s);
