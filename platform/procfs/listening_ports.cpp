@@ -8,9 +8,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace platform {
@@ -48,25 +50,54 @@ bool dumpListeners(int fd, unsigned char family, std::set<int>& ports) {
         return false;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
-        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        sockaddr_nl sender{};
+        iovec part{buffer, sizeof buffer};
+        msghdr received{};
+        received.msg_name = &sender;
+        received.msg_namelen = sizeof sender;
+        received.msg_iov = &part;
+        received.msg_iovlen = 1;
+        ssize_t got = ::recvmsg(fd, &received, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        int left = static_cast<int>(got);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-            if (h->nlmsg_seq != family) continue;
-            if (h->nlmsg_type == NLMSG_DONE) return true;
-            if (h->nlmsg_type == NLMSG_ERROR) return false;
-            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                continue;
-            const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-            if (diag->idiag_state != TCP_LISTEN) continue;
-            int port = ntohs(diag->id.idiag_sport);
-            if (port > 0) ports.insert(port);
-        }
+        if (got <= 0 || (received.msg_flags & MSG_TRUNC)) return false;
+        DiagReply reply = readDiagReply(buffer, static_cast<size_t>(got), sender.nl_pid, family, ports);
+        if (reply != DiagReply::More) return reply == DiagReply::Done;
     }
 }
 
 }  // namespace
+
+DiagReply readDiagReply(const char* data, size_t size, std::uint32_t senderPort, std::uint32_t sequence,
+                        std::set<int>& ports) {
+    // Only the kernel (port 0) answers; another process of the host that
+    // sends to our port is not heard.
+    if (senderPort != 0) return DiagReply::More;
+    alignas(nlmsghdr) char copy[32768];
+    if (size > sizeof copy) return DiagReply::Failed;
+    std::memcpy(copy, data, size);
+    int left = static_cast<int>(size);
+    std::set<int> found;
+    auto* h = reinterpret_cast<nlmsghdr*>(copy);
+    for (; NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        if (h->nlmsg_seq != sequence) continue;
+        if (h->nlmsg_type == NLMSG_DONE) {
+            ports.merge(found);
+            return DiagReply::Done;
+        }
+        if (h->nlmsg_type == NLMSG_ERROR) return DiagReply::Failed;
+        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+        if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return DiagReply::Failed;
+        const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        if (diag->idiag_state != TCP_LISTEN) continue;
+        int port = ntohs(diag->id.idiag_sport);
+        if (port > 0) found.insert(port);
+    }
+    // A message cut short inside the datagram: the dump cannot be trusted.
+    if (left > 0) return DiagReply::Failed;
+    ports.merge(found);
+    return DiagReply::More;
+}
+
 
 // Each row: "sl local_address rem_address st ...", addresses as HEXADDR:HEXPORT.
 std::set<int> parseListeningPorts(const std::string& table) {

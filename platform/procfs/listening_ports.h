@@ -8,6 +8,8 @@
 // never mistake a process id or an address for a port.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,14 @@ std::optional<std::set<int>> procListeningTcpPorts();
 // True when some TCP socket listens on PORT (any local address). A system
 // whose tables cannot be read reports no listener.
 bool isTcpPortListening(int port);
+
+// What one datagram of a netlink listener dump said: more to come, the end
+// of the dump, or a refusal or malformed reply. Datagrams from any sender
+// but the kernel (SENDERPORT != 0) are passed over; messages of another
+// SEQUENCE are skipped. The listening ports of a good datagram go into PORTS.
+enum class DiagReply { More, Done, Failed };
+DiagReply readDiagReply(const char* data, std::size_t size, std::uint32_t senderPort, std::uint32_t sequence,
+                        std::set<int>& ports);
 
 // The listening ports from the text of one /proc/net/tcp or tcp6 table.
 std::set<int> parseListeningPorts(const std::string& table);

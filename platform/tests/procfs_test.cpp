@@ -2,7 +2,12 @@
 #include "platform/procfs/process_table.h"
 #include "testing/private_network.h"
 
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,3 +157,65 @@ TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// One netlink message of TYPE and SEQUENCE; a SOCK_DIAG_BY_FAMILY one carries
+// a socket of STATE on PORT.
+std::string diagMessage(std::uint16_t type, std::uint32_t sequence, int state = TCP_LISTEN, int port = 0) {
+    std::string body;
+    if (type == SOCK_DIAG_BY_FAMILY) {
+        inet_diag_msg diag{};
+        diag.idiag_family = AF_INET;
+        diag.idiag_state = static_cast<std::uint8_t>(state);
+        diag.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+        body.assign(reinterpret_cast<const char*>(&diag), sizeof diag);
+    } else if (type == NLMSG_ERROR) {
+        nlmsgerr error{};
+        error.error = -EPERM;
+        body.assign(reinterpret_cast<const char*>(&error), sizeof error);
+    }
+    nlmsghdr header{};
+    header.nlmsg_len = static_cast<std::uint32_t>(NLMSG_LENGTH(body.size()));
+    header.nlmsg_type = type;
+    header.nlmsg_seq = sequence;
+    std::string message(reinterpret_cast<const char*>(&header), sizeof header);
+    message += body;
+    message.resize(NLMSG_ALIGN(message.size()));
+    return message;
+}
+
+}  // namespace
+
+TEST(ListeningPorts, NetlinkDatagramsFromTheKernelAloneAndWhole) {
+    using platform::DiagReply;
+    const std::string listener = diagMessage(SOCK_DIAG_BY_FAMILY, 2, TCP_LISTEN, 8443);
+    const std::string connected = diagMessage(SOCK_DIAG_BY_FAMILY, 2, TCP_ESTABLISHED, 9000);
+    const std::string done = diagMessage(NLMSG_DONE, 2);
+    struct Case {
+        const char* name;
+        std::string datagram;
+        std::uint32_t sender;
+        DiagReply reply;
+        std::set<int> ports;
+    } cases[] = {
+        {"a part, more to come", listener + connected, 0, DiagReply::More, {8443}},
+        {"the last part", listener + done, 0, DiagReply::Done, {8443}},
+        {"another request's messages", diagMessage(SOCK_DIAG_BY_FAMILY, 10, TCP_LISTEN, 22) + done, 0,
+         DiagReply::Done, {}},
+        {"a refusal", diagMessage(NLMSG_ERROR, 2), 0, DiagReply::Failed, {}},
+        {"from another process", listener + done, 4242, DiagReply::More, {}},
+        {"the last message cut short", listener + done.substr(0, 8), 0, DiagReply::Failed, {}},
+        {"a socket record cut short", listener.substr(0, NLMSG_HDRLEN + 8), 0, DiagReply::Failed, {}},
+    };
+    for (auto& c : cases) {
+        if (c.name == std::string("a socket record cut short")) {
+            auto* header = reinterpret_cast<nlmsghdr*>(c.datagram.data());
+            header->nlmsg_len = static_cast<std::uint32_t>(c.datagram.size());
+        }
+        std::set<int> ports;
+        EXPECT_EQ(platform::readDiagReply(c.datagram.data(), c.datagram.size(), c.sender, 2, ports), c.reply)
+            << c.name;
+        EXPECT_EQ(ports, c.ports) << c.name;
+    }
+}
