@@ -32,10 +32,7 @@ std::string Fernlink_Curl::currentLang() {
 }
 
 json Fernlink_Curl::nasUserRedirect(const json& input) {
-    logMethodStart("nasUserRedirect", input);
-    json reply = runNasUserRedirect(input);
-    logMethodEnd("nasUserRedirect", reply);
-    return reply;
+    return loggedCall("nasUserRedirect", input, [this](const json& in) { return runNasUserRedirect(in); });
 }
 
 json Fernlink_Curl::runNasUserRedirect(const json& input) {
