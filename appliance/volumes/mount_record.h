@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class Fernlink_Curl;
+
 namespace fernlink {
 
 // "NASFolder", "TierFolder" and "CloudFolder": records named by "folder_name".
@@ -46,5 +48,12 @@ std::optional<std::string> shareUnmountPath(const nlohmann::json& record, const 
 // The shares of "user@portal/name" as the mount tool shows them for ENTRY's
 // portals: the user's "\" becomes ";", CloudFolder names carry "HBCLD_".
 std::vector<std::string> shareSources(const nlohmann::json& entry, const nlohmann::json& record);
+
+// Unmounts every mounted share of {"wwn"} through the disk unmount, after a
+// merge and a refresh of its list: {"result": 0, or 200707 when one stayed
+// mounted, "resultStr", "data": the records handled, each with
+// "mount_status" 0, "mount_result" and "mount_resultStr"}. The stored list is
+// left for the next refresh.
+nlohmann::json unmountAllShares(Fernlink_Curl& client, const nlohmann::json& input);
 
 }  // namespace fernlink

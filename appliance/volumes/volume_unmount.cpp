@@ -1,5 +1,5 @@
 // Fernlink_Curl::unmountVolume: the disk unmount with its bounded wait, and
-// unmountAllNASVolume, which unmounts an appliance's shares with it.
+// the unmount of all of an appliance's shares with it.
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
 #include "appliance/volumes/mount_record.h"
@@ -75,16 +75,16 @@ int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) 
     return err;
 }
 
-json Fernlink_Curl::unmountAllNASVolume(const json& input) {
+json fernlink::unmountAllShares(Fernlink_Curl& client, const json& input) {
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "========== unmountAllNASVolume start ==========");
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "inputDict = %@", input);
     std::int64_t result = kNoError;
     json handled = json::array();
     const std::string wwn = textOf(input, "wwn");
     if (!wwn.empty()) {
-        mergeVolumeList(input);
-        updateMountPoint(input);
-        const std::optional<json> entry = getSubsysInfoFromWWN(wwn);
+        client.mergeVolumeList(input);
+        client.updateMountPoint(input);
+        const std::optional<json> entry = client.getSubsysInfoFromWWN(wwn);
         if (entry && entry->contains("wwn") && entry->contains("mount_volume")) {
             const std::vector<MountedVolume> table = currentMountTable();
             for (json record : (*entry)["mount_volume"]) {
@@ -93,17 +93,17 @@ json Fernlink_Curl::unmountAllNASVolume(const json& input) {
                 if (!hasValue(record, "mount_point")) {
                     code = kCannotUnmountDisk;  // recorded as mounted, with no place to unmount
                 } else if (const auto path = shareUnmountPath(record, table)) {
-                    code = unmountVolume(URLEncodedString(*path), false);
+                    code = client.unmountVolume(URLEncodedString(*path), false);
                 }
                 record["mount_status"] = 0;
                 record["mount_result"] = code;
-                record["mount_resultStr"] = errorDesc(code);
+                record["mount_resultStr"] = Fernlink_Curl::errorDesc(code);
                 if (code != kNoError) result = kCannotUnmountDisk;
                 handled.push_back(std::move(record));
             }
         }
     }
-    json reply = nasReply(result, errorDesc(result), handled);
+    json reply = nasReply(result, Fernlink_Curl::errorDesc(result), handled);
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "retDict = %@", reply);
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "========== unmountAllNASVolume end ==========");
     return reply;

@@ -114,6 +114,27 @@ public:
     // user id or domain type (nothing is stored then).
     nlohmann::json getNASUserData(const nlohmann::json& input);
 
+    // The identity this host shows an appliance (no log line, nothing sent):
+    // {"result": 0, "resultStr": "no error", "data": {"macmodelname": the
+    // host's model name without digits, ",", "." and "-"; "username": the
+    // login name of the process's user, "administrator" followed by the last
+    // group of the host UUID; "fullname"; "dev_id": the host UUID}}, each an
+    // empty text where its source has nothing.
+    nlohmann::json getHostUserData();
+
+    // Opens the appliance's web interface at the page "redirectto" in the
+    // default browser, logged in with the stored token (the session check
+    // runs first and logs in when no token is stored) and in currentLang().
+    // Token and page travel as encoded query values; no "redirectto" is the
+    // empty text. "data" is an empty list; 1026 without "wwn", 16384 for an
+    // unknown appliance (nothing opens), else 0 whether or not a browser
+    // could show the page.
+    nlohmann::json nasUserRedirect(const nlohmann::json& input);
+
+    // "zh" when the user's first preferred language is simplified Chinese
+    // (its tag holds "zh-Hans"), else "en".
+    std::string currentLang();
+
     // Forgets the session of {"wwn", "username"} before a login under another
     // user name. The base client keeps nothing to forget and answers 0; the
     // unmount and logout code overrides it.
@@ -207,24 +228,6 @@ public:
     // LIST without the records of {id, type}; stores nothing.
     static nlohmann::json removeMountListVolume(const nlohmann::json& input, const nlohmann::json& list);
 
-    // {wwn, id, type, folder_name?, from_daemon?}: mounts the share over SMB
-    // below "/Volumes" on the best portal and records the outcome.
-    nlohmann::json mountNASVolume(const nlohmann::json& input);
-    // Mounts REQUEST ({"url", "mount_point", ...}) with ENTRY's credentials:
-    // {"mount_result", "mount_resultStr", "mount_point"?, "data"?}.
-    nlohmann::json mountFolder(const nlohmann::json& request, const nlohmann::json& entry);
-    // {"mount_status": "1" and "mount_point" while the mount table shows the
-    // share of URL ("smb://host/share") mounted, else "0"}.
-    static nlohmann::json checkMountStatus(const std::string& url);
-    // Creates each missing directory of PATH, one level at a time.
-    static void createAllDirectories(const std::string& path);
-    // Mounts every share marked "auto_mount" 1 of every appliance that is not hidden.
-    void auto_mount_volumes();
-
-    // {wwn}: unmounts every mounted share of the appliance through the disk
-    // unmount; "data" the records handled, "result" 200707 when one stayed.
-    nlohmann::json unmountAllNASVolume(const nlohmann::json& input);
-
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and
     // sends "SCOUT&FIND" to 225.0.0.1 port 3059. Answers arrive on the main
@@ -255,6 +258,7 @@ private:
                                                     const nlohmann::json& input);
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runNasUserRedirect(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     platform::Clock* clock_ = &platform::systemClock();
