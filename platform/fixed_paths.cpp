@@ -39,6 +39,7 @@ const std::vector<FixedPathRow> kTable = {
     {"umount", "/usr/bin/umount"},
     {"unzip", "/usr/bin/unzip"},
     {"volumes", "/Volumes"},
+    {"xdg_open", "/usr/bin/xdg-open"},  // opens addresses in the desktop's browser
     {"zip", "/usr/bin/zip"},
 };
 
