@@ -2,7 +2,7 @@
 
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/quillon_log.h"
-#include "platform/app/workspace.h"
+#include "platform/workspace/open_url.h"
 #include "platform/dictionary/description.h"
 #include "platform/files/bundle_info.h"
 #include "platform/logwriter/program_forms.h"

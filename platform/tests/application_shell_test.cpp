@@ -1,17 +1,11 @@
 #include "platform/app/application_shell.h"
-#include "platform/app/workspace.h"
-#include "platform/fixed_paths.h"
 #include "platform/main_queue.h"
-#include "testing/file_text.h"
-#include "testing/temp_dir.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -103,37 +97,6 @@ TEST(ApplicationShell, AnAlertShowsItsTextsAndAnswersTheFirstButton) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(platform::Application::shared().runModal(alert), platform::kAlertFirstButtonReturn);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "About X\nVersion: 1\n(c)\n[OK] [Later]\n");
-}
-
-// The opener is a tool at a settable path; its end is the completion.
-TEST(Workspace, OpensAnAddressWithTheOpenerAndReportsHowItEnded) {
-    testing_support::TempDir dir;
-    const std::string tool = dir.file("opener"), record = dir.file("args");
-    struct Case {
-        std::string script;
-        std::string error;
-    } cases[] = {
-        {"printf '%s|' \"$@\" > '" + record + "'\n", ""},
-        {"exit 3\n", "exit status 3"},
-    };
-    for (const auto& c : cases) {
-        testing_support::writeFile(tool, "#!/bin/sh\n" + c.script);
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-        platform::setFixedPath("xdg_open", tool);
-        std::promise<std::string> done;
-        platform::openURL("http://127.0.0.1:9300/login", {.createsNewApplicationInstance = true},
-                          [&](const std::string& error) { done.set_value(error); });
-        auto outcome = done.get_future();
-        ASSERT_EQ(outcome.wait_for(30s), std::future_status::ready);
-        EXPECT_EQ(outcome.get(), c.error);
-    }
-    EXPECT_EQ(testing_support::readFile(record), "http://127.0.0.1:9300/login|");
-
-    platform::setFixedPath("xdg_open", dir.file("missing"));
-    std::string error = "not called";
-    platform::openURL("http://127.0.0.1:1/", {}, [&](const std::string& e) { error = e; });
-    EXPECT_EQ(error.rfind("cannot start: ", 0), 0u) << error;
-    platform::setFixedPath("xdg_open", "");
 }
 
 }  // namespace
