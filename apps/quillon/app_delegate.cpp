@@ -6,6 +6,7 @@
 #include "platform/dictionary/description.h"
 #include "platform/files/bundle_info.h"
 #include "platform/logwriter/program_forms.h"
+#include "platform/main_queue.h"
 
 #include <algorithm>
 #include <iostream>
@@ -52,19 +53,34 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     runWebServer();
 
+    // The registrations deliver their events on the main queue.
+    websocket_client = std::make_unique<WebSocket_Client>(platform::devices::DeviceRegistry::instance(),
+                                                          platform::mainQueue(), loopClock_);
+    websocket_client->registerVeltrixDeviceTBCallbackHandler();
+    websocket_client->registerHostDeviceCallbackHandler();
+    websocket_client->registerVeltrix5Q4DeviceCallbackHandler();
+
     quitting_ = false;
+    connectionLoop_ = std::thread([this] { websocket_client->createWebSocket(); });
     watchdog_ = std::thread([this] { detectWebServer(); });
 }
 
-void AppDelegate::applicationWillBecomeActive() { runWebServer(); }
+void AppDelegate::applicationWillBecomeActive() {
+    // A device event since the last activation keeps the page from opening once.
+    if (!websocket_client || websocket_client->device_status().empty()) runWebServer();
+    if (websocket_client) websocket_client->setDevice_status("");
+}
 
 void AppDelegate::applicationWillTerminate() {
     stopLoops();
+    if (websocket_client) websocket_client->close();
     if (swmanager) swmanager->stopWebService();
 }
 
 void AppDelegate::stopLoops() {
     quitting_ = true;
+    if (websocket_client) websocket_client->stopWebSocketLoop();
+    if (connectionLoop_.joinable()) connectionLoop_.join();
     if (watchdog_.joinable()) watchdog_.join();
 }
 

@@ -3,8 +3,9 @@
 //
 // Start-up (applicationDidFinishLaunching), in this order: the log file, the
 // websocket port, the group folder synchronised from the bundle, the web
-// stack stopped and started again, the login page opened, then the
-// watchdog on a thread of its own.
+// stack stopped and started again, the login page opened, the device plug
+// notifier with its three registrations, then the two background loops (the
+// notifier's connection loop and the watchdog) on threads of their own.
 //
 // Quit (applicationWillTerminate) first stops the background loops and waits
 // for them (a server start that the watchdog has under way runs to its end),
@@ -13,6 +14,7 @@
 
 #include "apps/quillon/db_manager.h"
 #include "apps/quillon/sw_manager.h"
+#include "apps/quillon/websocket_client.h"
 #include "platform/app/application_shell.h"
 #include "platform/time/clock.h"
 
@@ -71,6 +73,7 @@ public:
     platform::MenuItem* menuItem = nullptr;      // "Quit", the last item of the menu
     std::unique_ptr<SWManager> swmanager;
     std::unique_ptr<DBManager> dbManager;
+    std::unique_ptr<WebSocket_Client> websocket_client;
 
 private:
     // Waits DURATION on the loop clock; false when the application is quitting.
@@ -81,5 +84,6 @@ private:
     platform::Clock& loopClock_;
     platform::Clock& serverClock_;
     std::atomic<bool> quitting_{false};
+    std::thread connectionLoop_;
     std::thread watchdog_;
 };

@@ -5,12 +5,14 @@
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/tests/isolated_run.h"
 #include "apps/quillon/tests/quillon_fixture.h"
+#include "platform/devices/device_service_client.h"
 #include "platform/fixed_paths.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/procfs/listening_ports.h"
 #include "platform/process/child_process.h"
 #include "platform/system_log.h"
-#include "testing/gated_clock.h"
+#include "testing/interactive_child.h"
+#include "testing/stepped_clock.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -88,14 +91,14 @@ protected:
     fs::path opened, opener;
     std::mutex systemLogMutex;
     std::vector<std::string> systemLog;
-    testing_support::GatedClock loopClock;
+    testing_support::SteppedClock loopClock;
 };
 
 // Lets the background loops' waits pass when a test ends, so a delegate that
 // a failed test leaves behind can stop its loops.
 struct OpenAtEnd {
-    testing_support::GatedClock& clock;
-    ~OpenAtEnd() { clock.open(); }
+    testing_support::SteppedClock& clock;
+    ~OpenAtEnd() { clock.release(); }
 };
 
 TEST_F(Quillon, StartsUpInOrderAndOpensTheLoginPageOnceTheStackServesIt) {
@@ -121,7 +124,13 @@ TEST_F(Quillon, StartsUpInOrderAndOpensTheLoginPageOnceTheStackServesIt) {
     ASSERT_TRUE(waitUntil([&] { return systemLogHas("URL opened successfully in a new window."); }));
     EXPECT_EQ(readFile(opened), "http://127.0.0.1:9300/login\nquillon_waitress_server answered GET /login\n");
 
-    loopClock.open();
+    // Then the notifier, registered, and the two loops, each waiting for its next pass.
+    ASSERT_TRUE(delegate.websocket_client);
+    EXPECT_EQ(delegate.websocket_client->device_status(), "");
+    EXPECT_TRUE(loopClock.waitForSleepers(2));
+    EXPECT_TRUE(delegate.websocket_client->webSocket()) << "the connection loop's first pass connects";
+
+    loopClock.release();
     delegate.applicationWillTerminate();
     expectNothingLeft();
 }
@@ -133,7 +142,7 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
     OpenAtEnd gate{loopClock};
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(loopClock.waitForSleeper(30000ms)) << "the watchdog's first pass did not end";
+    ASSERT_TRUE(loopClock.waitForSleepers(2)) << "the background loops' first passes did not end";
     SWManager& sw = *delegate.swmanager;
     const fs::path programs[] = {resources / "quillon_waitress_server", resources / SWManager::websocket_name(),
                                  resources / "nginx/sbin/webserver_nginx"};
@@ -153,10 +162,10 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
         EXPECT_NE(now, 0) << programs[i];
         EXPECT_NE(now, before[i]) << programs[i];
     }
-    EXPECT_EQ(loopClock.elapsed(), 30s);
+    EXPECT_EQ(loopClock.now().time_since_epoch(), 30s);
     EXPECT_EQ(httpGet(9300, "/login").body, "quillon_waitress_server answered GET /login\n");
 
-    loopClock.open();
+    loopClock.release();
     delegate.applicationWillTerminate();
     expectNothingLeft();
 }
@@ -170,7 +179,7 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     OpenAtEnd gate{loopClock};
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(loopClock.waitForSleeper(30000ms));
+    ASSERT_TRUE(loopClock.waitForSleepers(2));
     int waitress = pidOf(*delegate.swmanager, resources / "quillon_waitress_server");
     size_t starts = readFile(group + "logs/quillon.txt").find("] start waitress");
     ::kill(waitress, SIGKILL);
@@ -180,7 +189,7 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     ASSERT_TRUE(waitUntil([&] {
         return readFile(group + "logs/quillon.txt").find("] start waitress", starts + 1) != std::string::npos;
     }));
-    loopClock.open();
+    loopClock.release();
     delegate.applicationWillTerminate();
     expectNothingLeft();
 }
@@ -195,17 +204,27 @@ TEST_F(Quillon, QuitFromTheMenuStopsEveryServer) {
     std::thread main([&] { app.run(delegate); });
     EXPECT_TRUE(waitUntil([&] { return app.isRunning() && stackListens(); }));
     EXPECT_TRUE(delegate.menuItem && delegate.menuItem->title == "Quit");
-    loopClock.open();
+    loopClock.release();
     if (!app.performMenuItem("Quit")) app.terminate();
     main.join();
     expectNothingLeft();
 }
 
-// The program itself: SIGTERM quits it, and it leaves nothing running.
-TEST_F(Quillon, TheProgramQuitsOnSigtermAndLeavesNothing) {
+// The program itself, as scripts/run starts it: the device service's
+// devices reach the websocket server as they leave and come back, and
+// SIGTERM quits it, leaving nothing running.
+TEST_F(Quillon, TheProgramTellsDeviceEventsAndQuitsOnSigterm) {
     if (!haveNginx()) GTEST_SKIP() << "Debian's nginx is not installed";
     RUN_ISOLATED();
+    const std::string socket = (root / "devices.sock").string(), model = (root / "model.json").string();
+    std::ofstream(model) << R"({"subsystems": [{"serial": "V5-1", "wwn": "2000000155000002", "usbBridge": true,
+        "usbVendorName": "Corvane Technology Inc", "usbProductName": "Veltrix5"}]})";
+    testing_support::InteractiveChild service(CORVANE_BINARY_DIR "/testing/programs/corvane-simd",
+                                              {model, "--socket", socket});
+    ASSERT_TRUE(service.waitForLine("serving 1 simulated subsystem(s)"));
+    ::setenv(platform::fixedPathEnvName("device_service").c_str(), socket.c_str(), 1);
     ::setenv(platform::fixedPathEnvName("xdg_open").c_str(), opener.c_str(), 1);
+
     std::atomic<int> status{-1};
     platform::ChildSpec spec;
     spec.program = (bundle / "Contents/MacOS/quillon").string();
@@ -214,10 +233,31 @@ TEST_F(Quillon, TheProgramQuitsOnSigtermAndLeavesNothing) {
     auto pid = platform::startChild(spec, &error, [&](const platform::ChildResult& r) { status = r.exitStatus; });
     ASSERT_TRUE(pid) << error;
     ASSERT_TRUE(waitUntil([&] { return stackListens() && fs::exists(opened); }));
+
+    {
+        platform::devices::DeviceRegistry registry;
+        auto devices = platform::devices::DeviceServiceClient::connect(registry, socket);
+        ASSERT_TRUE(devices);
+        const std::string unplug = R"({"method":"discovery","device":["das","pcie"],"status":"unplug"})";
+        const std::string plug = R"({"method":"discovery","device":["das","pcie"],"status":"plug"})";
+        // Present before the start: no arrival text, only its removal and what follows.
+        for (const auto& [action, texts] : {std::pair<std::string, std::string>{"detach", unplug + "\n"},
+                                            {"attach", unplug + "\n" + plug + "\n"}}) {
+            auto answer = devices->control({{"action", action}, {"serial", "V5-1"}});
+            ASSERT_TRUE(answer && answer->value("ok", false)) << action;
+            EXPECT_TRUE(waitUntil([&] { return readFile(group + "logs/websocket.log").find(texts) != std::string::npos; }))
+                << readFile(group + "logs/websocket.log");
+        }
+        std::string told = readFile(group + "logs/websocket.log");
+        EXPECT_EQ(told.find(R"("method":"discovery")"), told.find(unplug) + 1) << "no arrival first: " << told;
+    }
+
     ::kill(*pid, SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return status != -1; }));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(root / "quillon.out"), "http://127.0.0.1:9300/login\n");
+    service.signal(SIGTERM);
+    service.wait();
     expectNothingLeft();
 }
 
@@ -240,13 +280,20 @@ TEST_F(Quillon, NoNginxPortOpensNothingAndSaysWhy) {
     EXPECT_EQ(readFile(opened).substr(0, 28), "http://127.0.0.1:9300/login\n");  // the only address it got
 }
 
-TEST_F(Quillon, ActivationOpensTheLoginPage) {
+// A device event keeps the next activation from opening the page; the one after opens it.
+TEST_F(Quillon, ActivationOpensTheLoginPageUnlessADeviceEventCameFirst) {
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     SWManager(clock).SyncNginxFolder();
     ConfigSetting::setNginxPortToHost("9311");
+    platform::devices::DeviceRegistry registry;
+    delegate.websocket_client = std::make_unique<WebSocket_Client>(registry, platform::mainQueue(), loopClock);
+    delegate.websocket_client->setDevice_status("device_changed");
+    delegate.applicationWillBecomeActive();
+    EXPECT_EQ(delegate.websocket_client->device_status(), "");
     delegate.applicationWillBecomeActive();
     ASSERT_TRUE(waitUntil([&] { return systemLogHas("URL opened successfully in a new window."); }));
     EXPECT_EQ(readFile(opened).substr(0, 28), "http://127.0.0.1:9311/login\n");
+    EXPECT_EQ(std::count(systemLog.begin(), systemLog.end(), "URL opened successfully in a new window."), 1);
 }
 
 TEST_F(Quillon, AboutShowsNameVersionAndCopyright) {
