@@ -227,6 +227,13 @@ public:
     int removeSingleMountListVolume(const nlohmann::json& input);
     // LIST without the records of {id, type}; stores nothing.
     static nlohmann::json removeMountListVolume(const nlohmann::json& input, const nlohmann::json& list);
+    // FRESH (a DAS list) with the partition data of the stored DAS volume
+    // records STORED carried over: per volume of the same integer "id", a
+    // partition of the same "bsd_name" whose "mount_point" is empty takes the
+    // stored partition (keeping its own "mounted_by_host" and
+    // "device_mountpoint"), and one without "device_mountpoint" takes the
+    // stored one ("" when none). A copy of FRESH when either list is empty.
+    static nlohmann::json mergeDeviceVolMountPoint(const nlohmann::json& stored, const nlohmann::json& fresh);
 
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and
