@@ -2,6 +2,7 @@
 
 #include "appliance/access/nas_reply.h"
 #include "fernlink/fernlink_curl.h"
+#include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
 #include "platform/volumes/smb_url.h"
 
@@ -81,6 +82,21 @@ std::vector<std::string> shareSources(const json& entry, const json& record) {
     for (const json& portal : entry.value("portals", json::array()))
         sources.push_back(user + "@" + textOf(portal, "ip_addr") + "/" + name);
     return sources;
+}
+
+namespace {
+std::string functionName(std::string_view method) { return "-[Fernlink_Curl " + std::string(method) + ":]"; }
+}  // namespace
+
+void logStartAndInput(std::string_view method, const json& input) {
+    const std::string function = functionName(method);
+    iLog_tell(0, __FILE__, __LINE__, function.c_str(), "========== %s start ==========", std::string(method).c_str());
+    iLog_tell(0, __FILE__, __LINE__, function.c_str(), "inputDict = %@", input);
+}
+
+void logEndLine(std::string_view method) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s end ==========",
+              std::string(method).c_str());
 }
 
 }  // namespace fernlink

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Fernlink_Curl;
@@ -48,6 +49,11 @@ std::optional<std::string> shareUnmountPath(const nlohmann::json& record, const 
 // The shares of "user@portal/name" as the mount tool shows them for ENTRY's
 // portals: the user's "\" becomes ";", CloudFolder names carry "HBCLD_".
 std::vector<std::string> shareSources(const nlohmann::json& entry, const nlohmann::json& record);
+
+// The debug lines "========== METHOD start ==========" and "inputDict = %@",
+// and "========== METHOD end ==========", of the mount list's methods.
+void logStartAndInput(std::string_view method, const nlohmann::json& input);
+void logEndLine(std::string_view method);
 
 // Unmounts every mounted share of {"wwn"} through the disk unmount, after a
 // merge and a refresh of its list: {"result": 0, or 200707 when one stayed
