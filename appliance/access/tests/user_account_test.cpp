@@ -2,6 +2,8 @@
 // appliance over real HTTPS.
 #include "appliance/access/tests/appliance_client_fixture.h"
 
+#include "platform/fixed_paths.h"
+
 
 namespace appliance_client_test {
 namespace {
@@ -55,6 +57,7 @@ TEST_F(UserAccountTest, RequiredKeysAndUnknownAppliancesSendNothing) {
         Method call;
         json complete;                     // all required keys beside "wwn"
         std::vector<const char*> mayBeEmpty;  // keys that may be the empty text
+        json noData = json::object();      // the "data" of a refusal
     };
     const std::vector<Row> rows = {
         {"changeNASUserPassword", &Fernlink_Curl::changeNASUserPassword, {{"username", "u"}, {"new_passwd", "n"}}, {}},
@@ -80,11 +83,13 @@ TEST_F(UserAccountTest, RequiredKeysAndUnknownAppliancesSendNothing) {
         {"permEditApply", &Fernlink_Curl::permEditApply, json::object(), {}},
         {"permEditGet", &Fernlink_Curl::permEditGet, json::object(), {}},
         {"permEditSet", &Fernlink_Curl::permEditSet, json::object(), {}},
+        {"nasUserRedirect", &Fernlink_Curl::nasUserRedirect, json::object(), {}, json::array()},
     };
-    const json refused = {{"result", 1026}, {"resultStr", ""}, {"data", json::object()}};
-    const json unknown = {{"result", 16384}, {"resultStr", ""}, {"data", json::object()}};
+    platform::setFixedPath("xdg_open", (root_ / "no-opener").string());  // a page never opens here
     for (const Row& row : rows) {
         SCOPED_TRACE(row.method);
+        const json refused = {{"result", 1026}, {"resultStr", ""}, {"data", row.noData}};
+        const json unknown = {{"result", 16384}, {"resultStr", ""}, {"data", row.noData}};
         Fernlink_Curl& c = *client;
         EXPECT_EQ((c.*row.call)(row.complete), refused) << "no wwn";
         json emptyWwn = row.complete;
@@ -105,7 +110,9 @@ TEST_F(UserAccountTest, RequiredKeysAndUnknownAppliancesSendNothing) {
         for (const char* key : row.mayBeEmpty) otherWwn[key] = "";
         EXPECT_EQ((c.*row.call)(otherWwn), unknown) << "unknown wwn";
     }
+    platform::setFixedPath("xdg_open", "");
     // "accept" must hold a whole number and nothing else.
+    const json refused = {{"result", 1026}, {"resultStr", ""}, {"data", json::object()}};
     for (const json& accept : {json("yes"), json("1.5"), json(" 1"), json("2x"), json(1.5), json(true)})
         EXPECT_EQ(client->setAccountBinding({{"wwn", kWwn}, {"username", "u"}, {"dev_id", "d"}, {"accept", accept}}),
                   refused)
