@@ -177,14 +177,12 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
         for (json& record : list) {
             if (table.empty()) break;
             const MountedVolume* found = nullptr;
-            for (const std::string& source : shareSources(*entry, record)) {
-                const std::string wanted = UnicodeDataNormalize(source, 2);
+            for (const std::string& source : shareSources(*entry, record))
                 for (const MountedVolume& volume : table)
-                    if (UnicodeDataNormalize(volume.share(), 2) == wanted) {
+                    if (showsShare(volume, textOf(*entry, "nas_user"), source)) {
                         found = &volume;  // a later portal's line wins
                         break;
                     }
-            }
             const json before = record;
             if (found != nullptr) {
                 record["mount_status"] = 1;

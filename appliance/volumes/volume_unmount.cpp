@@ -42,6 +42,9 @@ void unmount_done(platform::UnmountAnswer answer, UnmountAnswerBuffer& buffer) {
               dissenter ? "unmount_done dissenter is not nil" : "unmount_done dissenter is nil");
 }
 
+// The appliance list's hiding and deletion unmount the shares with this.
+const bool kUnmountHookSet = (setUnmountAllNASVolumeHook(&unmountAllShares), true);
+
 }  // namespace
 
 int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) {
