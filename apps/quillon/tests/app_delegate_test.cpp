@@ -287,6 +287,9 @@ TEST_F(Quillon, ActivationOpensTheLoginPageUnlessADeviceEventCameFirst) {
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     SWManager(clock).SyncNginxFolder();
     ConfigSetting::setNginxPortToHost("9311");
+    ConfigSetting::setHostIP("10.1.2.3");  // nginx listens there; the page is still asked of the loopback
+    ConfigSetting::setHostIPToNginx();
+    ASSERT_NE(readFile(group + "nginx/conf/nginx.conf").find("10.1.2.3:9311;"), std::string::npos);
     platform::devices::DeviceRegistry registry;
     delegate.websocket_client = std::make_unique<WebSocket_Client>(registry, platform::mainQueue(), loopClock);
     delegate.websocket_client->setDevice_status("device_changed");
