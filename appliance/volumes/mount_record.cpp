@@ -71,6 +71,15 @@ std::optional<std::string> shareUnmountPath(const json& record, const std::vecto
         for (const MountedVolume& volume : table)
             if (volume.path == candidate) return candidate;
     }
+    // A mount point of another name ("NAME-1", when "NAME" was taken) that
+    // the table shows with this share as its source.
+    if (isShareMountPoint(mountPoint))
+        for (const MountedVolume& volume : table)
+            for (const std::string& n : names)
+                if (volume.path == mountPoint &&
+                    Fernlink_Curl::UnicodeDataNormalize(platform::lastPathComponent(volume.share()), 2) ==
+                        Fernlink_Curl::UnicodeDataNormalize(n, 2))
+                    return mountPoint;
     return std::nullopt;
 }
 
