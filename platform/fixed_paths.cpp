@@ -17,6 +17,7 @@ const std::vector<FixedPathRow> kTable = {
     {"curl", "/usr/bin/curl"},
     {"device_service", "/run/corvane/devices.sock"},  // the device service's socket
     {"diskutil", "/usr/sbin/diskutil"},
+    {"host_model", "/sys/devices/virtual/dmi/id/product_name"},  // the host's model name
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},
     {"killall", "/usr/bin/killall"},
@@ -39,6 +40,7 @@ const std::vector<FixedPathRow> kTable = {
     {"umount", "/usr/bin/umount"},
     {"unzip", "/usr/bin/unzip"},
     {"volumes", "/Volumes"},
+    {"xdg_open", "/usr/bin/xdg-open"},  // opens web pages in the default browser
     {"zip", "/usr/bin/zip"},
 };
 

@@ -3,7 +3,12 @@
 #include "platform/files/fd_io.h"
 #include "platform/fixed_paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +31,30 @@ std::optional<std::string> hostUUID() {
     auto text = readWholeFile(fixedPath("machine_id"));
     if (!text) return std::nullopt;
     return formatMachineId(*text);
+}
+
+std::string hostModelName() {
+    std::string text = readWholeFile(fixedPath("host_model")).value_or("");
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && blank(text[start])) ++start;
+    return text.substr(start);
+}
+
+UserNames currentUserNames() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found) return {};
+    UserNames names;
+    names.shortName = found->pw_name ? found->pw_name : "";
+    const std::string comment = found->pw_gecos ? found->pw_gecos : "";
+    names.fullName = comment.substr(0, comment.find(','));
+    return names;
 }
 
 }  // namespace platform

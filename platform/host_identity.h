@@ -17,6 +17,20 @@ namespace platform {
 // not hold 32 hexadecimal digits.
 std::optional<std::string> hostUUID();
 
+// The host's model name as its firmware gives it (the fixed path
+// "host_model", by default the DMI product name, readable by every user),
+// without surrounding white space; empty when there is none.
+std::string hostModelName();
+
+// The user the process runs as: the short (login) name and the full name
+// (the first comma-separated field of the account's comment); empty texts
+// where the account database has nothing.
+struct UserNames {
+    std::string shortName;
+    std::string fullName;
+};
+UserNames currentUserNames();
+
 // 32 hexadecimal digits (surrounding white space allowed) as an upper-case
 // UUID text; nothing for anything else.
 std::optional<std::string> formatMachineId(std::string_view machineId);

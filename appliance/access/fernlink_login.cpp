@@ -49,17 +49,11 @@ bool expiredSession(const json& reply) {
 }  // namespace
 
 json Fernlink_Curl::loginNAS(const json& input) {
-    logMethodStart("loginNAS", input);
-    json reply = runLogin(input, /*keepSession=*/true);
-    logMethodEnd("loginNAS", reply);
-    return reply;
+    return loggedCall("loginNAS", input, [this](const json& in) { return runLogin(in, /*keepSession=*/true); });
 }
 
 json Fernlink_Curl::validateNasUser(const json& input) {
-    logMethodStart("validateNasUser", input);
-    json reply = runLogin(input, /*keepSession=*/false);
-    logMethodEnd("validateNasUser", reply);
-    return reply;
+    return loggedCall("validateNasUser", input, [this](const json& in) { return runLogin(in, /*keepSession=*/false); });
 }
 
 json Fernlink_Curl::runLogin(const json& input, bool keepSession) {
@@ -118,10 +112,7 @@ json Fernlink_Curl::runLogin(const json& input, bool keepSession) {
 }
 
 json Fernlink_Curl::getNASUserData(const json& input) {
-    logMethodStart("getNASUserData", input);
-    json reply = runGetNASUserData(input);
-    logMethodEnd("getNASUserData", reply);
-    return reply;
+    return loggedCall("getNASUserData", input, [this](const json& in) { return runGetNASUserData(in); });
 }
 
 json Fernlink_Curl::runGetNASUserData(const json& input) {

@@ -30,4 +30,13 @@ std::int64_t resultOf(const nlohmann::json& reply);
 void logMethodStart(std::string_view method, const nlohmann::json& input);
 void logMethodEnd(std::string_view method, const nlohmann::json& reply);
 
+// RUN(INPUT) between the start and end lines of METHOD.
+template <typename Run>
+nlohmann::json loggedCall(std::string_view method, const nlohmann::json& input, Run&& run) {
+    logMethodStart(method, input);
+    nlohmann::json reply = run(input);
+    logMethodEnd(method, reply);
+    return reply;
+}
+
 }  // namespace fernlink

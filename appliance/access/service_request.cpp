@@ -4,6 +4,7 @@
 #include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/send_curl_command.h"
+#include "appliance/access/user_account_steps.h"
 
 using nlohmann::json;
 using namespace fernlink;
@@ -16,6 +17,25 @@ BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> field
         for (const auto& [bodyKey, inputKey] : fields)
             if (input.is_object() && input.contains(inputKey)) body[bodyKey] = input[inputKey];
         return body;
+    };
+}
+
+BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
+                                  std::vector<std::pair<std::string, std::string>> entryFields) {
+    return [fromInput = bodyFromInput(std::move(inputFields)), entryFields = std::move(entryFields)](
+               const json& input, const json& entry) {
+        json body = fromInput(input, entry);
+        for (const auto& [bodyKey, entryKey] : entryFields) body[bodyKey] = entry.value(entryKey, json(""));
+        return body;
+    };
+}
+
+BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys) {
+    return [body = std::move(body), keys = std::move(keys)](const json& input, const json& entry) {
+        json out = body(input, entry);
+        for (const std::string& key : keys)
+            if (out.contains(key)) out[key] = *platform::wholeNumber(out[key]);
+        return out;
     };
 }
 
@@ -42,17 +62,18 @@ struct Exchange {
     std::string text;
 };
 
-Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::string& url, const std::string& token,
-                  const std::string& body) {
+Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::string& url,
+                  const std::optional<std::string>& token, const std::string& body) {
     Exchange result;
     if (variant == RequestVariant::Curl) {
-        const json curlReply = SendCurlCommand::sendCurlCommand(
-            url, "POST", {"Content-Type: application/json", "Nasinfo: " + token}, body);
+        std::vector<std::string> headers = {"Content-Type: application/json"};
+        if (token) headers.push_back("Nasinfo: " + *token);
+        const json curlReply = SendCurlCommand::sendCurlCommand(url, "POST", headers, body);
         result.reply = Fernlink_Curl::updateReturnDict(curlReply);
         result.badBody = Fernlink_Curl::checkHttpCode(curlReply) && resultOf(result.reply) == kInvalidDataBuffer;
     } else {
         Fernlink_Curl& sender = variant == RequestVariant::SessionAsIs ? Fernlink_Curl::sharedClient() : client;
-        result.reply = sender.sendHTTPRequestHandler("POST", url, token, body);
+        result.reply = sender.sendHTTPRequestHandler("POST", url, token.value_or(""), body);
         result.answered = hasResult(result.reply);
     }
     result.code = resultOf(result.reply);
@@ -91,8 +112,10 @@ bool succeeded(RequestVariant variant, const json& reply) {
 
 bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
     if (!hasValue(input, "wwn")) return false;
-    for (const RequiredKey& required : descriptor.required)
+    for (const RequiredKey& required : descriptor.required) {
         if (!hasValue(input, required.key, required.mayBeEmpty)) return false;
+        if (required.wholeNumber && !platform::wholeNumber(input[required.key])) return false;
+    }
     return true;
 }
 
@@ -110,21 +133,26 @@ json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const
     if (!hasRequiredKeys(descriptor, input)) return nasReply(kInvalidParameter, "");
     const std::string wwn = textOf(input, "wwn");
     const RequestVariant variant = descriptor.variant;
+    const RequestOptions& options = descriptor.options;
 
     // At most two requests: the first, and one repeat after a renewed login.
     for (bool renewed = false;; renewed = true) {
         std::optional<json> entry = getSubsysInfoFromWWN(wwn);
         if (!entry) return nasReply(kDeviceNotFound, "");
-        checkNASRequestData(*entry);
-        entry = getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
-        if (!entry) return nasReply(kDeviceNotFound, "");
+        if (options.checkSession) {
+            checkNASRequestData(*entry);
+            entry = getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
+            if (!entry) return nasReply(kDeviceNotFound, "");
+        }
 
         const std::string url = "https://" + textOf(*entry, "ip") + "/service/nasuserapi?name=" +
                                 std::string(descriptor.service);
         const json body = descriptor.body ? descriptor.body(input, *entry) : json::object();
-        Exchange last = exchange(*this, variant, url, textOf(*entry, "nas_token"), body.is_null() ? "" : body.dump());
+        const std::optional<std::string> token =
+            options.sendToken ? std::optional<std::string>(textOf(*entry, "nas_token")) : std::nullopt;
+        Exchange last = exchange(*this, variant, url, token, body.is_null() ? "" : body.dump());
 
-        if (!renewed && last.code == 401 && expiredSession(variant, last.text)) {
+        if (!renewed && options.renewSession && last.code == 401 && expiredSession(variant, last.text)) {
             const json login = loginNAS({{"wwn", wwn}});
             if (resultOf(login) != kNoError) return failedRenewal(variant, last, login);
             continue;

@@ -1,10 +1,34 @@
 #include "fernlink/url_encoding.h"
 
+#include "appliance/access/url_query_value.h"
+
 namespace {
 
-bool keptAsIs(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '/';
+bool letterOrDigit(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool keptInPaths(unsigned char c) { return letterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '/'; }
+
+bool keptInQueryValues(unsigned char c) { return letterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+
+// TEXT with every byte that KEPT refuses written as %XX.
+template <typename Kept>
+std::string percentEncoded(std::string_view text, Kept kept) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (kept(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
 }
 
 int hexValue(char c) {
@@ -16,22 +40,9 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::string URLEncodedString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (keptAsIs(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
+std::string URLEncodedString(std::string_view text) { return percentEncoded(text, keptInPaths); }
+
+std::string fernlink::queryValueEncoded(std::string_view text) { return percentEncoded(text, keptInQueryValues); }
 
 std::string URLDecodedString(std::string_view text) {
     std::string out;

@@ -112,6 +112,27 @@ public:
     // user id or domain type (nothing is stored then).
     nlohmann::json getNASUserData(const nlohmann::json& input);
 
+    // The identity this host shows an appliance (no log line, nothing sent):
+    // {"result": 0, "resultStr": "no error", "data": {"macmodelname": the
+    // host's model name without digits, ",", "." and "-"; "username": the
+    // login name of the process's user, "administrator" followed by the last
+    // group of the host UUID; "fullname"; "dev_id": the host UUID}}, each an
+    // empty text where its source has nothing.
+    nlohmann::json getHostUserData();
+
+    // Opens the appliance's web interface at the page "redirectto" in the
+    // default browser, logged in with the stored token (the session check
+    // runs first and logs in when no token is stored) and in currentLang().
+    // Token and page travel as encoded query values; no "redirectto" is the
+    // empty text. "data" is an empty list; 1026 without "wwn", 16384 for an
+    // unknown appliance (nothing opens), else 0 whether or not a browser
+    // could show the page.
+    nlohmann::json nasUserRedirect(const nlohmann::json& input);
+
+    // "zh" when the user's first preferred language is simplified Chinese
+    // (its tag holds "zh-Hans"), else "en".
+    std::string currentLang();
+
     // Forgets the session of {"wwn", "username"} before a login under another
     // user name. The base client keeps nothing to forget and answers 0; the
     // unmount and logout code overrides it.
@@ -174,6 +195,7 @@ private:
                                                     const nlohmann::json& input);
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
+    FERNLINK_LOCAL nlohmann::json runNasUserRedirect(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     std::string groupPath_;

@@ -50,18 +50,37 @@ enum class RequestVariant {
 };
 
 // A key the input must carry: present and not empty (a text of at least one
-// character, a list or object of at least one element), or with present()
-// only present.
+// character, a list or object of at least one element), with present() only
+// present, with wholeNumber() a whole number or a text that holds one (such
+// as "1" or "-2", nothing else around it).
 struct RequiredKey {
     RequiredKey(const char* name) : key(name) {}  // NOLINT: rows list plain names
     const char* key;
     bool mayBeEmpty = false;
+    bool wholeNumber = false;
 };
 inline RequiredKey present(const char* name) {
     RequiredKey required(name);
     required.mayBeEmpty = true;
     return required;
 }
+inline RequiredKey wholeNumber(const char* name) {
+    RequiredKey required(name);
+    required.wholeNumber = true;
+    return required;
+}
+
+// How a wrapper departs from the template's session handling.
+struct RequestOptions {
+    bool checkSession = true;   // false: no checkNASRequestData before the request
+    bool sendToken = true;      // false: no "Nasinfo" header (Curl only)
+    bool renewSession = true;   // false: a 401 is answered as it came, with no login
+};
+// Requests that need no session of their own: no session check and no token;
+// a refused first request still costs one login and one repeat.
+inline constexpr RequestOptions kWithoutSession{.checkSession = false, .sendToken = false};
+// As kWithoutSession, and one request only.
+inline constexpr RequestOptions kSingleRequest{.checkSession = false, .sendToken = false, .renewSession = false};
 
 // The body from the input and the fresh copy of the registry entry; a null
 // value sends no body.
@@ -83,10 +102,20 @@ struct ServiceDescriptor {
     // The names the start and end lines carry where they are not the method's.
     std::string_view startLabel = {};
     std::string_view endLabel = {};
+    RequestOptions options = {};
 };
 
 // A body that copies input keys: {body key, input key}; a key the input
 // lacks is left out.
 FERNLINK_API BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
+
+// bodyFromInput, and {body key, entry key} from the fresh registry entry (a
+// key the entry lacks gives the empty text).
+FERNLINK_API BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
+                                               std::vector<std::pair<std::string, std::string>> entryFields);
+
+// BODY with the values of KEYS (wholeNumber() keys of the input) as JSON
+// numbers.
+FERNLINK_API BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys);
 
 }  // namespace fernlink

@@ -30,6 +30,34 @@ std::int64_t integerValue(const json& value) {
     return negative ? -number : number;
 }
 
+std::optional<std::int64_t> wholeNumber(const json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+            return std::nullopt;
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) >= 9.2e18) return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    std::size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    if (at == text.size()) return std::nullopt;
+    std::uint64_t number = 0;
+    const std::uint64_t limit = text[0] == '-' ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    for (; at < text.size(); ++at) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+        if (number > (limit - digit) / 10) return std::nullopt;
+        number = number * 10 + digit;
+    }
+    if (text[0] == '-') return number == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                                  : -static_cast<std::int64_t>(number);
+    return static_cast<std::int64_t>(number);
+}
+
 std::string textOf(const json& object, std::string_view key) {
     if (!object.is_object()) return {};
     auto it = object.find(key);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace platform {
 // The whole number VALUE holds: a number as it is (cut to whole), a text by
 // its leading digits (an optional sign, blanks before it); anything else 0.
 std::int64_t integerValue(const nlohmann::json& value);
+
+// The whole number VALUE is or spells out: a number without a fraction, or
+// a text of an optional sign and decimal digits only, within 64 bits;
+// nothing for anything else (the empty text, "1.5", "12a", " 7").
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);
 
 // The text under KEY of OBJECT; empty when OBJECT is no object, KEY is
 // absent or its value is no text.

@@ -1,0 +1,26 @@
+// Opening web pages in the desktop's default browser.
+//
+// The opener tool (fixed path "xdg_open", by default /usr/bin/xdg-open; tests
+// put a stand-in there) is started with the address as its one argument and
+// nothing waits for it: the page opens while the caller goes on. Only http
+// and https addresses are opened, so an address built from outside input can
+// never make the desktop run a program or open a local file.
+//
+//   if (auto why = platform::openURL("https://192.168.1.5/"); !why.empty()) log(why);
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Whether URL is an address the opener takes: "http://" or "https://" (the
+// scheme in any case) followed by a host, and no blank or control character
+// anywhere.
+bool isWebAddress(std::string_view url);
+
+// Starts the opener on URL. Empty when it started; else why not (the text
+// never repeats the address, which may carry a session token).
+std::string openURL(const std::string& url);
+
+}  // namespace platform
