@@ -1,7 +1,7 @@
 // What one service wrapper of Fernlink_Curl asks of the service-request
-// template: the service, the keys it needs, its body, its variant and what
-// it stores after a success. A wrapper is one row of
-// fernlink/fernlink_curl_services.def:
+// template: the service, the keys it needs, its body, its variant, what it
+// stores after a success and where it departs from the session handling
+// (RequestOptions). A wrapper is one row of fernlink/fernlink_curl_services.def:
 //
 //   FERNLINK_SERVICE(getTierRatio, "tier_ratio_get", RequestVariant::SessionExact,
 //                    {"pool_id", present("level")}, bodyFromInput({{"pool_id", "pool_id"}}))
@@ -12,7 +12,8 @@
 // "https://<ip>/service/nasuserapi?name=<service>" with the entry's token;
 // after a first 401 whose text passes the variant's test, one login with the
 // stored credentials and one repeat (never a third request); the reply as
-// the variant builds it; the end line.
+// the variant builds it; the end line. The options may leave out the session
+// check, the token or the renewal.
 #pragma once
 
 #include "fernlink/fernlink_export.h"

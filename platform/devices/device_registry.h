@@ -48,6 +48,14 @@ struct TargetPath {
     bool usbBridge = false;  // commands go through the USB bridge
 };
 
+// The USB device a target is attached through, with the names its
+// descriptors give.
+struct UsbDevice {
+    std::string vendorName;
+    std::string productName;
+    bool operator==(const UsbDevice&) const = default;
+};
+
 struct TargetInfo {
     uint64_t targetId = 0;   // assigned by the registry, never reused
     TargetKind kind = TargetKind::Subsystem;
@@ -57,6 +65,7 @@ struct TargetInfo {
     uint32_t chain = 0;      // the host port (daisy chain) the target hangs on
     std::vector<LogicalUnit> units;
     std::vector<TargetPath> paths;
+    std::optional<UsbDevice> usbDevice;  // none for a target not on USB
 };
 
 enum class DataDirection { None, FromDevice, ToDevice };

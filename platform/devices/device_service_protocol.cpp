@@ -94,17 +94,20 @@ nlohmann::json targetToJson(const TargetInfo& t) {
     for (const auto& u : t.units) units.push_back({{"lun", u.lun}, {"type", u.peripheralType}, {"bsdName", u.bsdName}});
     for (const auto& p : t.paths)
         paths.push_back({{"id", p.pathId}, {"name", p.name}, {"controller", p.controller}, {"usbBridge", p.usbBridge}});
-    return {{"id", t.targetId},
-            {"kind", t.kind == TargetKind::Subsystem ? "subsystem" : "hba"},
-            {"peripheralType", t.inquiry.peripheralType},
-            {"vendor", t.inquiry.vendor},
-            {"product", t.inquiry.product},
-            {"revision", t.inquiry.revision},
-            {"wwn", toHex(t.worldWideName)},
-            {"serial", t.serial},
-            {"chain", t.chain},
-            {"units", units},
-            {"paths", paths}};
+    nlohmann::json j = {
+        {"id", t.targetId},
+        {"kind", t.kind == TargetKind::Subsystem ? "subsystem" : "hba"},
+        {"peripheralType", t.inquiry.peripheralType},
+        {"vendor", t.inquiry.vendor},
+        {"product", t.inquiry.product},
+        {"revision", t.inquiry.revision},
+        {"wwn", toHex(t.worldWideName)},
+        {"serial", t.serial},
+        {"chain", t.chain},
+        {"units", units},
+        {"paths", paths}};
+    if (t.usbDevice) j["usbDevice"] = {{"vendorName", t.usbDevice->vendorName}, {"productName", t.usbDevice->productName}};
+    return j;
 }
 
 TargetInfo targetFromJson(const nlohmann::json& j) {
@@ -124,6 +127,10 @@ TargetInfo targetFromJson(const nlohmann::json& j) {
     for (const auto& p : j.at("paths"))
         t.paths.push_back({p.at("id").get<uint64_t>(), p.at("name").get<std::string>(), p.at("controller").get<uint16_t>(),
                            p.at("usbBridge").get<bool>()});
+    if (j.contains("usbDevice")) {
+        const auto& usb = j.at("usbDevice");
+        t.usbDevice = UsbDevice{usb.at("vendorName").get<std::string>(), usb.at("productName").get<std::string>()};
+    }
     return t;
 }
 

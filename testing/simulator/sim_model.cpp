@@ -76,7 +76,8 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
     const std::string where = "subsystem" + (j.contains("serial") ? " " + j.at("serial").dump() : std::string());
     simNamingErrors(where, [&] {
         static const std::set<std::string> known{"kind", "vendor", "product", "revision", "model", "serial", "wwn",
-                                                 "chain", "pathsPerController", "usbBridge", "deviceTime",
+                                                 "chain", "pathsPerController", "usbBridge", "peripheralType",
+                                                 "usbVendorName", "usbProductName", "deviceTime",
                                                  "configLock", "controllers", "patches", "storage"};
         for (const auto& [k, v] : j.items())
             if (!known.count(k)) throw SimFieldError(k, "unknown field of a subsystem");
@@ -94,6 +95,15 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         take(j, "chain", m.chain);
         take(j, "pathsPerController", m.pathsPerController);
         take(j, "usbBridge", m.usbBridge);
+        take(j, "peripheralType", m.peripheralType);
+        if (j.contains("usbVendorName") != j.contains("usbProductName"))
+            throw SimFieldError(j.contains("usbVendorName") ? "usbProductName" : "usbVendorName",
+                                "a USB device needs both its vendor and its product name");
+        if (j.contains("usbVendorName")) {
+            m.usbDevice.emplace();
+            take(j, "usbVendorName", m.usbDevice->vendorName);
+            take(j, "usbProductName", m.usbDevice->productName);
+        }
         take(j, "deviceTime", m.deviceTime);
         take(j, "configLock", m.configLock);
         if (j.contains("wwn")) {

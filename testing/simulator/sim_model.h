@@ -4,7 +4,8 @@
 // Model file: {"subsystems": [ {...}, ... ]} or one subsystem object, with
 // the keys "kind" ("subsystem" or "hba"), "vendor", "product", "revision",
 // "model", "serial", "wwn" (16 hex digits), "chain", "pathsPerController",
-// "usbBridge", "deviceTime", "configLock" (false: no configuration lock),
+// "usbBridge", "peripheralType" (of its SCSI device, a number), "usbVendorName"
+// and "usbProductName" (the USB device it is attached through), "deviceTime", "configLock" (false: no configuration lock),
 // "controllers" and "storage" (sim_storage_model.h). A controller is an
 // object of the fields of its information pages and settings page
 // (layouts_controller.cpp) by name, and "patches": [{"page": n, "offset": n,
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ struct SimSubsystemModel {
     uint32_t chain = 0;            // host port the subsystem hangs on
     unsigned pathsPerController = 1;
     bool usbBridge = false;
+    uint8_t peripheralType = 0x0C;  // storage array controller
+    std::optional<platform::devices::UsbDevice> usbDevice;  // both names given, or none
     bool configLock = true;
     int64_t deviceTime = 1767225600;  // seconds since 1970 at start
     std::vector<SimControllerModel> controllers{SimControllerModel{}};

@@ -85,6 +85,8 @@ void SimulatedSubsystem::attach(platform::devices::DeviceRegistry& registry) {
     info.inquiry.vendor = model_.vendor;
     info.inquiry.product = model_.product;
     info.inquiry.revision = model_.revision;
+    info.inquiry.peripheralType = model_.peripheralType;
+    info.usbDevice = model_.usbDevice;
     info.worldWideName = model_.wwn;
     info.serial = model_.serial;
     info.chain = model_.chain;

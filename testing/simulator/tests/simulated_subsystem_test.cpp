@@ -240,6 +240,12 @@ TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
     EXPECT_EQ(models[1].controllers[1].object.number("productId"), 0x45DBu);
     EXPECT_EQ(models[1].wwn[7], 0x02);
     EXPECT_EQ(models[1].chain, 1u);
+    EXPECT_EQ(models[0].peripheralType, 3) << "the demo's first subsystem is a processor device, as a Thunderbolt unit shows";
+    auto usb = parseSubsystemModel(nlohmann::json::parse(
+        R"({"peripheralType": 12, "usbVendorName": "Corvane Technology Inc", "usbProductName": "Veltrix5"})"));
+    ASSERT_TRUE(usb.usbDevice);
+    EXPECT_EQ(usb.usbDevice->productName, "Veltrix5");
+    EXPECT_FALSE(models[1].usbDevice);
 
     const char* bad[] = {
         R"({"wwn": "12"})",
@@ -248,6 +254,7 @@ TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
         R"({"kind": "tape"})",
         R"({"pathsPerController": 0})",
         R"({"serial": 5})",
+        R"({"usbVendorName": "Corvane Technology Inc"})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
