@@ -24,6 +24,7 @@ const std::vector<FixedPathRow> kTable = {
     {"lsof", "/usr/bin/lsof"},
     {"machine_id", "/etc/machine-id"},
     {"mount", "/usr/bin/mount"},
+    {"mount_cifs", "/usr/sbin/mount.cifs"},  // SMB mounts of the Linux volume services
     {"nginx", "/usr/sbin/nginx"},
     {"pidof", "/usr/bin/pidof"},
     {"ping", "/usr/bin/ping"},

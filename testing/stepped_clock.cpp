@@ -19,7 +19,8 @@ void SteppedClock::sleepFor(std::chrono::nanoseconds duration) {
     const auto wake = elapsed_ + duration;
     ++sleepers_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return elapsed_ >= wake; });
+    changed_.wait(lock, [&] { return released_ || elapsed_ >= wake; });
+    elapsed_ = std::max(elapsed_, wake);
     --sleepers_;
     ++wakes_;
     changed_.notify_all();
@@ -28,6 +29,12 @@ void SteppedClock::sleepFor(std::chrono::nanoseconds duration) {
 void SteppedClock::advance(std::chrono::nanoseconds duration) {
     std::lock_guard lock(mutex_);
     elapsed_ += duration;
+    changed_.notify_all();
+}
+
+void SteppedClock::release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
     changed_.notify_all();
 }
 

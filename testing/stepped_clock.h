@@ -27,6 +27,9 @@ public:
     // threads sleep again: with DURATION the interval of a loop that sleeps
     // between passes, one pass. False as waitForSleepers.
     bool advanceAndSettle(std::chrono::nanoseconds duration, std::size_t count = 1);
+    // From now on every sleep passes at once and moves the time on (for the
+    // end of a test, when the loops are told to stop).
+    void release();
 
 private:
     std::mutex mutex_;
@@ -34,6 +37,7 @@ private:
     std::chrono::nanoseconds elapsed_{0};
     std::size_t sleepers_ = 0;
     std::size_t wakes_ = 0;  // sleeps ended so far
+    bool released_ = false;
 };
 
 }  // namespace testing_support

@@ -20,6 +20,24 @@ BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> field
     };
 }
 
+BodyBuilder pagingBody() {
+    return [](const json& input, const json&) {
+        json body = json::object();
+        auto copy = [&](const char* key, const char* fallback) {
+            if (input.is_object() && input.contains(key))
+                body[key] = input[key];
+            else if (fallback != nullptr)
+                body[key] = fallback;
+        };
+        copy("search", nullptr);
+        copy("page", "1");
+        copy("page_size", "1024");
+        copy("sort", nullptr);
+        copy("direct", nullptr);
+        return body;
+    };
+}
+
 BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
                                   std::vector<std::pair<std::string, std::string>> entryFields) {
     return [fromInput = bodyFromInput(std::move(inputFields)), entryFields = std::move(entryFields)](

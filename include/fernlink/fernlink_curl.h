@@ -23,6 +23,7 @@
 #include "fernlink/url_session.h"
 #include "fernlink/fernlink_export.h"
 #include "platform/net/udp_socket.h"
+#include "platform/time/clock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FERNLINK_API Fernlink_Curl {
 public:
@@ -165,6 +167,67 @@ public:
 #include "fernlink/fernlink_curl_services.def"
 #undef FERNLINK_SERVICE
 
+    // ---- Mounts and unmounts of the appliances' shares ----
+    //
+    // The host's side goes through platform/volumes/volume_services.h (the
+    // network mount, the disk unmount, the unmount-and-eject); the mount
+    // table is read from the mount tool (fixed path "mount"); shares are
+    // mounted below the fixed path "volumes" ("/Volumes"), which is never
+    // stored as a share's mount point nor unmounted itself.
+
+    // The clock of the unmount waits (the system clock unless a test sets one).
+    void setClock(platform::Clock& clock) { clock_ = &clock; }
+
+    // Unmounts the volume at MOUNTPATH (URL-encoded, as the callers pass it)
+    // through the disk unmount and waits for its answer: up to 50 passes of
+    // 1 s and 200 ms. 0 when it was unmounted, when no volume is mounted
+    // there (nothing is asked, nothing is waited for) and when no answer
+    // came; 200707 when it was refused. The answer is kept in state shared
+    // with the callback, so one that comes after the wait writes into
+    // nothing that was freed. With BACKGROUND the unmount is asked without
+    // an answer and, after 1 s, 0 is returned without the wait (no answer
+    // could end it).
+    int unmountVolume(const std::string& mountPath, bool background);
+
+    // The output lines of the mount tool (the last may be empty), or nothing
+    // when it printed nothing.
+    static std::optional<std::vector<std::string>> getMountInfoByMountCmd();
+    // The mount path of one mount tool line: the words after the first "on"
+    // up to the first word that begins with "("; "" without them.
+    static std::string getMountPath(const std::string& line);
+
+    // The stored mount list of {"wwn"} brought in line with what the
+    // appliance offers (its permitted folders, Thunderbolt and USB devices):
+    // renamed records move to the end, records no longer offered are dropped
+    // (unmounted first when mounted), new ones are appended. A kind whose
+    // list request failed keeps its stored records as they are. Nothing is
+    // written when nothing changed.
+    void mergeVolumeList(const nlohmann::json& input);
+    // "mount_point" and "mount_status" of every record of {"wwn"} from the
+    // mount table: a record is mounted where a line of the table shows the
+    // share "user@portal/name " of one of the appliance's portals.
+    void updateMountPoint(const nlohmann::json& input);
+    // {wwn}: the merged and refreshed list; no reply (null) without "wwn" or
+    // entry. With the project setting "event_startup" 0 the reply's records
+    // carry "auto_mount" 0 (the stored list keeps its values).
+    nlohmann::json getMountVolume(const nlohmann::json& input);
+    // {wwn, volume_list}: stores the elements' "auto_mount", "vol_name",
+    // "folder_name", "mount_point", "url", "pin" and "newest" into the records
+    // of the same "type" and integer "id"; null without "wwn", list or records.
+    nlohmann::json setMountVolume(const nlohmann::json& input);
+    // {wwn}: "mount_status" of every record checked against the mount table.
+    nlohmann::json getNASMountStatus(const nlohmann::json& input);
+    // {wwn}: the NAS folders the logged-in user may mount.
+    nlohmann::json getNASFolderMountList(const nlohmann::json& input);
+    // The records of ({wwn, id, type}) take those of "url", "mount_point",
+    // "mount_status", "auto_mount", "folder_name" and "vol_name" that VALUES
+    // holds; 1030 when the entry has no records, else 0.
+    int updateSingleMountListVolume(const nlohmann::json& input, const nlohmann::json& values);
+    // Removes the records of {wwn, id, type}; 1030 when the entry has none, else 0.
+    int removeSingleMountListVolume(const nlohmann::json& input);
+    // LIST without the records of {id, type}; stores nothing.
+    static nlohmann::json removeMountListVolume(const nlohmann::json& input, const nlohmann::json& list);
+
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and
     // sends "SCOUT&FIND" to 225.0.0.1 port 3059. Answers arrive on the main
@@ -198,6 +261,7 @@ private:
     FERNLINK_LOCAL nlohmann::json runNasUserRedirect(const nlohmann::json& input);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
+    platform::Clock* clock_ = &platform::systemClock();
     std::string groupPath_;
     ProbeDelegate probeDelegate_{*this};
     std::unique_ptr<platform::UdpSocket> udpSocket_;  // destroyed before the delegate it calls

@@ -110,6 +110,11 @@ struct ServiceDescriptor {
 // lacks is left out.
 FERNLINK_API BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
 
+// The body of the paged lists: "search", "page" (default the text "1"),
+// "page_size" (default the text "1024"), "sort" and "direct", each copied
+// from the input as it comes; no other input key.
+FERNLINK_API BodyBuilder pagingBody();
+
 // bodyFromInput, and {body key, entry key} from the fresh registry entry (a
 // key the entry lacks gives the empty text).
 FERNLINK_API BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,

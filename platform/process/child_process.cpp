@@ -230,7 +230,8 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
     return result;
 }
 
-std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error) {
+std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error,
+                                std::function<void(const ChildResult&)> onEnd) {
     pid_t pid = -1;
     SpawnSetup setup;
     setup.defaults(/*ownProcessGroup=*/false);
@@ -247,10 +248,11 @@ std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error) {
         if (error) *error = errnoText(spec.program.c_str(), rc);
         return std::nullopt;
     }
-    std::thread([pid] {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    std::thread([pid, onEnd = std::move(onEnd)] {
+        ChildResult result;
+        result.started = true;
+        waitFor(pid, result);
+        if (onEnd) onEnd(result);
     }).detach();
     return pid;
 }

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +62,9 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock = systemClock());
 // its output and error go to outputFile or /dev/null (standardInput and
 // timeLimit are ignored). It is reaped in the
 // background when it ends, so it never stays a zombie; do not wait for it
-// yourself. Returns its process id, or nothing with *error set.
-std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error = nullptr);
+// yourself. Returns its process id, or nothing with *error set. ON_END, when
+// given, gets the child's exit status or signal on the thread that reaped it.
+std::optional<pid_t> startChild(const ChildSpec& spec, std::string* error = nullptr,
+                                std::function<void(const ChildResult&)> onEnd = {});
 
 }  // namespace platform

@@ -9,7 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,28 @@ TEST(OpenUrl, RunsTheOpenerToolWithTheAddressAlone) {
     const std::string why = platform::openURL(url);
     EXPECT_NE(why, "");
     EXPECT_EQ(why.find("nas_token"), std::string::npos);
+    platform::setFixedPath("xdg_open", "");
+}
+
+// The completion hears how the opener ended, or why it did not start.
+TEST(OpenUrl, TheCompletionTellsHowTheOpenerEnded) {
+    testing_support::TempDir dir;
+    const std::string tool = dir.file("opener");
+    const std::string url = "http://127.0.0.1:9300/login";
+    for (const auto& [script, outcome] : {std::pair<std::string, std::string>{"exit 0", ""}, {"exit 3", "exit status 3"}}) {
+        testing_support::writeFile(tool, "#!/bin/sh\n" + script + "\n");
+        ::chmod(tool.c_str(), 0755);
+        platform::setFixedPath("xdg_open", tool);
+        std::promise<std::string> done;
+        platform::openURL(url, {.createsNewApplicationInstance = true},
+                          [&done](const std::string& error) { done.set_value(error); });
+        auto ended = done.get_future();
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(ended.get(), outcome);
+    }
+    std::string why = "not called";
+    platform::openURL("file:///etc/passwd", {}, [&why](const std::string& error) { why = error; });
+    EXPECT_EQ(why, "not an http or https address");
     platform::setFixedPath("xdg_open", "");
 }
 

@@ -14,6 +14,11 @@ public:
 
 }  // namespace
 
+bool Clock::waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::chrono::nanoseconds duration,
+                    const std::function<bool()>& done) {
+    return cv.wait_for(lock, duration, done);
+}
+
 Clock& systemClock() {
     static SystemClock clock;
     return clock;
@@ -36,6 +41,13 @@ void ManualClock::sleepFor(std::chrono::nanoseconds duration) {
     std::lock_guard<std::mutex> lock(mutex_);
     elapsed_ += duration;
     slept_ += duration;
+}
+
+bool ManualClock::waitFor(std::condition_variable&, std::unique_lock<std::mutex>&, std::chrono::nanoseconds duration,
+                          const std::function<bool()>& done) {
+    if (done()) return true;
+    sleepFor(duration);
+    return done();
 }
 
 void ManualClock::advance(std::chrono::nanoseconds duration) {

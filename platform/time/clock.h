@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -18,6 +20,11 @@ public:
     virtual std::chrono::system_clock::time_point wallNow() = 0;
     // Waits for DURATION (a ManualClock advances instead).
     virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
+    // Waits on CV (LOCK held) until DONE() holds or DURATION has passed;
+    // returns DONE(). The real clocks wait on CV; a ManualClock advances by
+    // DURATION when DONE() does not hold yet, without waiting.
+    virtual bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                         std::chrono::nanoseconds duration, const std::function<bool()>& done);
 };
 
 // The real clocks and std::this_thread::sleep_for.
@@ -31,6 +38,8 @@ public:
     std::chrono::steady_clock::time_point now() override;
     std::chrono::system_clock::time_point wallNow() override;
     void sleepFor(std::chrono::nanoseconds duration) override;  // advances, returns at once
+    bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::chrono::nanoseconds duration,
+                 const std::function<bool()>& done) override;
 
     void advance(std::chrono::nanoseconds duration);
     // Every call of now() first advances by STEP (0: off), so loops that wait

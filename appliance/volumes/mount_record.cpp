@@ -1,0 +1,86 @@
+#include "appliance/volumes/mount_record.h"
+
+#include "appliance/access/nas_reply.h"
+#include "fernlink/fernlink_curl.h"
+#include "platform/fixed_paths.h"
+#include "platform/volumes/smb_url.h"
+
+namespace fernlink {
+
+using nlohmann::json;
+
+bool isFolderKind(const std::string& type) {
+    return type == "NASFolder" || type == "TierFolder" || type == "CloudFolder";
+}
+
+std::string recordName(const json& record) {
+    return textOf(record, isFolderKind(textOf(record, "type")) ? "folder_name" : "vol_name");
+}
+
+bool isRecord(const json& record, const json& id, const std::string& type) {
+    return record.is_object() && record.contains("id") && record.contains("type") &&
+           integerValue(record["id"]) == integerValue(id) && textOf(record, "type") == type;
+}
+
+std::string MountedVolume::share() const { return source.rfind("//", 0) == 0 ? source.substr(2) : source; }
+
+std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines) {
+    std::vector<MountedVolume> volumes;
+    for (const std::string& line : lines) {
+        const std::string path = Fernlink_Curl::getMountPath(line);
+        const std::size_t on = line.find(" on ");
+        if (path.empty() || on == std::string::npos) continue;
+        volumes.push_back({line.substr(0, on), path});
+    }
+    return volumes;
+}
+
+std::vector<MountedVolume> currentMountTable() {
+    const auto lines = Fernlink_Curl::getMountInfoByMountCmd();
+    return lines ? mountedVolumes(*lines) : std::vector<MountedVolume>{};
+}
+
+std::string volumesRoot() {
+    std::string root = platform::fixedPath("volumes");
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+bool isShareMountPoint(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    return !trimmed.empty() && trimmed != "/" && trimmed != volumesRoot();
+}
+
+std::optional<std::string> shareUnmountPath(const json& record, const std::vector<MountedVolume>& table) {
+    const std::string mountPoint = textOf(record, "mount_point");
+    const std::string name = recordName(record);
+    if (mountPoint.empty() || name.empty()) return std::nullopt;
+    // A cloud folder's share is mounted under its "HBCLD_" name.
+    std::vector<std::string> names = {name};
+    if (textOf(record, "type") == "CloudFolder") names.push_back("HBCLD_" + name);
+    std::vector<std::string> candidates;
+    for (const std::string& n : names)
+        if (platform::lastPathComponent(mountPoint) == n) candidates.push_back(mountPoint);
+    for (const std::string& n : names) candidates.push_back((mountPoint.back() == '/' ? mountPoint : mountPoint + "/") + n);
+    for (const std::string& candidate : candidates) {
+        if (!isShareMountPoint(candidate)) continue;
+        for (const MountedVolume& volume : table)
+            if (volume.path == candidate) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> shareSources(const json& entry, const json& record) {
+    std::string user = textOf(entry, "nas_user");
+    for (char& c : user)
+        if (c == '\\') c = ';';
+    const std::string type = textOf(record, "type");
+    const std::string name = type == "CloudFolder" ? "HBCLD_" + textOf(record, "folder_name") : recordName(record);
+    std::vector<std::string> sources;
+    for (const json& portal : entry.value("portals", json::array()))
+        sources.push_back(user + "@" + textOf(portal, "ip_addr") + "/" + name);
+    return sources;
+}
+
+}  // namespace fernlink

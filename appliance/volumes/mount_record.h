@@ -1,0 +1,59 @@
+// What the mount and unmount code shares: the kinds of MountRecord, the
+// records' names and keys, and the host's mount table as lines of the mount
+// tool.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class Fernlink_Curl;
+
+namespace fernlink {
+
+// "NASFolder", "TierFolder" and "CloudFolder": records named by "folder_name".
+bool isFolderKind(const std::string& type);
+// The record's share name: "folder_name" for the folder kinds, else "vol_name".
+std::string recordName(const nlohmann::json& record);
+// Whether RECORD is the one of ID (compared as an integer) and TYPE (exact).
+bool isRecord(const nlohmann::json& record, const nlohmann::json& id, const std::string& type);
+
+// One volume of the mount table: "SOURCE on PATH (TYPE, ...)".
+struct MountedVolume {
+    std::string source;  // "//jo@10.0.0.5/Media", without the leading "//" in share()
+    std::string path;
+    // SOURCE without a leading "//": "jo@10.0.0.5/Media".
+    std::string share() const;
+};
+
+// The volumes of the mount tool's lines (lines without a mount path left out).
+std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines);
+// The mount table now; empty when the tool printed nothing.
+std::vector<MountedVolume> currentMountTable();
+
+// The root below which shares are mounted (the fixed path "volumes"),
+// without a trailing "/".
+std::string volumesRoot();
+// Whether PATH is usable as a share's mount point: not empty and not the root itself.
+bool isShareMountPoint(const std::string& path);
+
+// Where RECORD's share is mounted by the mount table: its "mount_point" when
+// that path's last component is the share's name, else "mount_point/name";
+// the first of them that TABLE lists, and never the root itself. Nothing
+// when the table shows neither (the share is not mounted there).
+std::optional<std::string> shareUnmountPath(const nlohmann::json& record, const std::vector<MountedVolume>& table);
+
+// The shares of "user@portal/name" as the mount tool shows them for ENTRY's
+// portals: the user's "\" becomes ";", CloudFolder names carry "HBCLD_".
+std::vector<std::string> shareSources(const nlohmann::json& entry, const nlohmann::json& record);
+
+// Unmounts every mounted share of {"wwn"} through the disk unmount, after a
+// merge and a refresh of its list: {"result": 0, or 200707 when one stayed
+// mounted, "resultStr", "data": the records handled, each with
+// "mount_status" 0, "mount_result" and "mount_resultStr"}. The stored list is
+// left for the next refresh.
+nlohmann::json unmountAllShares(Fernlink_Curl& client, const nlohmann::json& input);
+
+}  // namespace fernlink

@@ -1,0 +1,73 @@
+#include "platform/fixed_paths.h"
+#include "platform/volumes/smb_url.h"
+#include "platform/volumes/volume_services.h"
+#include "testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SmbUrl, PartsOfAShareUrl) {
+    auto share = platform::parseSmbUrl("smb://10.0.0.5/My%20Share%231");
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->host, "10.0.0.5");
+    EXPECT_EQ(share->share, "My Share#1");
+    for (const char* bad : {"smb://10.0.0.5/", "smb:///Media", "http://h/Media", "smb://h/a%2Fb", "smb://h/a%2"})
+        EXPECT_FALSE(platform::parseSmbUrl(bad)) << bad;
+    EXPECT_EQ(platform::lastPathComponent("/Volumes/Media/"), "Media");
+    EXPECT_EQ(platform::lastPathComponent("/"), "");
+}
+
+// The Linux mount hands the credentials over in an owner-only file that is
+// gone afterwards; the password is never on the tool's argument list.
+TEST(LinuxVolumeServices, MountCifsGetsTheCredentialsInAPrivateFile) {
+    testing_support::TempDir dir;
+    const std::string record = dir.file("record");
+    const std::string tool = dir.file("mount.cifs");
+    std::ofstream(tool) << "#!/bin/sh\n"
+                        << "echo \"$@\" > " << record << "\n"
+                        << "cred=${4#credentials=}; cred=${cred%%,*}\n"
+                        << "stat -c %a \"$cred\" >> " << record << "\n"
+                        << "cat \"$cred\" >> " << record << "\n"
+                        << "echo \"$cred\" >> " << record << "\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    platform::setFixedPath("mount_cifs", tool);
+    platform::setVolumeServices(nullptr);
+
+    platform::NetMountRequest request;
+    request.url = "smb://10.0.0.5/My%20Share";
+    request.mountDirectory = dir.path();
+    request.user = "DOM\\jo";
+    request.password = "pa ss";
+    const platform::NetMountResult result = platform::volumeServices()->mountURLSync(request);
+    platform::setFixedPath("mount_cifs", "");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.mountPaths, std::vector<std::string>{dir.file("My Share")});
+    std::ifstream in(record);
+    std::string args, mode, user, password, domain, credentials;
+    std::getline(in, args);
+    std::getline(in, mode);
+    std::getline(in, user);
+    std::getline(in, password);
+    std::getline(in, domain);
+    std::getline(in, credentials);
+    EXPECT_EQ(args.find("pa ss"), std::string::npos);
+    EXPECT_EQ(args.rfind("//10.0.0.5/My Share " + dir.file("My Share") + " -o credentials=", 0), 0u) << args;
+    EXPECT_NE(args.find(",soft"), std::string::npos);
+    EXPECT_EQ(mode, "600");
+    EXPECT_EQ(user, "username=jo");
+    EXPECT_EQ(password, "password=pa ss");
+    EXPECT_EQ(domain, "domain=DOM");
+    EXPECT_FALSE(fs::exists(credentials));
+}
+
+}  // namespace
