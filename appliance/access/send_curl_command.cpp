@@ -3,6 +3,7 @@
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/curl_output.h"
+#include "appliance/access/curl_run.h"
 #include "appliance/access/trust_setting.h"
 #include "appliance/access/url_origin.h"
 #include "fernlink/ilog.h"
@@ -30,12 +31,8 @@ constexpr const char* kUploadFunction = "+[SendCurlCommand sendCurlUpload:withHe
 constexpr int kDebug = 0;
 constexpr int kError = 3;
 
-struct Limits {
-    const char* connectTimeout;  // curl's --connect-timeout
-    seconds overall;             // curl's --max-time
-};
-constexpr Limits kCommandLimits{"30", seconds(120)};
-constexpr Limits kUploadLimits{"180", seconds(1800)};
+constexpr CurlLimits kCommandLimits{"30", seconds(120)};
+constexpr CurlLimits kUploadLimits{"180", seconds(1800)};
 // The runner ends a curl that outlives its own limit by this much.
 constexpr seconds kRunnerMargin{30};
 constexpr int kMaxRedirects = 5;
@@ -63,15 +60,6 @@ std::string headerLine(std::string_view line) {
     for (char c : line)
         if (c != '\r' && c != '\n') out += c;
     return out;
-}
-
-// The config that curl reads on its standard input: the trust setting, the
-// header lines, and the lines of EXTRA ("data-raw = ...", "form = ...").
-std::string curlConfig(const std::vector<std::string>& header, const std::string& extra) {
-    std::string config;
-    if (std::string ca = caFile(); !ca.empty()) config += "cacert = " + configQuoted(ca) + "\n";
-    for (const auto& line : header) config += "header = " + configQuoted(headerLine(line)) + "\n";
-    return config + extra;
 }
 
 // curl reads config lines of up to 100 KiB; a body that does not fit one goes
@@ -119,25 +107,6 @@ std::string bodyConfig(const std::string& data, std::optional<PrivateFile>& body
     iLog_tell(kError, __FILE__, __LINE__, kCommandFunction, "cannot keep a request body of %zu bytes for curl",
               data.size());
     return {};
-}
-
-// Runs curl for METHOD on URL within LIMITS, with CONFIG on its standard input.
-platform::ChildResult runCurl(const char* function, const std::string& method, const std::string& url,
-                              const Limits& limits, const std::string& config) {
-    platform::ChildSpec spec;
-    spec.program = platform::fixedPath("curl");
-    // -q first: no ~/.curlrc. -sS -v: no progress meter, but the reasons of a
-    // failure (such as "Network is unreachable") on standard error.
-    spec.arguments = {"-q", "--config", "-", "--globoff", "--proto", "=http,https", "-sS", "-v",
-                      "-X", method, "--url", url, "-i",
-                      "--connect-timeout", limits.connectTimeout,
-                      "--max-time", std::to_string(limits.overall.count())};
-    spec.standardInput = config;
-    spec.timeLimit = limits.overall + kRunnerMargin;
-    platform::ChildResult result = platform::runChild(spec);
-    if (!result.started || result.timedOut)
-        iLog_tell(kError, __FILE__, __LINE__, function, "curl: %@", result.describe());
-    return result;
 }
 
 // The header lines for the log, secret values masked by header name.
@@ -188,6 +157,35 @@ nlohmann::json failureReply(std::int64_t code) {
 }
 
 }  // namespace
+
+// The config that curl reads on its standard input: the trust setting, the
+// header lines, and the lines of EXTRA ("data-raw = ...", "form = ...").
+std::string curlConfig(const std::vector<std::string>& header, const std::string& extra) {
+    std::string config;
+    if (std::string ca = caFile(); !ca.empty()) config += "cacert = " + configQuoted(ca) + "\n";
+    for (const auto& line : header) config += "header = " + configQuoted(headerLine(line)) + "\n";
+    return config + extra;
+}
+
+// Runs curl for METHOD on URL within LIMITS, with CONFIG on its standard input.
+platform::ChildResult runCurl(const char* function, const std::string& method, const std::string& url,
+                              const CurlLimits& limits, const std::string& config) {
+    platform::ChildSpec spec;
+    spec.program = platform::fixedPath("curl");
+    // -q first: no ~/.curlrc. -sS -v: no progress meter, but the reasons of a
+    // failure (such as "Network is unreachable") on standard error.
+    spec.arguments = {"-q", "--config", "-", "--globoff", "--proto", "=http,https", "-sS", "-v",
+                      "-X", method, "--url", url, "-i",
+                      "--connect-timeout", limits.connectTimeout,
+                      "--max-time", std::to_string(limits.overall.count())};
+    spec.standardInput = config;
+    spec.timeLimit = limits.overall + kRunnerMargin;
+    platform::ChildResult result = platform::runChild(spec);
+    if (!result.started || result.timedOut)
+        iLog_tell(kError, __FILE__, __LINE__, function, "curl: %@", result.describe());
+    return result;
+}
+
 }  // namespace fernlink
 
 using namespace fernlink;

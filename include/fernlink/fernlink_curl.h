@@ -27,11 +27,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+class Fernlink_Curl;
+
+namespace fernlink {
+// What unmountAllNASVolume() runs: the unmount of every share of the
+// appliance of INPUT's "wwn" that CLIENT's registry records as mounted,
+// answering {"result": 0 or 200707, "resultStr", "data": the records
+// handled}. The mount code fills it; until then (and after an empty hook)
+// nothing is unmounted and the answer is 0 with an empty list.
+using UnmountAllHook = std::function<nlohmann::json(Fernlink_Curl& client, const nlohmann::json& input)>;
+// Sets the hook for the whole process; call it before the clients are used.
+FERNLINK_API void setUnmountAllNASVolumeHook(UnmountAllHook hook);
+}  // namespace fernlink
 
 class FERNLINK_API Fernlink_Curl {
 public:
@@ -140,6 +154,113 @@ public:
     // unmount and logout code overrides it.
     virtual nlohmann::json logout(const nlohmann::json& input);
 
+    // Unmounts every share of the appliance of {"wwn"} through the hook of
+    // fernlink::setUnmountAllNASVolumeHook (0 and an empty list without one).
+    // Hiding and deleting an appliance run it when a user is stored.
+    nlohmann::json unmountAllNASVolume(const nlohmann::json& input);
+
+    // --- reachability and portal choice ------------------------------------
+    //
+    // An appliance has several addresses (portals: {"ip_addr", "linkspeed",
+    // "link_status"}); these probe them and choose one. Each probe blocks its
+    // caller for a bounded time, so choosing among many portals takes a few
+    // seconds per portal that does not answer; call them off the main thread.
+
+    // "up" when the appliance's HTTPS service at ADDRESS answers its
+    // firmware query (the reply names "nasinfo", "fw_build_ver" and
+    // "fw_api_ver"), else "down". No session is sent. curl connects within
+    // 1 s and the whole exchange ends within 3 s.
+    std::string sendPingCommand(const std::string& address);
+
+    // "up" when a TCP connection to ADDRESS (dotted IPv4) on the appliance's
+    // service port, 443, completes or is refused within 1 s (something
+    // answers there), "down" when it fails otherwise or no answer comes in
+    // time. Any other address text is "down" without a connection.
+    std::string ping(const std::string& address);
+
+    // The packets received that the summary line of the ping tool's OUTPUT
+    // reports ("3 packets transmitted, 2 packets received, ..."); 0 when it
+    // has none.
+    static long long getReceivedPackage(const std::string& output);
+
+    // Chooses a portal of PORTALS (entries naming their address "ip_addr",
+    // "ipv4" or "ipv6_addr" and their speed "linkspeed" or "link_speed").
+    // Returns {"portals": one {"ip_addr", "linkspeed", "link_status"} per
+    // entry that has an address, in order; "ip", "link_status": the choice},
+    // without "ip" and "link_status" when no entry has an address. With
+    // DOPING each address is probed (sendPingCommand), else the entry's own
+    // "link_status" stands. The candidates are the portals that are "up" and
+    // have a speed; their speeds are compared as numbers (10000 above 2500),
+    // highest first with WITHHIGHESTSPEED, else lowest first, equal speeds in
+    // input order. The choice is the candidate at DEFAULTIP (when not empty),
+    // else the first candidate; without candidates the portal at DEFAULTIP,
+    // else the first portal.
+    nlohmann::json getIPList(const nlohmann::json& portals, bool withHighestSpeed, bool doPing,
+                             const std::string& defaultIP);
+
+    // The portals of NICINFO (a unicast record's "nic_info", {"ip", "speed"}
+    // entries), one each, in order: the "link_status" of a stored portal of
+    // STORED at the same address, else ping() of the address. Stored portals
+    // that NICINFO does not name are dropped.
+    nlohmann::json mergePortalsWithSlpUniCast(const nlohmann::json& stored, const nlohmann::json& nicInfo);
+
+    // Re-checks PORTAL of the appliance WWN with a unicast SLP query of its
+    // address and appends {"ip_addr", "portals": the answer's portals when
+    // the answer is from WWN, else [], "linkspeed", "link_status": "up" when
+    // portals were found, else "down"} to PORTALARRAY.
+    void updatePortals(const nlohmann::json& portal, const std::string& wwn, nlohmann::json& portalArray);
+
+    // Re-checks every portal of ENTRY (a SubsysEntry) at once and returns
+    // {"result", "resultStr", "data": a copy of ENTRY with "portals", "ip"
+    // and "link_status" updated}: 0 when a portal answered for the entry's
+    // wwn (one at speed 1000 preferred), 8241 when none did ("link_status"
+    // "down"), 1030 when the entry lacks wwn, ip or portals. Writes nothing.
+    nlohmann::json syncIP2SubsystemDict(const nlohmann::json& entry);
+
+    // --- the appliance list ------------------------------------------------
+    //
+    // The visible list holds one dictionary per stored appliance that is not
+    // hidden ("show_device" "no"): "ip", "link_status", "portals" and, once
+    // confirmed, "wwn", "alias", "model", "nas_bind", "auto_login",
+    // "account_login", "nas_user". No reply of these methods carries a stored
+    // password or token. Discovery and the refreshes block for seconds (SLP
+    // waits, probes): call them off the main thread.
+
+    // Discovers the appliances on the network (two SLP scans 5 s apart,
+    // the first one overlapping the pause), merges them into the registry and
+    // answers the refreshed visible list.
+    nlohmann::json getVeltrixNASList();
+    // The refreshed visible list of the registry; a discovery when the
+    // registry is empty.
+    nlohmann::json getVeltrixNASListInCache();
+    // The visible list with every appliance's portal chosen again; FOUND
+    // lists the wwns a discovery has just seen. An appliance not found by
+    // discovery is asked by unicast SLP at its chosen address: another wwn
+    // answering there hides the stored appliance (its session and
+    // credentials kept) and lists the new one. An appliance whose refresh
+    // names no wwn stays visible.
+    nlohmann::json executeGetVeltrixNASListInCache(const nlohmann::json& found);
+    // {"result": 0, "data": the hidden appliances' entries}.
+    nlohmann::json getHiddenNASList();
+    nlohmann::json executeHiddenGetNASListInCache();
+    // The appliance at {"ip"}: 1026 without "ip", 4259840 when its HTTPS
+    // service does not answer ("data" {"portals": []}), 16384 when it gives
+    // no SLP answer, else 0 and its discovery record with its chosen portal.
+    nlohmann::json searchVeltrixProDevice(const nlohmann::json& input);
+    // Stores {"devData": a record from searchVeltrixProDevice} as a visible
+    // appliance; 16384 without "devData". "data": the visible entries.
+    nlohmann::json addVeltrixProDevice(const nlohmann::json& input);
+    // Hides the appliance of {"wwn"}: its shares unmounted (when a user and
+    // password are stored), its session, credentials and mount records
+    // cleared. 1026, 16384, the unmount's code or 0; "data": the visible entries.
+    nlohmann::json removeVeltrixProDevice(const nlohmann::json& input);
+    // Shows the hidden appliance of {"wwn"} again once a portal of it
+    // answers (syncIP2SubsystemDict); its code otherwise, nothing written.
+    nlohmann::json recallNASDevice(const nlohmann::json& input);
+    // Removes the appliance of {"wwn"} from the registry after unmounting
+    // its shares as removeVeltrixProDevice does.
+    nlohmann::json deleteNASDevice(const nlohmann::json& input);
+
     // The URL-session transport (fernlink/url_session.h): METHOD to
     // URL with the session TOKEN and the JSON body DATA. The asynchronous
     // form returns at once and calls SUCCESS with the reply on the main
@@ -175,7 +296,8 @@ public:
     // mounted below the fixed path "volumes" ("/Volumes"), which is never
     // stored as a share's mount point nor unmounted itself.
 
-    // The clock of the unmount waits (the system clock unless a test sets one).
+    // The clock of the unmount waits and of the pause between the two
+    // discovery scans (the system clock unless a test sets one).
     void setClock(platform::Clock& clock) { clock_ = &clock; }
 
     // Unmounts the volume at MOUNTPATH (URL-encoded, as the callers pass it)
@@ -259,6 +381,10 @@ private:
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
     FERNLINK_LOCAL nlohmann::json runNasUserRedirect(const nlohmann::json& input);
+
+    FERNLINK_LOCAL nlohmann::json refreshedEntry(const nlohmann::json& entry, const nlohmann::json& found);
+    FERNLINK_LOCAL nlohmann::json visibleEntries(const std::string& leaveOut = {});
+    FERNLINK_LOCAL nlohmann::json forgetDevice(const nlohmann::json& input, const char* method, bool remove);
 
     std::unique_ptr<SubsysSetting> subsysSetting_;
     platform::Clock* clock_ = &platform::systemClock();

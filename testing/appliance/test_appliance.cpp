@@ -28,6 +28,9 @@ namespace {
 
 constexpr std::string_view kLoginPath = "/service/dsuser/login";
 constexpr std::string_view kServicePath = "/service/nasuserapi";
+// The firmware query, which the appliance answers without a session (the
+// reachability probe asks it).
+constexpr std::string_view kOpenService = "firmware_info";
 constexpr std::string_view kUploadPath = "/service/nasupload";
 constexpr std::string_view kDownloadPath = "/service/fileop/download_file";
 constexpr std::string_view kTokenHeader = "Nasinfo";
@@ -326,7 +329,8 @@ CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
         std::lock_guard<std::mutex> lock(m);
         if (auto it = paths.find(path); it != paths.end()) custom = it->second;
     }
-    const bool needsToken = custom ? custom->needsToken : path != kLoginPath;
+    const bool openService = path == kServicePath && rec.service() == kOpenService;
+    const bool needsToken = custom ? custom->needsToken : path != kLoginPath && !openService;
     if (needsToken && !takeToken(rec)) {
         std::lock_guard<std::mutex> lock(m);
         return CannedReply::text(401, unauthorizedText);
@@ -339,6 +343,9 @@ CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
             std::lock_guard<std::mutex> lock(m);
             if (auto it = services.find(rec.service()); it != services.end()) handler = it->second;
         }
+        if (!handler && openService)
+            return CannedReply::json(
+                {{"result", 0}, {"nasinfo", {{"fw_build_ver", "1.0.0-test"}, {"fw_api_ver", "1.0"}}}});
         if (!handler) return CannedReply::text(404, "unknown service " + rec.service());
         return handler(rec);
     }

@@ -18,12 +18,14 @@
 //   an unknown account or a wrong password gives 400 with a text that carries
 //   the appliance's hexadecimal code in parentheses.
 // - /service/nasuserapi?name=<service>: the handler or canned reply set for
-//   the service; an unknown service gives 404.
+//   the service; an unknown service gives 404. "firmware_info" needs no
+//   session and answers {"result": 0, "nasinfo": {"fw_build_ver",
+//   "fw_api_ver"}} unless a handler is set for it.
 // - /service/nasupload (multipart form): keeps the parts (uploads()) and
 //   answers {"result": 0}; /service/fileop/download_file with {"src_path"}:
 //   the bytes set with addDownload(), else 404.
 // - Any other path: its handler set with onPath(), else 404.
-// Every path but the login needs a token that the appliance issued and that
+// Every path but the login and the firmware query needs a token that the appliance issued and that
 // has not expired, in a header named exactly "Nasinfo"; without one the reply
 // is 401 (reason "Unauthorized") whose body is the switchable text.
 //

@@ -5,6 +5,9 @@
 //   list   "targets N SERIAL,SERIAL..."
 //   lock   acquires the configuration lock of the first target for 60 s:
 //          "lock granted KEY" or "lock refused ASCQ"
+//   detach SERIAL, attach SERIAL
+//          the service removes the subsystem, or adds it again as new:
+//          "ok" or "error TEXT"
 //   quit
 #include <cstdio>
 #include <iostream>
@@ -12,6 +15,8 @@
 #include <string>
 
 #include "platform/devices/device_registry.h"
+#include "platform/devices/device_service_client.h"
+#include "platform/devices/device_service_protocol.h"
 
 namespace {
 
@@ -37,6 +42,18 @@ std::string lock(dev::DeviceRegistry& registry) {
     return text;
 }
 
+// Asks the service itself, on a connection of its own.
+std::string control(const std::string& action, const std::string& serial) {
+    dev::DeviceRegistry own;
+    std::string error;
+    auto service = dev::DeviceServiceClient::connect(own, dev::deviceServicePath(), &error);
+    if (!service) return "error no device service: " + error;
+    auto answer = service->control({{"action", action}, {"serial", serial}});
+    if (!answer) return "error no answer";
+    if (answer->value("ok", false)) return "ok";
+    return "error " + answer->value("error", std::string("refused"));
+}
+
 }  // namespace
 
 int main() {
@@ -51,6 +68,8 @@ int main() {
             say(line);
         } else if (command == "lock") {
             say(lock(registry));
+        } else if (command.rfind("detach ", 0) == 0 || command.rfind("attach ", 0) == 0) {
+            say(control(command.substr(0, 6), command.substr(7)));
         } else if (command == "quit") {
             break;
         } else {

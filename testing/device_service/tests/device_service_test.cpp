@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "platform/devices/device_service_client.h"
 #include "platform/devices/device_service_protocol.h"
@@ -133,8 +134,11 @@ TEST_F(DeviceServiceTest, TwoProcessesShareTheDevicesAndTheirConfigurationLock) 
     EXPECT_EQ(here.serials(), (std::vector<std::string>{"SUB-B"}));
     other->writeLine("list");
     EXPECT_TRUE(other->waitForLine("targets 1 SUB-B,"));
-    EXPECT_EQ(client->control({{"action", "attach"}, {"serial", "SUB-A"}})->value("ok", false), true);
-    EXPECT_TRUE(other->waitForLine("arrived SUB-A"));
+    // The tool asks the service too (as a person would in a demo run).
+    EXPECT_EQ(other->ask("attach NOPE"), "error no subsystem NOPE");
+    other->writeLine("attach SUB-A");
+    std::set<std::string> told{other->readLine().value_or(""), other->readLine().value_or("")};
+    EXPECT_EQ(told, (std::set<std::string>{"ok", "arrived SUB-A"}));
     ASSERT_TRUE(here.waitForTargets(2));
 
     // A command to a device that left ends as gone; the service's end takes every device away.
