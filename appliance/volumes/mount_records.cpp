@@ -94,8 +94,7 @@ void logLine(const char* format, const T& value) {
 }  // namespace
 
 void Fernlink_Curl::mergeVolumeList(const json& input) {
-    logLine("========== mergeVolumeList start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("mergeVolumeList", input);
     const std::optional<json> entry = entryOf(*this, input);
     if (!entry) return;
     const json stored = storedList(*entry);
@@ -167,8 +166,7 @@ void Fernlink_Curl::mergeVolumeList(const json& input) {
 }
 
 void Fernlink_Curl::updateMountPoint(const json& input) {
-    logLine("========== updateMountPoint start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("updateMountPoint", input);
     json list = json::array();
     const std::optional<json> entry = entryOf(*this, input);
     if (entry && entry->contains("mount_volume") && entry->contains("portals") && hasValue(*entry, "nas_user")) {
@@ -179,14 +177,12 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
         for (json& record : list) {
             if (table.empty()) break;
             const MountedVolume* found = nullptr;
-            for (const std::string& source : shareSources(*entry, record)) {
-                const std::string wanted = UnicodeDataNormalize(source, 2);
+            for (const std::string& source : shareSources(*entry, record))
                 for (const MountedVolume& volume : table)
-                    if (UnicodeDataNormalize(volume.share(), 2) == wanted) {
+                    if (showsShare(volume, textOf(*entry, "nas_user"), source)) {
                         found = &volume;  // a later portal's line wins
                         break;
                     }
-            }
             const json before = record;
             if (found != nullptr) {
                 record["mount_status"] = 1;
@@ -205,8 +201,7 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
 }
 
 json Fernlink_Curl::getMountVolume(const json& input) {
-    logLine("========== getMountVolume start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("getMountVolume", input);
     json reply;  // no reply without "wwn" or entry
     if (hasValue(input, "wwn")) {
         mergeVolumeList(input);
@@ -221,13 +216,12 @@ json Fernlink_Curl::getMountVolume(const json& input) {
             logLine("retDict = %@", reply);
         }
     }
-    logLine("========== getMountVolume end ==========");
+    logEndLine("getMountVolume");
     return reply;
 }
 
 json Fernlink_Curl::setMountVolume(const json& input) {
-    logLine("========== setMountVolume start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("setMountVolume", input);
     json reply;
     const json elements = input.is_object() ? input.value("volume_list", json::array()) : json::array();
     if (hasValue(input, "wwn") && elements.is_array() && !elements.empty()) {
@@ -248,13 +242,12 @@ json Fernlink_Curl::setMountVolume(const json& input) {
             logLine("retDict = %@", reply);
         }
     }
-    logLine("========== setMountVolume end ==========");
+    logEndLine("setMountVolume");
     return reply;
 }
 
 json Fernlink_Curl::getNASMountStatus(const json& input) {
-    logLine("========== getNASMountStatus start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("getNASMountStatus", input);
     std::int64_t code = kNoError;
     json list = json::array();
     std::optional<json> entry;
@@ -279,7 +272,7 @@ json Fernlink_Curl::getNASMountStatus(const json& input) {
     }
     json reply = nasReply(code, errorDesc(code), list);
     logLine("retDict = %@", reply);
-    logLine("========== getNASMountStatus end ==========");
+    logEndLine("getNASMountStatus");
     return reply;
 }
 

@@ -4,7 +4,7 @@
 // 1000 has nothing behind it); discovery fills the registry, the fastest
 // answering portal is chosen, and the login, the user reads and a permission list go there.
 #include "appliance/access/tests/appliance_client_fixture.h"
-#include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/tests/slp_test_settings.h"
 #include "platform/time/clock.h"
 #include "testing/slp_agent.h"
 
@@ -21,11 +21,7 @@ protected:
         if (IsSkipped()) return;
         fast.addAccount("admin", "pw");
         ASSERT_EQ(fast.start(), "");
-        setenv("CORVANE_SLP_CONF", "/dev/null", 1);
-        unsetenv("CORVANE_BUNDLE_ROOT");
-        ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "800");
-        SLPSetProperty("net.slp.multicastMaximumWait", "800");
+        slp_test::useShortWaits();
         client->setClock(clock);
     }
 

@@ -113,7 +113,7 @@ TEST_F(MountRecordsTest, ReadsAndEditsOfTheList) {
     EXPECT_TRUE(client->getMountVolume({{"wwn", "unknown"}}).is_null());
     EXPECT_EQ(client->getNASMountStatus(json::object())["result"], 1026);
     EXPECT_EQ(client->getNASMountStatus({{"wwn", "unknown"}})["result"], 16384);
-    storeMountEntry(json::array());
+    storeMountEntry({});
     EXPECT_EQ(client->getMountVolume({{"wwn", kWwn}})["data"], json::array());
     EXPECT_EQ(client->updateSingleMountListVolume({{"wwn", kWwn}, {"id", 1}, {"type", "USB"}}, {{"url", "x"}}), 1030);
 

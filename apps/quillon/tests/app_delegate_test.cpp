@@ -82,6 +82,17 @@ protected:
         json found = sw.getProcessByProcesName(program.string());
         return found.empty() ? 0 : found[0]["pid"].get<int>();
     }
+    // What the shell does at launch: the interface, then the start-up.
+    void launch(AppDelegate& delegate) {
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+    }
+    // Quit, once the loops' waits may pass; then nothing of the stack is left.
+    void quit(AppDelegate& delegate) {
+        loopClock.release();
+        delegate.applicationWillTerminate();
+        expectNothingLeft();
+    }
     void expectNothingLeft() {
         EXPECT_TRUE(waitUntil([] { return zombiePids().empty(); }, 10s)) << "defunct processes left";
         EXPECT_EQ(allPids(), (std::set<int>{1, ::getpid()}));
@@ -106,8 +117,7 @@ TEST_F(Quillon, StartsUpInOrderAndOpensTheLoginPageOnceTheStackServesIt) {
     RUN_ISOLATED();
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     OpenAtEnd gate{loopClock};
-    delegate.awakeFromNib();
-    delegate.applicationDidFinishLaunching();
+    launch(delegate);
 
     std::string log = readFile(group + "logs/quillon.txt");
     EXPECT_NE(log.substr(0, log.find('\n')).find("applicaitonDidFinishing....."), std::string::npos) << log;
@@ -130,9 +140,7 @@ TEST_F(Quillon, StartsUpInOrderAndOpensTheLoginPageOnceTheStackServesIt) {
     EXPECT_TRUE(loopClock.waitForSleepers(2));
     EXPECT_TRUE(delegate.websocket_client->webSocket()) << "the connection loop's first pass connects";
 
-    loopClock.release();
-    delegate.applicationWillTerminate();
-    expectNothingLeft();
+    quit(delegate);
 }
 
 TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
@@ -140,8 +148,7 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
     RUN_ISOLATED();
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     OpenAtEnd gate{loopClock};
-    delegate.awakeFromNib();
-    delegate.applicationDidFinishLaunching();
+    launch(delegate);
     ASSERT_TRUE(loopClock.waitForSleepers(2)) << "the background loops' first passes did not end";
     SWManager& sw = *delegate.swmanager;
     const fs::path programs[] = {resources / "quillon_waitress_server", resources / SWManager::websocket_name(),
@@ -165,9 +172,7 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
     EXPECT_EQ(loopClock.now().time_since_epoch(), 30s);
     EXPECT_EQ(httpGet(9300, "/login").body, "quillon_waitress_server answered GET /login\n");
 
-    loopClock.release();
-    delegate.applicationWillTerminate();
-    expectNothingLeft();
+    quit(delegate);
 }
 
 // Quit while the watchdog is starting a server: the start runs to its end
@@ -177,8 +182,7 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     RUN_ISOLATED();
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     OpenAtEnd gate{loopClock};
-    delegate.awakeFromNib();
-    delegate.applicationDidFinishLaunching();
+    launch(delegate);
     ASSERT_TRUE(loopClock.waitForSleepers(2));
     int waitress = pidOf(*delegate.swmanager, resources / "quillon_waitress_server");
     size_t starts = readFile(group + "logs/quillon.txt").find("] start waitress");
@@ -189,9 +193,7 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     ASSERT_TRUE(waitUntil([&] {
         return readFile(group + "logs/quillon.txt").find("] start waitress", starts + 1) != std::string::npos;
     }));
-    loopClock.release();
-    delegate.applicationWillTerminate();
-    expectNothingLeft();
+    quit(delegate);
 }
 
 // The menu's "Quit" through the shell's run loop.
@@ -285,6 +287,9 @@ TEST_F(Quillon, ActivationOpensTheLoginPageUnlessADeviceEventCameFirst) {
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);
     SWManager(clock).SyncNginxFolder();
     ConfigSetting::setNginxPortToHost("9311");
+    ConfigSetting::setHostIP("10.1.2.3");  // nginx listens there; the page is still asked of the loopback
+    ConfigSetting::setHostIPToNginx();
+    ASSERT_NE(readFile(group + "nginx/conf/nginx.conf").find("10.1.2.3:9311;"), std::string::npos);
     platform::devices::DeviceRegistry registry;
     delegate.websocket_client = std::make_unique<WebSocket_Client>(registry, platform::mainQueue(), loopClock);
     delegate.websocket_client->setDevice_status("device_changed");
