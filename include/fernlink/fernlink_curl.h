@@ -43,8 +43,9 @@ namespace fernlink {
 // handled}. The mount code fills it; until then (and after an empty hook)
 // nothing is unmounted and the answer is 0 with an empty list.
 using UnmountAllHook = std::function<nlohmann::json(Fernlink_Curl& client, const nlohmann::json& input)>;
-// Sets the hook for the whole process; call it before the clients are used.
-FERNLINK_API void setUnmountAllNASVolumeHook(UnmountAllHook hook);
+// Sets the hook for the whole process (call it before the clients are used)
+// and returns the one it replaces.
+FERNLINK_API UnmountAllHook setUnmountAllNASVolumeHook(UnmountAllHook hook);
 }  // namespace fernlink
 
 class FERNLINK_API Fernlink_Curl {

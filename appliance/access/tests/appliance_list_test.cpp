@@ -44,13 +44,13 @@ protected:
         if (IsSkipped()) return;
         slp_test::useShortWaits();
         client->setClock(clock);
-        fernlink::setUnmountAllNASVolumeHook([this](Fernlink_Curl&, const json& input) {
+        mountCodeHook = fernlink::setUnmountAllNASVolumeHook([this](Fernlink_Curl&, const json& input) {
             unmounts.push_back(input);
             return fernlink::nasReply(unmountResult, Fernlink_Curl::errorDesc(unmountResult), json::array());
         });
     }
     void TearDown() override {
-        fernlink::setUnmountAllNASVolumeHook({});
+        fernlink::setUnmountAllNASVolumeHook(std::move(mountCodeHook));
         ApplianceClientTest::TearDown();
     }
 
@@ -88,6 +88,7 @@ protected:
     }
 
     platform::ManualClock clock;
+    fernlink::UnmountAllHook mountCodeHook;  // put back when the test ends
     std::vector<json> unmounts;
     std::int64_t unmountResult = 0;
 };
