@@ -31,6 +31,15 @@ bool contains(const json& list, const std::string& text) {
 
 json listOf(const json& value) { return value.is_array() ? value : json::array(); }
 
+// The stored entry of INPUT's "wwn"; without one CODE becomes 1026 (no
+// "wwn") or 16384 (an appliance the registry does not know).
+std::optional<json> knownEntry(SubsysSetting& registry, const json& input, std::int64_t& code) {
+    const std::string wwn = textOf(input, "wwn");
+    std::optional<json> entry = wwn.empty() ? std::nullopt : registry.getSubsysInfoFromWWN(wwn);
+    if (!entry) code = wwn.empty() ? kInvalidParameter : kDeviceNotFound;
+    return entry;
+}
+
 // Sets KEY of OBJECT to VALUE unless OBJECT already holds it.
 void completeWith(json& object, const char* key, const json& value) {
     if (!object.contains(key)) object[key] = value;
@@ -58,11 +67,10 @@ json Fernlink_Curl::getVeltrixNASList() {
 }
 
 json Fernlink_Curl::getVeltrixNASListInCache() {
-    logMethodStart("getVeltrixNASListInCache", json::object());
-    json reply = subsysSetting_->getAllSubsysData().empty() ? getVeltrixNASList()
-                                                             : executeGetVeltrixNASListInCache(json::array());
-    logMethodEnd("getVeltrixNASListInCache", reply);
-    return reply;
+    return loggedCall("getVeltrixNASListInCache", json::object(), [this](const json&) {
+        return subsysSetting_->getAllSubsysData().empty() ? getVeltrixNASList()
+                                                           : executeGetVeltrixNASListInCache(json::array());
+    });
 }
 
 // The portal choice of a stored entry E, as the visible list shows it:
@@ -98,47 +106,46 @@ json Fernlink_Curl::refreshedEntry(const json& entry, const json& found) {
 }
 
 json Fernlink_Curl::executeGetVeltrixNASListInCache(const json& found) {
-    logMethodStart("executeGetVeltrixNASListInCache", found);
-    json visible = json::array();
-    json updates = json::array();
-    for (const auto& entry : subsysSetting_->getAllSubsysData()) {
-        if (!entry.is_object() || hidden(entry)) continue;
-        json shown = refreshedEntry(entry, found);
-        const std::optional<json> known = subsysSetting_->getSubsysInfoFromWWN(textOf(entry, "wwn"));
-        if (!known) continue;
-        const std::string knownWwn = textOf(*known, "wwn");
-        // Another appliance answers at the address: the known one is hidden
-        // (its session and credentials stay stored) and the new one listed.
-        // A refresh that names no wwn confirms nothing and hides nothing.
-        if (shown.contains("wwn") && textOf(shown, "wwn") != knownWwn) {
-            json hide = *known;
-            hide["show_device"] = "no";
-            updates.push_back(std::move(hide));
-            json added = shown;
-            completeWith(added, "from_unicast", "yes");
-            updates.push_back(std::move(added));
-            completeWith(shown, "from_unicast", "yes");
-            completeWith(shown, "alias", "");
-            completeWith(shown, "model", "");
-            completeWith(shown, "nas_bind", 0);
-            completeWith(shown, "auto_login", "no");
-            completeWith(shown, "account_login", "no");
-            completeWith(shown, "nas_user", "");
-        } else {
-            json update = shown;
-            update["wwn"] = entry["wwn"];
-            updates.push_back(std::move(update));
-            for (const char* key : {"wwn", "alias", "model", "auto_login", "account_login", "nas_user"})
-                shown[key] = known->contains(key) ? (*known)[key] : json("");
-            shown["nas_bind"] = known->contains("nas_bind") ? (*known)["nas_bind"] : json("0");
-            completeWith(shown, "ip", known->value("ip", json("")));
+    return loggedCall("executeGetVeltrixNASListInCache", found, [this, &found](const json&) {
+        json visible = json::array();
+        json updates = json::array();
+        for (const auto& entry : subsysSetting_->getAllSubsysData()) {
+            if (!entry.is_object() || hidden(entry)) continue;
+            json shown = refreshedEntry(entry, found);
+            const std::optional<json> known = subsysSetting_->getSubsysInfoFromWWN(textOf(entry, "wwn"));
+            if (!known) continue;
+            const std::string knownWwn = textOf(*known, "wwn");
+            // Another appliance answers at the address: the known one is hidden
+            // (its session and credentials stay stored) and the new one listed.
+            // A refresh that names no wwn confirms nothing and hides nothing.
+            if (shown.contains("wwn") && textOf(shown, "wwn") != knownWwn) {
+                json hide = *known;
+                hide["show_device"] = "no";
+                updates.push_back(std::move(hide));
+                json added = shown;
+                completeWith(added, "from_unicast", "yes");
+                updates.push_back(std::move(added));
+                completeWith(shown, "from_unicast", "yes");
+                completeWith(shown, "alias", "");
+                completeWith(shown, "model", "");
+                completeWith(shown, "nas_bind", 0);
+                completeWith(shown, "auto_login", "no");
+                completeWith(shown, "account_login", "no");
+                completeWith(shown, "nas_user", "");
+            } else {
+                json update = shown;
+                update["wwn"] = entry["wwn"];
+                updates.push_back(std::move(update));
+                for (const char* key : {"wwn", "alias", "model", "auto_login", "account_login", "nas_user"})
+                    shown[key] = known->contains(key) ? (*known)[key] : json("");
+                shown["nas_bind"] = known->contains("nas_bind") ? (*known)["nas_bind"] : json("0");
+                completeWith(shown, "ip", known->value("ip", json("")));
+            }
+            visible.push_back(std::move(shown));
         }
-        visible.push_back(std::move(shown));
-    }
-    if (!updates.empty()) subsysSetting_->updateAllSubsysData(updates);
-    json reply = nasReply(kNoError, errorDesc(kNoError), std::move(visible));
-    logMethodEnd("executeGetVeltrixNASListInCache", reply);
-    return reply;
+        if (!updates.empty()) subsysSetting_->updateAllSubsysData(updates);
+        return nasReply(kNoError, errorDesc(kNoError), std::move(visible));
+    });
 }
 
 json Fernlink_Curl::executeHiddenGetNASListInCache() {
@@ -149,10 +156,9 @@ json Fernlink_Curl::executeHiddenGetNASListInCache() {
 }
 
 json Fernlink_Curl::getHiddenNASList() {
-    logMethodStart("getHiddenNASList", json::object());
-    json reply = nasReply(kNoError, errorDesc(kNoError), executeHiddenGetNASListInCache());
-    logMethodEnd("getHiddenNASList", reply);
-    return reply;
+    return loggedCall("getHiddenNASList", json::object(), [this](const json&) {
+        return nasReply(kNoError, errorDesc(kNoError), executeHiddenGetNASListInCache());
+    });
 }
 
 json Fernlink_Curl::visibleEntries(const std::string& leaveOut) {
@@ -164,40 +170,30 @@ json Fernlink_Curl::visibleEntries(const std::string& leaveOut) {
 }
 
 json Fernlink_Curl::searchVeltrixProDevice(const json& input) {
-    logMethodStart("searchVeltrixProDevice", input);
-    json reply;
-    const std::string ip = textOf(input, "ip");
-    if (ip.empty()) {
-        reply = nasReply(kInvalidParameter, errorDesc(kInvalidParameter));
-    } else if (sendPingCommand(ip) != "up") {
-        reply = nasReply(kNothingReturned, errorDesc(kNothingReturned), {{"portals", json::array()}});
-    } else {
+    return loggedCall("searchVeltrixProDevice", input, [this, &input](const json&) {
+        const std::string ip = textOf(input, "ip");
+        if (ip.empty()) return nasReply(kInvalidParameter, errorDesc(kInvalidParameter));
+        if (sendPingCommand(ip) != "up")
+            return nasReply(kNothingReturned, errorDesc(kNothingReturned), {{"portals", json::array()}});
         const json records =
             listOf(ScanVeltrixProBySlp().init().scanVeltrixProByUniCast(ip).value("data", json::array()));
-        if (records.empty()) {
-            reply = nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound));
-        } else {
-            json device = records[0];
-            const json choice = getIPList(device.value("portals", json::array()), false, true, "");
-            device["ip"] = choice.value("ip", json("None"));
-            device["link_status"] = choice.value("link_status", json("None"));
-            device["nas_bind"] = "0";
-            device.erase("nic_info");
-            device["portals"] = choice.value("portals", json::array());
-            reply = nasReply(kNoError, errorDesc(kNoError), std::move(device));
-        }
-    }
-    logMethodEnd("searchVeltrixProDevice", reply);
-    return reply;
+        if (records.empty()) return nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound));
+        json device = records[0];
+        const json choice = getIPList(device.value("portals", json::array()), false, true, "");
+        device["ip"] = choice.value("ip", json("None"));
+        device["link_status"] = choice.value("link_status", json("None"));
+        device["nas_bind"] = "0";
+        device.erase("nic_info");
+        device["portals"] = choice.value("portals", json::array());
+        return nasReply(kNoError, errorDesc(kNoError), std::move(device));
+    });
 }
 
 json Fernlink_Curl::addVeltrixProDevice(const json& input) {
-    logMethodStart("addVeltrixProDevice", input);
-    json reply;
-    // A device record names its appliance; one without a wwn has nothing to be stored under.
-    if (!input.is_object() || !input.contains("devData") || textOf(input["devData"], "wwn").empty()) {
-        reply = nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound), json::array());
-    } else {
+    return loggedCall("addVeltrixProDevice", input, [this, &input](const json&) {
+        // A device record names its appliance; one without a wwn has nothing to be stored under.
+        if (!input.is_object() || !input.contains("devData") || textOf(input["devData"], "wwn").empty())
+            return nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound), json::array());
         json device = input["devData"];
         const json choice = getIPList(device.value("portals", json::array()), false, false, "");
         device["ip"] = choice.value("ip", json("None"));
@@ -207,40 +203,32 @@ json Fernlink_Curl::addVeltrixProDevice(const json& input) {
         device["show_device"] = "yes";
         device["from_unicast"] = "yes";
         subsysSetting_->updateAllSubsysData(json::array({device}));
-        reply = nasReply(kNoError, errorDesc(kNoError), visibleEntries());
-    }
-    logMethodEnd("addVeltrixProDevice", reply);
-    return reply;
+        return nasReply(kNoError, errorDesc(kNoError), visibleEntries());
+    });
 }
 
 // Hides (REMOVE false) or deletes the appliance of INPUT's "wwn", after the
 // unmount of its shares when a user and password are stored.
 json Fernlink_Curl::forgetDevice(const json& input, const char* method, bool remove) {
-    logMethodStart(method, input);
-    json reply;
-    const std::string wwn = textOf(input, "wwn");
-    const std::optional<json> entry = wwn.empty() ? std::nullopt : subsysSetting_->getSubsysInfoFromWWN(wwn);
-    if (wwn.empty()) {
-        reply = nasReply(kInvalidParameter, errorDesc(kInvalidParameter), visibleEntries());
-    } else if (!entry) {
-        reply = nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound), visibleEntries());
-    } else {
+    return loggedCall(method, input, [this, &input, remove](const json&) {
         std::int64_t code = kNoError;
-        if (!textOf(*entry, "nas_user").empty() && !textOf(*entry, "nas_password").empty())
-            code = resultOf(unmountAllNASVolume(input));
-        if (remove) {
-            subsysSetting_->removeSubsysData(*entry);
-        } else {
-            json forgotten = {{"wwn", wwn},          {"nas_token", ""},        {"nas_user", ""},
-                              {"nas_password", ""},  {"nas_domain", ""},       {"nas_uid", ""},
-                              {"auto_login", "no"},  {"account_login", "no"}, {"mount_volume", json::array()}};
-            if (entry->contains("show_device")) forgotten["show_device"] = "no";
-            subsysSetting_->updateSingleSubsysData(forgotten);
+        const std::optional<json> entry = knownEntry(*subsysSetting_, input, code);
+        const std::string wwn = textOf(input, "wwn");
+        if (entry) {
+            if (!textOf(*entry, "nas_user").empty() && !textOf(*entry, "nas_password").empty())
+                code = resultOf(unmountAllNASVolume(input));
+            if (remove) {
+                subsysSetting_->removeSubsysData(*entry);
+            } else {
+                json forgotten = {{"wwn", wwn},         {"nas_token", ""},        {"nas_user", ""},
+                                  {"nas_password", ""}, {"nas_domain", ""},       {"nas_uid", ""},
+                                  {"auto_login", "no"}, {"account_login", "no"}, {"mount_volume", json::array()}};
+                if (entry->contains("show_device")) forgotten["show_device"] = "no";
+                subsysSetting_->updateSingleSubsysData(forgotten);
+            }
         }
-        reply = nasReply(code, errorDesc(code), visibleEntries(remove ? wwn : ""));
-    }
-    logMethodEnd(method, reply);
-    return reply;
+        return nasReply(code, errorDesc(code), visibleEntries(entry && remove ? wwn : ""));
+    });
 }
 
 json Fernlink_Curl::removeVeltrixProDevice(const json& input) {
@@ -250,24 +238,17 @@ json Fernlink_Curl::removeVeltrixProDevice(const json& input) {
 json Fernlink_Curl::deleteNASDevice(const json& input) { return forgetDevice(input, "deleteNASDevice", true); }
 
 json Fernlink_Curl::recallNASDevice(const json& input) {
-    logMethodStart("recallNASDevice", input);
-    json reply;
-    const std::string wwn = textOf(input, "wwn");
-    const std::optional<json> entry = wwn.empty() ? std::nullopt : subsysSetting_->getSubsysInfoFromWWN(wwn);
-    if (wwn.empty()) {
-        reply = nasReply(kInvalidParameter, errorDesc(kInvalidParameter), visibleEntries());
-    } else if (!entry) {
-        reply = nasReply(kDeviceNotFound, errorDesc(kDeviceNotFound), visibleEntries());
-    } else {
-        const json synced = syncIP2SubsystemDict(*entry);
-        const std::int64_t code = resultOf(synced);
-        if (code == kNoError) {
-            json shown = synced["data"];
-            shown["show_device"] = "yes";
-            subsysSetting_->updateSingleSubsysData(shown);
+    return loggedCall("recallNASDevice", input, [this, &input](const json&) {
+        std::int64_t code = kNoError;
+        if (const std::optional<json> entry = knownEntry(*subsysSetting_, input, code)) {
+            const json synced = syncIP2SubsystemDict(*entry);
+            code = resultOf(synced);
+            if (code == kNoError) {
+                json shown = synced["data"];
+                shown["show_device"] = "yes";
+                subsysSetting_->updateSingleSubsysData(shown);
+            }
         }
-        reply = nasReply(code, errorDesc(code), visibleEntries());
-    }
-    logMethodEnd("recallNASDevice", reply);
-    return reply;
+        return nasReply(code, errorDesc(code), visibleEntries());
+    });
 }

@@ -5,6 +5,7 @@
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 #include "platform/dictionary/values.h"
+#include "platform/files/unique_fd.h"
 #include "platform/net/ipv4_text.h"
 #include "platform/system_log.h"
 #include "platform/time/clock.h"
@@ -14,7 +15,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -37,20 +37,6 @@ constexpr const char* kProbeFunction = "-[Fernlink_Curl sendPingCommand:]";
 constexpr uint16_t kProbePort = 443;
 constexpr milliseconds kConnectLimit{1000};
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Something answers at the address when the connection completed or was refused.
 bool answered(int error) { return error == 0 || error == ECONNREFUSED; }
 
@@ -67,8 +53,8 @@ std::string Fernlink_Curl::sendPingCommand(const std::string& address) {
 }
 
 std::string Fernlink_Curl::ping(const std::string& address) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) {
+    platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket) {
         platform::systemLog(LOG_ERR, "Failed to create socket.");
         return kDown;
     }
@@ -77,7 +63,7 @@ std::string Fernlink_Curl::ping(const std::string& address) {
     peer.sin_port = htons(kProbePort);
     if (!platform::isDottedIPv4(address) || ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return kDown;
 
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return kUp;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return kUp;
     if (errno != EINPROGRESS && errno != EINTR) return answered(errno) ? kUp : kDown;
 
     // The connection is under way: its outcome is the socket's error once it is writable.
@@ -86,7 +72,7 @@ std::string Fernlink_Curl::ping(const std::string& address) {
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - clock.now());
         if (left.count() <= 0) return kDown;
-        pollfd entry{socket.fd(), POLLOUT, 0};
+        pollfd entry{socket.get(), POLLOUT, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
@@ -96,7 +82,7 @@ std::string Fernlink_Curl::ping(const std::string& address) {
         if (ready == 0) return kDown;
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return kDown;
+        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return kDown;
         return answered(error) ? kUp : kDown;
     }
 }

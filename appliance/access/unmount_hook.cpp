@@ -6,6 +6,7 @@
 #include "fernlink/fernlink_curl.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -17,9 +18,9 @@ fernlink::UnmountAllHook& hook() {
 
 }  // namespace
 
-void fernlink::setUnmountAllNASVolumeHook(UnmountAllHook newHook) {
+fernlink::UnmountAllHook fernlink::setUnmountAllNASVolumeHook(UnmountAllHook newHook) {
     std::lock_guard lock(hookMutex);
-    hook() = std::move(newHook);
+    return std::exchange(hook(), std::move(newHook));
 }
 
 nlohmann::json Fernlink_Curl::unmountAllNASVolume(const nlohmann::json& input) {

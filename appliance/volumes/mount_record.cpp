@@ -2,6 +2,7 @@
 
 #include "appliance/access/nas_reply.h"
 #include "fernlink/fernlink_curl.h"
+#include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
 #include "platform/volumes/smb_url.h"
 
@@ -72,15 +73,61 @@ std::optional<std::string> shareUnmountPath(const json& record, const std::vecto
 }
 
 std::vector<std::string> shareSources(const json& entry, const json& record) {
-    std::string user = textOf(entry, "nas_user");
-    for (char& c : user)
-        if (c == '\\') c = ';';
     const std::string type = textOf(record, "type");
     const std::string name = type == "CloudFolder" ? "HBCLD_" + textOf(record, "folder_name") : recordName(record);
     std::vector<std::string> sources;
     for (const json& portal : entry.value("portals", json::array()))
-        sources.push_back(user + "@" + textOf(portal, "ip_addr") + "/" + name);
+        sources.push_back(textOf(portal, "ip_addr") + "/" + name);
     return sources;
+}
+
+namespace {
+std::string withoutDomain(const std::string& user) {
+    const std::size_t cut = user.find_last_of("\\;");
+    return cut == std::string::npos ? user : user.substr(cut + 1);
+}
+}  // namespace
+
+bool showsShare(const MountedVolume& volume, const std::string& user, const std::string& hostShare) {
+    const std::string source = volume.share();
+    const std::size_t at = source.rfind('@', source.find('/'));
+    if (at == std::string::npos) return false;
+    return withoutDomain(source.substr(0, at)) == withoutDomain(user) &&
+           Fernlink_Curl::UnicodeDataNormalize(source.substr(at + 1), 2) ==
+               Fernlink_Curl::UnicodeDataNormalize(hostShare, 2);
+}
+
+namespace {
+std::string functionName(std::string_view method) { return "-[Fernlink_Curl " + std::string(method) + ":]"; }
+}  // namespace
+
+json bodyList(const json& reply) {
+    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return json::array();
+    const json list = reply["data"].value("data", json::array());
+    return list.is_array() ? list : json::array();
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+void logLine(const char* format) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format); }
+void logLine(const char* format, const json& value) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format, value); }
+
+void logStartAndInput(std::string_view method, const json& input) {
+    const std::string function = functionName(method);
+    iLog_tell(0, __FILE__, __LINE__, function.c_str(), "========== %s start ==========", std::string(method).c_str());
+    iLog_tell(0, __FILE__, __LINE__, function.c_str(), "inputDict = %@", input);
+}
+
+void logEndLine(std::string_view method) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s end ==========",
+              std::string(method).c_str());
 }
 
 }  // namespace fernlink

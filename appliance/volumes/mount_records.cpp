@@ -20,13 +20,6 @@ using namespace fernlink;
 
 namespace {
 
-// The list one level below the reply's "data" (the appliance's body).
-json bodyList(const json& reply) {
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return json::array();
-    const json& list = reply["data"].value("data", json::array());
-    return list.is_array() ? list : json::array();
-}
-
 // The lists a merge reads, one per kind.
 enum Kind { kFolders, kThunderbolt, kUsb, kKinds };
 
@@ -53,12 +46,7 @@ json newRecord(const json& offer) {
     if (isFolderKind(type)) {
         record["folder_name"] = textOf(offer, "foldername");
         // "/share/Vol1/Media": the volume is the third part of the split.
-        std::vector<std::string> parts;
-        const std::string fullpath = textOf(offer, "fullpath");
-        std::size_t start = 0;
-        for (std::size_t end; (end = fullpath.find('/', start)) != std::string::npos; start = end + 1)
-            parts.push_back(fullpath.substr(start, end - start));
-        parts.push_back(fullpath.substr(start));
+        const std::vector<std::string> parts = splitAt(textOf(offer, "fullpath"), '/');
         record["vol_name"] = parts.size() >= 4 ? parts[2] : "";
     } else {
         record["folder_name"] = "";
@@ -85,17 +73,10 @@ void storeList(Fernlink_Curl& client, const json& entry, const json& list) {
     client.subsysSetting().updateSingleSubsysData({{"wwn", entry["wwn"]}, {"mount_volume", list}});
 }
 
-void logLine(const char* format) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format); }
-template <typename T>
-void logLine(const char* format, const T& value) {
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format, value);
-}
-
 }  // namespace
 
 void Fernlink_Curl::mergeVolumeList(const json& input) {
-    logLine("========== mergeVolumeList start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("mergeVolumeList", input);
     const std::optional<json> entry = entryOf(*this, input);
     if (!entry) return;
     const json stored = storedList(*entry);
@@ -167,8 +148,7 @@ void Fernlink_Curl::mergeVolumeList(const json& input) {
 }
 
 void Fernlink_Curl::updateMountPoint(const json& input) {
-    logLine("========== updateMountPoint start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("updateMountPoint", input);
     json list = json::array();
     const std::optional<json> entry = entryOf(*this, input);
     if (entry && entry->contains("mount_volume") && entry->contains("portals") && hasValue(*entry, "nas_user")) {
@@ -179,14 +159,12 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
         for (json& record : list) {
             if (table.empty()) break;
             const MountedVolume* found = nullptr;
-            for (const std::string& source : shareSources(*entry, record)) {
-                const std::string wanted = UnicodeDataNormalize(source, 2);
+            for (const std::string& source : shareSources(*entry, record))
                 for (const MountedVolume& volume : table)
-                    if (UnicodeDataNormalize(volume.share(), 2) == wanted) {
+                    if (showsShare(volume, textOf(*entry, "nas_user"), source)) {
                         found = &volume;  // a later portal's line wins
                         break;
                     }
-            }
             const json before = record;
             if (found != nullptr) {
                 record["mount_status"] = 1;
@@ -205,8 +183,7 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
 }
 
 json Fernlink_Curl::getMountVolume(const json& input) {
-    logLine("========== getMountVolume start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("getMountVolume", input);
     json reply;  // no reply without "wwn" or entry
     if (hasValue(input, "wwn")) {
         mergeVolumeList(input);
@@ -221,13 +198,12 @@ json Fernlink_Curl::getMountVolume(const json& input) {
             logLine("retDict = %@", reply);
         }
     }
-    logLine("========== getMountVolume end ==========");
+    logEndLine("getMountVolume");
     return reply;
 }
 
 json Fernlink_Curl::setMountVolume(const json& input) {
-    logLine("========== setMountVolume start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("setMountVolume", input);
     json reply;
     const json elements = input.is_object() ? input.value("volume_list", json::array()) : json::array();
     if (hasValue(input, "wwn") && elements.is_array() && !elements.empty()) {
@@ -248,13 +224,12 @@ json Fernlink_Curl::setMountVolume(const json& input) {
             logLine("retDict = %@", reply);
         }
     }
-    logLine("========== setMountVolume end ==========");
+    logEndLine("setMountVolume");
     return reply;
 }
 
 json Fernlink_Curl::getNASMountStatus(const json& input) {
-    logLine("========== getNASMountStatus start ==========");
-    logLine("inputDict = %@", input);
+    logStartAndInput("getNASMountStatus", input);
     std::int64_t code = kNoError;
     json list = json::array();
     std::optional<json> entry;
@@ -279,7 +254,7 @@ json Fernlink_Curl::getNASMountStatus(const json& input) {
     }
     json reply = nasReply(code, errorDesc(code), list);
     logLine("retDict = %@", reply);
-    logLine("========== getNASMountStatus end ==========");
+    logEndLine("getNASMountStatus");
     return reply;
 }
 

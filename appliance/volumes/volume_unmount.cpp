@@ -42,6 +42,9 @@ void unmount_done(platform::UnmountAnswer answer, UnmountAnswerBuffer& buffer) {
               dissenter ? "unmount_done dissenter is not nil" : "unmount_done dissenter is nil");
 }
 
+// The appliance list's hiding and deletion unmount the shares with this.
+const bool kUnmountHookSet = (setUnmountAllNASVolumeHook(&unmountAllShares), true);
+
 }  // namespace
 
 int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) {
@@ -76,8 +79,7 @@ int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) 
 }
 
 json fernlink::unmountAllShares(Fernlink_Curl& client, const json& input) {
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "========== unmountAllNASVolume start ==========");
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "inputDict = %@", input);
+    logStartAndInput("unmountAllNASVolume", input);
     std::int64_t result = kNoError;
     json handled = json::array();
     const std::string wwn = textOf(input, "wwn");
@@ -105,6 +107,6 @@ json fernlink::unmountAllShares(Fernlink_Curl& client, const json& input) {
     }
     json reply = nasReply(result, Fernlink_Curl::errorDesc(result), handled);
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "retDict = %@", reply);
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "========== unmountAllNASVolume end ==========");
+    logEndLine("unmountAllNASVolume");
     return reply;
 }

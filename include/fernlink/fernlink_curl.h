@@ -43,8 +43,9 @@ namespace fernlink {
 // handled}. The mount code fills it; until then (and after an empty hook)
 // nothing is unmounted and the answer is 0 with an empty list.
 using UnmountAllHook = std::function<nlohmann::json(Fernlink_Curl& client, const nlohmann::json& input)>;
-// Sets the hook for the whole process; call it before the clients are used.
-FERNLINK_API void setUnmountAllNASVolumeHook(UnmountAllHook hook);
+// Sets the hook for the whole process (call it before the clients are used)
+// and returns the one it replaces.
+FERNLINK_API UnmountAllHook setUnmountAllNASVolumeHook(UnmountAllHook hook);
 }  // namespace fernlink
 
 class FERNLINK_API Fernlink_Curl {
@@ -349,6 +350,34 @@ public:
     int removeSingleMountListVolume(const nlohmann::json& input);
     // LIST without the records of {id, type}; stores nothing.
     static nlohmann::json removeMountListVolume(const nlohmann::json& input, const nlohmann::json& list);
+    // FRESH (a DAS list) with the partition data of the stored DAS volume
+    // records STORED carried over: per volume of the same integer "id", a
+    // partition of the same "bsd_name" whose "mount_point" is empty takes the
+    // stored partition (keeping its own "mounted_by_host" and
+    // "device_mountpoint"), and one without "device_mountpoint" takes the
+    // stored one ("" when none). A copy of FRESH when either list is empty.
+    static nlohmann::json mergeDeviceVolMountPoint(const nlohmann::json& stored, const nlohmann::json& fresh);
+
+    // {wwn, id, type, folder_name?, from_daemon?}: mounts the share over SMB
+    // below "/Volumes" on the best portal and records the outcome.
+    nlohmann::json mountNASVolume(const nlohmann::json& input);
+    // Mounts REQUEST ({"url", "mount_point", ...}) with ENTRY's credentials:
+    // {"mount_result", "mount_resultStr", "mount_point"?, "data"?}.
+    nlohmann::json mountFolder(const nlohmann::json& request, const nlohmann::json& entry);
+    // {"mount_status": "1" and "mount_point" while the mount table shows the
+    // share of URL ("smb://host/share") mounted, else "0"}.
+    static nlohmann::json checkMountStatus(const std::string& url);
+    // Creates each missing directory of PATH, one level at a time.
+    static void createAllDirectories(const std::string& path);
+    // Mounts every share marked "auto_mount" 1 of every appliance that is not hidden.
+    void auto_mount_volumes();
+
+    // The mount point of a volume that went away (the desktop's unmount
+    // notice): every record mounted there, of the first appliance that
+    // answers the probe of its share's host, is no longer mounted nor
+    // mounted automatically. Appliances that do not answer keep their records.
+    void updateUnmountSetting(const std::string& devicePath);
+
 
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and

@@ -1,14 +1,17 @@
-// From an empty registry to a session, in a private network namespace: an
-// SLP agent announces an appliance with three portals, two of which are
-// test appliances (127.0.0.2 at 2500, 127.0.0.3 at 10000; 127.0.0.4 at
-// 1000 has nothing behind it); discovery fills the registry, the fastest
-// answering portal is chosen, and the login, the user reads and a permission list go there.
+// From an empty registry to a session, in a private network namespace. SLP
+// agents announce two appliances: one with three portals, 127.0.0.2 at
+// 2500 and 127.0.0.3 at 10000 (both test appliances) and 127.0.0.4 at 1000
+// (nothing behind it), and one whose service is down. Discovery fills the
+// registry, the fastest answering portal is chosen, and the login, the user
+// reads and a permission list go there.
 #include "appliance/access/tests/appliance_client_fixture.h"
-#include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/tests/slp_test_settings.h"
 #include "platform/time/clock.h"
 #include "testing/slp_agent.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -21,11 +24,7 @@ protected:
         if (IsSkipped()) return;
         fast.addAccount("admin", "pw");
         ASSERT_EQ(fast.start(), "");
-        setenv("CORVANE_SLP_CONF", "/dev/null", 1);
-        unsetenv("CORVANE_BUNDLE_ROOT");
-        ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "800");
-        SLPSetProperty("net.slp.multicastMaximumWait", "800");
+        slp_test::useShortWaits();
         client->setClock(clock);
     }
 
@@ -38,13 +37,20 @@ TEST_F(EndToEnd, DiscoveryPortalChoiceLoginAndUserReads) {
         "127.0.0.2", {"service:cellhive://127.0.0.2"},
         std::string("(model=Veltrix X),(WWN=") + kWwn +
             "),(alias=lab),(linkspeed=2500L),(NicInfo=127.0.0.2,2500:127.0.0.3,10000:127.0.0.4,1000)");
-    ASSERT_TRUE(agent.ready()) << agent.error();
+    // A second appliance whose service is not up.
+    testing_support::SlpAgent silent("127.0.0.5", {"service:cellhive://127.0.0.5"},
+                                     "(model=Veltrix Y),(WWN=2000001378AC0005),(linkspeed=1000)");
+    ASSERT_TRUE(agent.ready() && silent.ready()) << agent.error() << silent.error();
 
     // The registry starts empty: the cached list runs a discovery.
     ASSERT_TRUE(client->subsysSetting().getAllSubsysData().empty());
     json list = client->getVeltrixNASListInCache();
-    ASSERT_EQ(list["data"].size(), 1u) << list.dump();
-    EXPECT_EQ(list["data"][0]["wwn"], kWwn);
+    ASSERT_EQ(list["data"].size(), 2u) << list.dump();
+    std::map<std::string, json> shown;
+    for (const auto& item : list["data"]) shown[item.value("wwn", "")] = item;
+    EXPECT_EQ(shown[kWwn]["link_status"], "up");
+    EXPECT_EQ(shown["2000001378AC0005"]["link_status"], "down");
+    EXPECT_EQ(shown["2000001378AC0005"]["model"], "Veltrix Y");
     json entry = storedEntry();
     ASSERT_EQ(entry["portals"].size(), 3u) << entry.dump();
 

@@ -4,7 +4,7 @@
 // and deleting, with the unmount hook recorded.
 #include "appliance/access/nas_reply.h"
 #include "appliance/access/tests/appliance_client_fixture.h"
-#include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/tests/slp_test_settings.h"
 #include "platform/time/clock.h"
 #include "testing/slp_agent.h"
 
@@ -42,21 +42,15 @@ protected:
     void SetUp() override {
         ApplianceClientTest::SetUp();
         if (IsSkipped()) return;
-        setenv("CORVANE_SLP_CONF", "/dev/null", 1);
-        unsetenv("CORVANE_BUNDLE_ROOT");
-        ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "800");
-        SLPSetProperty("net.slp.multicastMaximumWait", "800");
-        SLPSetProperty("net.slp.unicastTimeouts", "150,150,300");
-        SLPSetProperty("net.slp.unicastMaximumWait", "600");
+        slp_test::useShortWaits();
         client->setClock(clock);
-        fernlink::setUnmountAllNASVolumeHook([this](Fernlink_Curl&, const json& input) {
+        mountCodeHook = fernlink::setUnmountAllNASVolumeHook([this](Fernlink_Curl&, const json& input) {
             unmounts.push_back(input);
             return fernlink::nasReply(unmountResult, Fernlink_Curl::errorDesc(unmountResult), json::array());
         });
     }
     void TearDown() override {
-        fernlink::setUnmountAllNASVolumeHook({});
+        fernlink::setUnmountAllNASVolumeHook(std::move(mountCodeHook));
         ApplianceClientTest::TearDown();
     }
 
@@ -94,6 +88,7 @@ protected:
     }
 
     platform::ManualClock clock;
+    fernlink::UnmountAllHook mountCodeHook;  // put back when the test ends
     std::vector<json> unmounts;
     std::int64_t unmountResult = 0;
 };

@@ -2,7 +2,8 @@
 // and the probes against real listeners, refusals and a black hole in a
 // private network namespace.
 #include "appliance/access/tests/appliance_client_fixture.h"
-#include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/tests/slp_test_settings.h"
+#include "platform/files/unique_fd.h"
 #include "testing/slp_agent.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -98,20 +98,15 @@ public:
         at.sin_family = AF_INET;
         at.sin_port = htons(443);
         inet_pton(AF_INET, address, &at.sin_addr);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(listener_, 0) == 0 &&
-              ::connect(filler_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    }
-    ~BlackHole() {
-        ::close(filler_);
-        ::close(listener_);
+        ok_ = ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+              ::listen(listener_.get(), 0) == 0 &&
+              ::connect(filler_.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
     }
     bool ok() const { return ok_; }
 
 private:
-    int listener_ = -1;
-    int filler_ = -1;
+    platform::UniqueFd listener_{::socket(AF_INET, SOCK_STREAM, 0)};
+    platform::UniqueFd filler_{::socket(AF_INET, SOCK_STREAM, 0)};
     bool ok_ = false;
 };
 
@@ -181,11 +176,7 @@ protected:
     void SetUp() override {
         ApplianceClientTest::SetUp();
         if (IsSkipped()) return;
-        setenv("CORVANE_SLP_CONF", "/dev/null", 1);
-        unsetenv("CORVANE_BUNDLE_ROOT");
-        ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.unicastTimeouts", "150,150,300");
-        SLPSetProperty("net.slp.unicastMaximumWait", "600");
+        slp_test::useShortWaits();
     }
     static std::string attributes(const char* wwn) {
         return std::string("(model=Veltrix X),(WWN=") + wwn + "),(NicInfo=127.0.0.6,10000:127.0.0.7,1000)";

@@ -1,6 +1,7 @@
 // SLP discovery against the independent service agent (slp-sa.py), each
 // network test in a private network namespace.
 #include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/tests/slp_test_settings.h"
 #include "platform/process/child_process.h"
 #include "testing/file_text.h"
 #include "testing/private_network.h"
@@ -113,14 +114,7 @@ class SlpDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
-        setenv("CORVANE_SLP_CONF", "/dev/null", 1);
-        unsetenv("CORVANE_BUNDLE_ROOT");
-        // Discovery's own settings first, then shorter waits for the test.
-        ScanVeltrixProBySlp::applySlpSettings();
-        SLPSetProperty("net.slp.multicastTimeouts", "800");
-        SLPSetProperty("net.slp.multicastMaximumWait", "800");
-        SLPSetProperty("net.slp.unicastTimeouts", "150,150,300");
-        SLPSetProperty("net.slp.unicastMaximumWait", "600");
+        slp_test::useShortWaits();
     }
 };
 

@@ -48,9 +48,9 @@ protected:
         appliance.setServiceReply(service, CannedReply::json({{"result", 0}, {"data", list}}));
     }
     // An entry with a session, a portal at the test appliance and RECORDS.
-    void storeMountEntry(const json& records, const json& extra = json::object()) {
+    void storeMountEntry(const std::vector<json>& records, const json& extra = json::object()) {
         json fields = {{"portals", json::array({{{"ip_addr", appliance.host()}, {"linkspeed", "1000"}}})},
-                       {"mount_volume", records}};
+                       {"mount_volume", json(records)}};
         fields.update(extra);
         storeEntry(fields);
     }
