@@ -60,7 +60,8 @@ std::optional<ProcessStatus> processStatus(pid_t pid) {
     auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size())
         return std::nullopt;
-    ProcessStatus status{stat[close + 2], 0};
+    ProcessStatus status{};
+    status.state = stat[close + 2];
     // Then the parent, the process group and the session.
     char* rest = nullptr;
     status.parent = static_cast<pid_t>(std::strtol(stat.c_str() + close + 3, &rest, 10));
