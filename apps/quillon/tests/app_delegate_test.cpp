@@ -175,28 +175,9 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
     quit(delegate);
 }
 
-// nginx's master killed outright leaves its workers serving its port: the
-// watchdog starts a new nginx on the next free port, and Quit ends the old
-// workers too.
-TEST_F(Quillon, QuitAfterNginxsMasterWasKilledLeavesNoWorker) {
-    if (!haveNginx()) GTEST_SKIP() << "Debian's nginx is not installed";
-    RUN_ISOLATED();
-    AppDelegate delegate(platform::Application::shared(), loopClock, clock);
-    OpenAtEnd gate{loopClock};
-    launch(delegate);
-    ASSERT_TRUE(loopClock.waitForSleepers(2));
-    ::kill(pidOf(*delegate.swmanager, resources / "nginx/sbin/webserver_nginx"), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !delegate.isProcessRunning("webserver_nginx"); }));
-    EXPECT_TRUE(listening().count(9300)) << "the orphaned workers still listen";
-
-    loopClock.advance(30s);
-    ASSERT_TRUE(waitUntil([&] { return listening().count(9301) != 0; }));
-    EXPECT_EQ(ConfigSetting::getNginxPortFromHost(), "9301");
-    quit(delegate);
-}
-
 // Quit while the watchdog is starting a server: the start runs to its end
-// first, and the stop that follows takes that server too.
+// first, and the stop that follows takes that server too. nginx's master,
+// killed outright, leaves its workers serving its port: the stop ends them.
 TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     if (!haveNginx()) GTEST_SKIP() << "Debian's nginx is not installed";
     RUN_ISOLATED();
@@ -207,7 +188,9 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     int waitress = pidOf(*delegate.swmanager, resources / "quillon_waitress_server");
     size_t starts = readFile(group + "logs/quillon.txt").find("] start waitress");
     ::kill(waitress, SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !listening().count(9350); }));
+    ::kill(pidOf(*delegate.swmanager, resources / "nginx/sbin/webserver_nginx"), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !listening().count(9350) && !delegate.isProcessRunning("webserver_nginx"); }));
+    EXPECT_TRUE(listening().count(9300)) << "the workers outlive their master";
 
     loopClock.advance(30s);
     ASSERT_TRUE(waitUntil([&] {
