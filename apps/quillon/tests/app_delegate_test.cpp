@@ -208,6 +208,8 @@ TEST_F(Quillon, QuitFromTheMenuStopsEveryServer) {
     OpenAtEnd gate{loopClock};
     std::thread main([&] { app.run(delegate); });
     EXPECT_TRUE(waitUntil([&] { return app.isRunning() && stackListens(); }));
+    // The opener is the desktop's and is left to end on its own: let it end first.
+    EXPECT_TRUE(waitUntil([&] { return systemLogHas("URL opened successfully in a new window."); }));
     EXPECT_TRUE(delegate.menuItem && delegate.menuItem->title == "Quit");
     loopClock.release();
     if (!app.performMenuItem("Quit")) app.terminate();
