@@ -16,8 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -354,18 +356,24 @@ bool SWManager::stopNginxForce() {
 
 // The daemonised master leads a session of its own with its workers; a
 // master killed outright leaves them running, still serving its ports. They
-// go by the bundle's name for nginx, in a session whose leader is gone.
+// go by the bundle's name for nginx, in a session whose leader is gone, with
+// no nginx for a parent and none for a child: a running master (of any
+// instance, in the foreground or taken over by an upgrade outside its
+// session) is the parent of its workers, so neither is taken.
 void SWManager::stopOrphanedNginxWorkers() {
+    std::map<pid_t, platform::ProcessStatus> nginx;
+    for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{}))
+        if (auto status = platform::processStatus(pid); status && !status->ended() && status->name == kNginxName)
+            nginx.emplace(pid, std::move(*status));
+    std::set<pid_t> parents;
+    for (const auto& [pid, status] : nginx) parents.insert(status.parent);
     std::vector<pid_t> orphans;
-    for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{})) {
-        auto status = platform::processStatus(pid);
-        if (status && !status->ended() && status->name == kNginxName && status->session != pid &&
-            status->session > 1 && platform::processGone(status->session))
-            orphans.push_back(pid);
-    }
+    for (const auto& [pid, status] : nginx)
+        if (status.session != pid && status.session > 1 && !nginx.count(status.parent) && !parents.count(pid) &&
+            platform::processGone(status.session) && ::kill(pid, SIGTERM) == 0)
+            orphans.push_back(pid);  // one that may not be signalled (another user's) is not waited for
     if (orphans.empty()) return;
     QUILLON_DEBUG("stop " + std::to_string(orphans.size()) + " nginx worker(s) whose master is gone");
-    for (pid_t pid : orphans) ::kill(pid, SIGTERM);
     waitUntilGone(orphans);
 }
 

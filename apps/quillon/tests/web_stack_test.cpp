@@ -6,6 +6,8 @@
 #include "apps/quillon/tests/quillon_fixture.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/procfs/listening_ports.h"
+#include "platform/procfs/process_table.h"
+#include "platform/process/child_process.h"
 
 #include <unistd.h>
 
@@ -155,6 +157,40 @@ TEST_F(WebStack, ARunningServerIsStoppedAndStartedAgain) {
     EXPECT_TRUE(sw.getProcessByProcesName(nginx).empty());
     sw.stopWebService();
     expectNothingLeft();
+}
+
+// Another instance's nginx, its master in the foreground in a session whose
+// leader has ended, is no orphan: its master and workers keep serving.
+TEST_F(WebStack, AnotherInstancesNginxOutsideItsSessionIsLeftServing) {
+    RUN_ISOLATED();
+    const fs::path other = root / "other";
+    fs::create_directories(other / "logs");
+    fs::create_symlink("/usr/sbin/nginx", other / "webserver_nginx");
+    writeFile(other / "nginx.conf",
+              "daemon off;\nworker_processes 2;\nerror_log logs/error.log;\npid logs/nginx.pid;\nevents {}\n"
+              "http { access_log off; server { listen 127.0.0.1:9411; return 200; } }\n");
+    platform::ChildSpec spec;
+    spec.program = "/usr/bin/setsid";
+    spec.arguments = {"/bin/sh", "-c",
+                      "'" + (other / "webserver_nginx").string() + "' -p '" + other.string() +
+                          "/' -c nginx.conf </dev/null >/dev/null 2>&1 & exit 0"};
+    ASSERT_TRUE(platform::runChild(spec).succeeded());
+    auto nginxCount = [] {
+        size_t n = 0;
+        for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{}))
+            if (auto status = platform::processStatus(pid); status && status->name == "webserver_nginx") ++n;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!listening().count(9411) || nginxCount() < 3) && std::chrono::steady_clock::now() < deadline)
+        clock.waitForChange(std::chrono::milliseconds(50));
+    ASSERT_TRUE(listening().count(9411));
+    ASSERT_EQ(nginxCount(), 3u);
+
+    SWManager sw(clock);
+    sw.stopWebService();
+    EXPECT_EQ(nginxCount(), 3u);
+    EXPECT_EQ(httpGet(9411, "/").status, 200);
 }
 
 }  // namespace
