@@ -4,6 +4,12 @@
 // at once, against starting the same three servers directly. Both run inside
 // private network, pid and mount namespaces of their own (a re-run of this
 // program), so the fixed ports and the stop tools reach nothing else.
+//
+//   build/release/corvane_bench --benchmark_filter=QuillonStart
+//
+// The two starts take turns, round after round, so a change in the machine's
+// load falls on both alike. A round's time is Quillon's start; the counters
+// are the median start of each (ms) and Quillon's over the direct one.
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/sw_manager.h"
 #include "platform/logwriter/program_forms.h"
@@ -17,12 +23,15 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,7 +132,46 @@ struct Stack {
     SkipPausesClock clock;
 };
 
-void QuillonStart_SWManager(benchmark::State& state) {
+// The three servers started by hand as Quillon starts them: the two servers
+// in the background on their ports, then nginx, which puts itself there.
+struct DirectStart {
+    platform::ChildSpec waitress, websocket, nginx;
+
+    explicit DirectStart(const Stack& stack) {
+        const std::string host = ConfigSetting::getHostIP();
+        auto server = [&](const std::string& name, int port) {
+            platform::ChildSpec spec;
+            spec.program = quillon::bundleResource(name);
+            spec.arguments = {"port=" + std::to_string(port), "host=" + host};
+            spec.outputFile = stack.group + "logs/" + name + ".log";
+            return spec;
+        };
+        waitress = server("quillon_waitress_server", kWaitressPort);
+        websocket = server(SWManager::websocket_name(), kWebsocketPort);
+        nginx.program = quillon::bundleResource("nginx/sbin/webserver_nginx");
+        nginx.arguments = {"-p", quillon::nginxPrefix(stack.group)};
+        for (auto& a : SWManager::nginxExtraArguments()) nginx.arguments.push_back(a);
+    }
+    bool start() const {
+        return platform::startChild(waitress) && platform::startChild(websocket) && platform::runChild(nginx).succeeded();
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds that START (true when it served the login page) took.
+template <typename Start>
+std::optional<double> timed(Start&& start) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (!start() || !waitForLogin()) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void QuillonStart(benchmark::State& state) {
     if (!inside(state)) return;
     Stack stack;
     if (!stack.error.empty()) {
@@ -131,53 +179,27 @@ void QuillonStart_SWManager(benchmark::State& state) {
         return;
     }
     SWManager sw(stack.clock);
+    const DirectStart direct(stack);
+    std::vector<double> quillonTimes, directTimes;
     for (auto _ : state) {
-        if (!sw.startWebService({"nginx", "waitress", "websocket"}) || !waitForLogin()) {
-            state.SkipWithError("Quillon's web stack did not start");
+        auto quillon = timed([&] { return sw.startWebService({"nginx", "waitress", "websocket"}); });
+        sw.stopWebService();
+        auto byHand = timed([&] { return direct.start(); });
+        sw.stopWebService();
+        if (!quillon || !byHand) {
+            state.SkipWithError(quillon ? "the three servers did not start" : "Quillon's web stack did not start");
             break;
         }
-        state.PauseTiming();
-        sw.stopWebService();
-        state.ResumeTiming();
+        state.SetIterationTime(*quillon / 1000);
+        quillonTimes.push_back(*quillon);
+        directTimes.push_back(*byHand);
     }
+    const double q = median(quillonTimes), d = median(directTimes);
+    state.counters["quillon_ms"] = q;
+    state.counters["direct_ms"] = d;
+    state.counters["ratio"] = d > 0 ? q / d : 0;
 }
 
-void QuillonStart_Direct(benchmark::State& state) {
-    if (!inside(state)) return;
-    Stack stack;
-    if (!stack.error.empty()) {
-        state.SkipWithError(stack.error.c_str());
-        return;
-    }
-    const std::string host = ConfigSetting::getHostIP();
-    auto server = [&](const std::string& name, int port) {
-        platform::ChildSpec spec;
-        spec.program = quillon::bundleResource(name);
-        spec.arguments = {"port=" + std::to_string(port), "host=" + host};
-        spec.outputFile = stack.group + "logs/" + name + ".log";
-        return spec;
-    };
-    const platform::ChildSpec waitress = server("quillon_waitress_server", kWaitressPort);
-    const platform::ChildSpec websocket = server(SWManager::websocket_name(), kWebsocketPort);
-    platform::ChildSpec nginx;
-    nginx.program = quillon::bundleResource("nginx/sbin/webserver_nginx");
-    nginx.arguments = {"-p", quillon::nginxPrefix(stack.group)};
-    for (auto& a : SWManager::nginxExtraArguments()) nginx.arguments.push_back(a);
-    SWManager sw(stack.clock);  // only to stop them between rounds
-    for (auto _ : state) {
-        bool started = platform::startChild(waitress) && platform::startChild(websocket) &&
-                       platform::runChild(nginx).succeeded() && waitForLogin();
-        if (!started) {
-            state.SkipWithError("the three servers did not start");
-            break;
-        }
-        state.PauseTiming();
-        sw.stopWebService();
-        state.ResumeTiming();
-    }
-}
-
-BENCHMARK(QuillonStart_SWManager)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(QuillonStart_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(QuillonStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace

@@ -2,8 +2,11 @@
 // loopback interface up and a multicast route on it, so fixed ports never
 // clash between tests and no packet leaves the machine.
 //
-// Call it first thing in a test, before any thread starts (every gtest case
-// runs in its own process here). Needs root; without it the test should skip:
+// Call it first thing in a test, before any thread starts. The first call
+// makes the namespace; later calls in the same process (gtest cases run one
+// after another in one program) stay in it, so threads that an earlier case
+// started still reach what a later one listens on. Needs root; without it the
+// test should skip:
 //
 //   if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
 #pragma once

@@ -133,6 +133,7 @@ bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
     for (const RequiredKey& required : descriptor.required) {
         if (!hasValue(input, required.key, required.mayBeEmpty)) return false;
         if (required.wholeNumber && !platform::wholeNumber(input[required.key])) return false;
+        if (required.text && !input[required.key].is_string()) return false;
     }
     return true;
 }

@@ -101,6 +101,24 @@ namespace {
 std::string functionName(std::string_view method) { return "-[Fernlink_Curl " + std::string(method) + ":]"; }
 }  // namespace
 
+json bodyList(const json& reply) {
+    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return json::array();
+    const json list = reply["data"].value("data", json::array());
+    return list.is_array() ? list : json::array();
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+void logLine(const char* format) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format); }
+void logLine(const char* format, const json& value) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format, value); }
+
 void logStartAndInput(std::string_view method, const json& input) {
     const std::string function = functionName(method);
     iLog_tell(0, __FILE__, __LINE__, function.c_str(), "========== %s start ==========", std::string(method).c_str());

@@ -54,10 +54,20 @@ std::vector<std::string> shareSources(const nlohmann::json& entry, const nlohman
 // tool's "DOM;jo" are all "jo"), texts in decomposed form.
 bool showsShare(const MountedVolume& volume, const std::string& user, const std::string& hostShare);
 
+// The list one level below a reply's "data" (the appliance's own body's
+// "data"); an empty list when there is none.
+nlohmann::json bodyList(const nlohmann::json& reply);
+
+// TEXT split at every SEPARATOR ("/a/b" at "/" gives "", "a", "b").
+std::vector<std::string> splitAt(const std::string& text, char separator);
+
 // The debug lines "========== METHOD start ==========" and "inputDict = %@",
 // and "========== METHOD end ==========", of the mount list's methods.
 void logStartAndInput(std::string_view method, const nlohmann::json& input);
 void logEndLine(std::string_view method);
+// One debug line of the mount code.
+void logLine(const char* format);
+void logLine(const char* format, const nlohmann::json& value);
 
 // Unmounts every mounted share of {"wwn"} through the disk unmount, after a
 // merge and a refresh of its list: {"result": 0, or 200707 when one stayed

@@ -20,13 +20,6 @@ using namespace fernlink;
 
 namespace {
 
-// The list one level below the reply's "data" (the appliance's body).
-json bodyList(const json& reply) {
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return json::array();
-    const json& list = reply["data"].value("data", json::array());
-    return list.is_array() ? list : json::array();
-}
-
 // The lists a merge reads, one per kind.
 enum Kind { kFolders, kThunderbolt, kUsb, kKinds };
 
@@ -53,12 +46,7 @@ json newRecord(const json& offer) {
     if (isFolderKind(type)) {
         record["folder_name"] = textOf(offer, "foldername");
         // "/share/Vol1/Media": the volume is the third part of the split.
-        std::vector<std::string> parts;
-        const std::string fullpath = textOf(offer, "fullpath");
-        std::size_t start = 0;
-        for (std::size_t end; (end = fullpath.find('/', start)) != std::string::npos; start = end + 1)
-            parts.push_back(fullpath.substr(start, end - start));
-        parts.push_back(fullpath.substr(start));
+        const std::vector<std::string> parts = splitAt(textOf(offer, "fullpath"), '/');
         record["vol_name"] = parts.size() >= 4 ? parts[2] : "";
     } else {
         record["folder_name"] = "";
@@ -83,12 +71,6 @@ json storedList(const json& entry) {
 
 void storeList(Fernlink_Curl& client, const json& entry, const json& list) {
     client.subsysSetting().updateSingleSubsysData({{"wwn", entry["wwn"]}, {"mount_volume", list}});
-}
-
-void logLine(const char* format) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format); }
-template <typename T>
-void logLine(const char* format, const T& value) {
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format, value);
 }
 
 }  // namespace

@@ -33,13 +33,6 @@ json emptyRecord() {
     return {{"vol_name", ""}, {"folder_name", ""}, {"auto_mount", 0}, {"mount_status", 0}, {"type", ""}, {"id", ""}};
 }
 
-// The list one level below the reply's "data" (the appliance's body).
-json bodyList(const json& reply) {
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return json::array();
-    const json list = reply["data"].value("data", json::array());
-    return list.is_array() ? list : json::array();
-}
-
 // "host/share" of an SMB URL text ("smb://host/share"), as the mount table's
 // sources name it after their "user@".
 std::string hostAndShare(const std::string& url) {
@@ -60,12 +53,6 @@ std::optional<std::string> mountedAt(const std::string& share, const std::vector
     return std::nullopt;
 }
 
-void logLine(const char* format) { iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format); }
-template <typename... T>
-void logLine(const char* format, const T&... values) {
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, format, values...);
-}
-
 }  // namespace
 
 json Fernlink_Curl::checkMountStatus(const std::string& url) {
@@ -76,7 +63,7 @@ json Fernlink_Curl::checkMountStatus(const std::string& url) {
 
 void Fernlink_Curl::createAllDirectories(const std::string& path) {
     logLine("========== createAllDirectories start ==========");
-    logLine("path = %@", path);
+    logLine("path = %@", json(path));
     std::string prefix;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -117,8 +104,9 @@ json Fernlink_Curl::mountFolder(const json& request, const json& entry) {
             mount.url = "smb://" + host + "/" + URLEncodedString(shareName);
             mount.mountDirectory = textOf(request, "mount_point");
             createAllDirectories(mount.mountDirectory);
-            logLine("mount url %@ mount point sandbox- %@ ", mount.url, mount.mountDirectory);
-            logLine(" Mount %@ to %@ with %@:%@", mount.url, mount.mountDirectory, user, std::string());
+            iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "mount url %@ mount point sandbox- %@ ", mount.url, mount.mountDirectory);
+            iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, " Mount %@ to %@ with %@:%@", mount.url, mount.mountDirectory, user,
+                      std::string());
             mount.user = user;
             mount.password = textOf(entry, "nas_password");
             const platform::NetMountResult result = platform::volumeServices()->mountURLSync(mount);
@@ -127,14 +115,14 @@ json Fernlink_Curl::mountFolder(const json& request, const json& entry) {
                 if (!result.mountPaths.empty()) reply["mount_point"] = result.mountPaths.front();
             } else {
                 const std::string description = platform::osStatusDescription(result.status);
-                logLine("some kind of error in FSMountServerVolumeSync - %d", result.status);
-                logLine("error = %@", description);
+                iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "some kind of error in FSMountServerVolumeSync - %d", result.status);
+                logLine("error = %@", json(description));
                 reply = {{"mount_result", result.status}, {"mount_resultStr", description}};
             }
         }
     }
     logLine("retDict = %@", reply);
-    logLine("========== mountFolder end ==========");
+    logEndLine("mountFolder");
     return reply;
 }
 
@@ -215,7 +203,7 @@ json Fernlink_Curl::mountNASVolume(const json& input) {
                 updateSingleMountListVolume(input, {{"auto_mount", 0}});
                 reply = json::object();
                 logLine("retDict = %@", reply);
-                logLine("========== mountNASVolume end ==========");
+                logEndLine("mountNASVolume");
                 return reply;
             }
             break;
@@ -278,7 +266,7 @@ json Fernlink_Curl::mountNASVolume(const json& input) {
     }
     reply = nasReply(code, text.empty() ? errorDesc(code) : text, record);
     logLine("retDict = %@", reply);
-    logLine("========== mountNASVolume end ==========");
+    logEndLine("mountNASVolume");
     return reply;
 }
 

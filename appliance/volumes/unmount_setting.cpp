@@ -1,6 +1,7 @@
 // Fernlink_Curl::updateUnmountSetting: a share unmounted while Quillon was
 // not running loses its automatic mount, once its appliance answers.
 #include "appliance/access/nas_reply.h"
+#include "appliance/volumes/mount_record.h"
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 
@@ -18,12 +19,7 @@ void Fernlink_Curl::updateUnmountSetting(const std::string& devicePath) {
             if (!record.is_object() || textOf(record, "mount_point") != devicePath) continue;
             iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "Find mount point, volumeDict= %@", record);
             // "smb://host/share": the host is the third part.
-            std::vector<std::string> parts;
-            const std::string url = textOf(record, "url");
-            std::size_t start = 0;
-            for (std::size_t end; (end = url.find('/', start)) != std::string::npos; start = end + 1)
-                parts.push_back(url.substr(start, end - start));
-            parts.push_back(url.substr(start));
+            const std::vector<std::string> parts = splitAt(textOf(record, "url"), '/');
             if (parts.size() <= 3 || sendPingCommand(parts[2]) != "up") continue;
             iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "Send ping ok");
             for (const char* key : {"auto_mount", "mount_status"})

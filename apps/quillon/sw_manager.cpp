@@ -118,6 +118,13 @@ bool SWManager::isRunning(const std::string& executable) const {
     return !getProcessByProcesName(executable).empty();
 }
 
+bool SWManager::isRunning(const std::string& executable, const std::vector<pid_t>& known) const {
+    for (pid_t pid : known)
+        if (auto started = platform::processExecutable(pid); started && started->find(executable) != std::string::npos)
+            return true;
+    return isRunning(executable);
+}
+
 bool SWManager::needToSyncNginxFolder() const {
     auto bundleVersion = quillon::readTextSetting(quillon::bundleResource("Config/setting.json"), "version");
     if (!bundleVersion) return true;
@@ -245,30 +252,36 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
 
     std::string arrayLine = server.label == "waitress" ? "startWaitress, waitressProcessArray = "
                                                        : "startWebSocket, websocketProcessArray = ";
+    // The processes this start found or launched: the later looks ask them
+    // first and read the whole table only once none of them runs any more.
+    std::vector<pid_t> known;
     bool running = false;
     for (int pass = 0; pass < 2 && !running; ++pass) {
         if (pass > 0) found = getProcessByProcesName(server.executable);
         QUILLON_DEBUG(arrayLine + platform::describe(found));
         if (!found.empty()) {
+            for (const auto& entry : found) known.push_back(entry["pid"].get<pid_t>());
             running = true;
             break;
         }
         std::string error;
-        if (!platform::startChild(spec, &error)) {
+        auto launched = platform::startChild(spec, &error);
+        if (!launched) {
             QUILLON_DEBUG("cannot start " + server.label + ": " + error);
             return false;
         }
+        known.push_back(*launched);
         clock_.sleepFor(kLaunchPause);
     }
     // The second launch is looked at too, so a server that did come up is never reported as failed.
-    if (!running && !isRunning(server.executable)) return false;
+    if (!running && !isRunning(server.executable, known)) return false;
 
     for (int i = 0; i < kListenWaits && ConfigSetting::checkPort(port); ++i) {
-        if (!isRunning(server.executable)) break;  // it ended: no use waiting for its port
+        if (!isRunning(server.executable, known)) break;  // it ended: no use waiting for its port
         QUILLON_DEBUG("wait " + server.label + " process is running, i = " + std::to_string(i));
         clock_.sleepFor(kLaunchPause);
     }
-    return isRunning(server.executable);
+    return isRunning(server.executable, known);
 }
 
 bool SWManager::startWaitress(const std::string& port) {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +83,9 @@ private:
     bool startOn(const std::string& word, const std::string& port);
     void storePort(const std::string& word, const std::string& port, const std::string& stored);
     bool isRunning(const std::string& executable) const;
+    // The same answer, asking the processes KNOWN first: one of them still
+    // started from EXECUTABLE settles it without reading the whole table.
+    bool isRunning(const std::string& executable, const std::vector<pid_t>& known) const;
     bool waitUntilGone(const std::vector<pid_t>& pids);
     void runStopTool(const std::string& tool, const std::vector<std::string>& arguments);
 

@@ -53,12 +53,13 @@ enum class RequestVariant {
 // A key the input must carry: present and not empty (a text of at least one
 // character, a list or object of at least one element), with present() only
 // present, with wholeNumber() a whole number or a text that holds one (such
-// as "1" or "-2", nothing else around it).
+// as "1" or "-2", nothing else around it), with textOnly() a text (not empty).
 struct RequiredKey {
     RequiredKey(const char* name) : key(name) {}  // NOLINT: rows list plain names
     const char* key;
     bool mayBeEmpty = false;
     bool wholeNumber = false;
+    bool text = false;
 };
 inline RequiredKey present(const char* name) {
     RequiredKey required(name);
@@ -68,6 +69,11 @@ inline RequiredKey present(const char* name) {
 inline RequiredKey wholeNumber(const char* name) {
     RequiredKey required(name);
     required.wholeNumber = true;
+    return required;
+}
+inline RequiredKey textOnly(const char* name) {
+    RequiredKey required(name);
+    required.text = true;
     return required;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dictionary/description.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace platform::logwriter {
@@ -138,9 +139,18 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
             continue;
         }
         const LogArg& arg = args[next++];
+        const bool plain = spec.size() == 1;  // no flags, width or precision
         switch (conversion) {
             case 'd':
-            case 'i': appendPrintf(out, spec, "ll", conversion, arg.asSigned()); break;
+            case 'i':
+                if (plain) {
+                    char digits[24];
+                    const char* end = std::to_chars(digits, digits + sizeof digits, arg.asSigned()).ptr;
+                    out.append(digits, static_cast<size_t>(end - digits));
+                } else {
+                    appendPrintf(out, spec, "ll", conversion, arg.asSigned());
+                }
+                break;
             case 'o':
             case 'u':
             case 'x':
@@ -151,7 +161,10 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
             case '@':
             case 's':
             case 'S':
-                if (spec.size() == 1)
+                if (plain && arg.kind() == LogArg::Kind::Text &&
+                    (maxValueLength == 0 || arg.textView().size() <= maxValueLength))
+                    out += arg.textView();
+                else if (plain)
                     out += cutForLog(arg.asText(), maxValueLength);
                 else
                     appendPrintf(out, spec, "", 's', cutForLog(arg.asText(), maxValueLength).c_str());

@@ -44,6 +44,8 @@ public:
     double asReal() const;
     // The value as %@ prints it.
     std::string asText() const;
+    // A text's own characters, without a copy; empty for other kinds.
+    std::string_view textView() const { return kind_ == Kind::Text ? text_ : std::string_view(); }
     const void* asPointer() const { return kind_ == Kind::Pointer ? pointer_ : nullptr; }
 
 private:

@@ -175,7 +175,7 @@ void LogWriter::setCreationTimeReader(CreationTimeReader reader) {
     creationTime_ = reader ? std::move(reader) : CreationTimeReader(fileCreationTime);
 }
 
-std::string LogWriter::stamp() {
+const std::string& LogWriter::stamp() {
     auto now = clock_.wallNow();
     std::int64_t second = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     if (second == stampSecond_) return stampText_;
@@ -268,7 +268,12 @@ void LogWriter::tell(int level, const char* file, int line, const char* function
         if (path_.empty()) return;
         int fd = logDescriptor(!form_.appendOnly);
         if (fd < 0 || !on) return;
-        std::string text = "[" + stamp() + "] " + body;
+        std::string text;
+        text.reserve(body.size() + 40);
+        text += '[';
+        text += stamp();
+        text += "] ";
+        text += body;
         bool written;
         {
             // A line reaches the file whole or not at all: what a short write

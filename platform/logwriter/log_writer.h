@@ -129,7 +129,7 @@ public:
     void setCreationTimeReader(CreationTimeReader reader);
 
 private:
-    std::string stamp();
+    const std::string& stamp();  // the current second's, kept between lines
     // Under mutex_: the descriptor of the log file, opened or re-opened as the
     // path now names it; -1 when nothing may be written.
     int logDescriptor(bool create);

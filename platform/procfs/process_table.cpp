@@ -38,14 +38,18 @@ std::optional<std::vector<ProcessInfo>> runningProcesses() {
     auto ids = processIds();
     if (!ids) return std::nullopt;
     std::vector<ProcessInfo> found;
-    for (pid_t pid : *ids) {
-        auto args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (!args) continue;
-        std::string first = args->substr(0, args->find('\0'));
-        if (first.empty()) continue;
-        found.push_back({pid, std::move(first)});
-    }
+    for (pid_t pid : *ids)
+        if (auto executable = processExecutable(pid)) found.push_back({pid, std::move(*executable)});
     return found;
+}
+
+std::optional<std::string> processExecutable(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    auto args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!args) return std::nullopt;
+    std::string first = args->substr(0, args->find('\0'));
+    if (first.empty()) return std::nullopt;
+    return first;
 }
 
 std::optional<ProcessStatus> processStatus(pid_t pid) {

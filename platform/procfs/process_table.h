@@ -23,6 +23,10 @@ struct ProcessInfo {
 // cannot be listed.
 std::optional<std::vector<ProcessInfo>> runningProcesses();
 
+// PID's argv[0] as runningProcesses() would list it; nothing when the
+// process has ended, is a zombie or kernel thread, or hides its arguments.
+std::optional<std::string> processExecutable(pid_t pid);
+
 // The ids of all processes, zombies and kernel threads included, in pid
 // order; none when /proc cannot be listed.
 std::optional<std::vector<pid_t>> processIds();

@@ -128,7 +128,10 @@ TEST(ProcessTable, ListsThisProcessByItsArgv0) {
     auto self = std::find_if(all->begin(), all->end(), [](auto& p) { return p.pid == getpid(); });
     ASSERT_NE(self, all->end());
     EXPECT_NE(self->executable.find("platform_tests"), std::string::npos) << self->executable;
+    EXPECT_EQ(platform::processExecutable(getpid()), self->executable);
     EXPECT_FALSE(platform::processGone(getpid()));
+    EXPECT_FALSE(platform::processExecutable(0));
+    EXPECT_FALSE(platform::processExecutable(-1));
 }
 
 TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
@@ -150,6 +153,7 @@ TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
     ASSERT_TRUE(zombie);
     EXPECT_EQ(zombie->state, 'Z');
     EXPECT_EQ(zombie->parent, getpid());
+    EXPECT_FALSE(platform::processExecutable(child));  // a zombie's arguments are gone, as in the list
     ids = platform::processIds();
     EXPECT_NE(std::find(ids->begin(), ids->end(), child), ids->end());
     ASSERT_EQ(waitpid(child, nullptr, 0), child);

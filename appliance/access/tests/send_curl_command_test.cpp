@@ -3,7 +3,6 @@
 #include "appliance/access/trust_setting.h"
 #include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
-#include "platform/process/child_process.h"
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"
 #include "testing/private_network.h"
@@ -44,6 +43,7 @@ protected:
         appliance.addAccount("admin", "pw");
         ASSERT_EQ(appliance.start(), "");
     }
+    void TearDown() override { platform::setFixedPath("curl", ""); }  // a wrapper or a missing tool
     std::string login() {
         json r = SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/service/dsuser/login", "POST", kJsonHeader,
                                                   R"({"id":"admin","passwd":"pw"})");
@@ -196,13 +196,18 @@ TEST_F(SendCurlCommandTest, NothingReturnedAndNetworkUnreachable) {
     EXPECT_EQ(SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/service/dsuser/login", "POST", kJsonHeader,
                                                "{}"),
               nothing);
-    // No route to the address: only 127.0.0.1 stays local in this namespace.
-    platform::ChildSpec ip;
-    ip.program = "/usr/bin/ip";
-    ip.arguments = {"route", "del", "local", "127.0.0.0/8", "dev", "lo", "table", "local"};
-    ASSERT_TRUE(platform::runChild(ip).succeeded());
+    // No route to the address: only 127.0.0.1 stays local in this namespace
+    // until the route comes back for the cases after this one.
+    const std::vector<std::string> localRoute = {"local", "127.0.0.0/8", "dev", "lo", "proto", "kernel",
+                                                 "scope", "host", "src", "127.0.0.1", "table", "local"};
+    std::vector<std::string> del = {"route", "del"};
+    del.insert(del.end(), localRoute.begin(), localRoute.end());
+    ASSERT_TRUE(testing_support::runIp(del));
     EXPECT_EQ(SendCurlCommand::sendCurlCommand("https://127.0.0.7/x", "POST", kJsonHeader, "{}"),
               (json{{"httpCode", 4259896}, {"httpDesc", "Network is unreachable"}}));
+    std::vector<std::string> add = {"route", "add"};
+    add.insert(add.end(), localRoute.begin(), localRoute.end());
+    ASSERT_TRUE(testing_support::runIp(add));
     // A tool that cannot start returns nothing either.
     platform::setFixedPath("curl", (dir / "missing-curl").string());
     EXPECT_EQ(SendCurlCommand::sendCurlCommand(appliance.baseUrl() + "/x", "POST", kJsonHeader, "{}"), nothing);

@@ -117,6 +117,13 @@ TEST_F(UserAccountTest, RequiredKeysAndUnknownAppliancesSendNothing) {
         EXPECT_EQ(client->setAccountBinding({{"wwn", kWwn}, {"username", "u"}, {"dev_id", "d"}, {"accept", accept}}),
                   refused)
             << accept.dump();
+    // A new password of another type would reach the appliance and then be
+    // stored as the empty text.
+    for (const json& password : {json(123456), json(true), json::array({"n"}), json{{"p", "n"}}})
+        EXPECT_EQ(client->changeNASUserPassword({{"wwn", kWwn}, {"username", "admin"}, {"new_passwd", password}}),
+                  refused)
+            << password.dump();
+    EXPECT_EQ(storedEntry()["nas_password"], "pw");
     EXPECT_TRUE(appliance.requests().empty());
 }
 

@@ -108,6 +108,18 @@ TEST_F(MountRecordsTest, RefreshFollowsTheMountTable) {
     EXPECT_EQ(client->getNASMountStatus({{"wwn", kWwn}})["data"], storedRecords());
 }
 
+// A share folder of the group folder (made by another component) stays the
+// record's mount point while the share is mounted.
+TEST_F(MountRecordsTest, AMountPointInTheShareFolderIsKept) {
+    const std::string shareFolder = group_ + "ShareFolder/Media";
+    storeMountEntry({record(1, "NASFolder", "Media", {{"mount_point", shareFolder}})});
+    offer("nas_user_perm_list", json::array({folderOffer(1, "Media")}));
+    mountFromOutside("Media");
+    client->updateMountPoint({{"wwn", kWwn}});
+    EXPECT_EQ(storedRecord(1, "NASFolder")["mount_status"], 1);
+    EXPECT_EQ(storedRecord(1, "NASFolder")["mount_point"], shareFolder);
+}
+
 TEST_F(MountRecordsTest, ReadsAndEditsOfTheList) {
     EXPECT_TRUE(client->getMountVolume(json::object()).is_null());
     EXPECT_TRUE(client->getMountVolume({{"wwn", "unknown"}}).is_null());

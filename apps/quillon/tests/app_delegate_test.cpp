@@ -28,6 +28,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,25 @@ protected:
     bool stackListens() {
         auto ports = listening();
         return ports.count(9300) && ports.count(9350) && ports.count(9500);
+    }
+    // Whether some socket here holds an established TCP connection to PORT
+    // (the kernel's tables: state 01, remote port in hex).
+    bool connectedTo(int port) {
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            std::ifstream in(table);
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line)) {
+                std::istringstream fields(line);
+                std::string slot, local, remote, state;
+                fields >> slot >> local >> remote >> state;
+                auto colon = remote.rfind(':');
+                if (state == "01" && colon != std::string::npos &&
+                    std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+                    return true;
+            }
+        }
+        return false;
     }
     int pidOf(SWManager& sw, const fs::path& program) {
         json found = sw.getProcessByProcesName(program.string());
@@ -235,6 +255,9 @@ TEST_F(Quillon, TheProgramTellsDeviceEventsAndQuitsOnSigterm) {
     auto pid = platform::startChild(spec, &error, [&](const platform::ChildResult& r) { status = r.exitStatus; });
     ASSERT_TRUE(pid) << error;
     ASSERT_TRUE(waitUntil([&] { return stackListens() && fs::exists(opened); }));
+    // The notifier registers after the page opens and connects once registered:
+    // a device change before that connection would pass unseen.
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(9500); }));
 
     {
         platform::devices::DeviceRegistry registry;
