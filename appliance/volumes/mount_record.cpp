@@ -4,6 +4,7 @@
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 #include "platform/fixed_paths.h"
+#include "platform/volumes/mount_line.h"
 #include "platform/volumes/smb_url.h"
 
 namespace fernlink {
@@ -27,7 +28,8 @@ std::string MountedVolume::share() const { return source.rfind("//", 0) == 0 ? s
 
 std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines) {
     std::vector<MountedVolume> volumes;
-    for (const std::string& line : lines) {
+    for (const std::string& toolLine : lines) {
+        const std::string line = platform::platformMountLine(toolLine);
         const std::string path = Fernlink_Curl::getMountPath(line);
         const std::size_t on = line.find(" on ");
         if (path.empty() || on == std::string::npos) continue;
@@ -69,6 +71,15 @@ std::optional<std::string> shareUnmountPath(const json& record, const std::vecto
         for (const MountedVolume& volume : table)
             if (volume.path == candidate) return candidate;
     }
+    // A mount point of another name ("NAME-1", when "NAME" was taken) that
+    // the table shows with this share as its source.
+    if (isShareMountPoint(mountPoint))
+        for (const MountedVolume& volume : table)
+            for (const std::string& n : names)
+                if (volume.path == mountPoint &&
+                    Fernlink_Curl::UnicodeDataNormalize(platform::lastPathComponent(volume.share()), 2) ==
+                        Fernlink_Curl::UnicodeDataNormalize(n, 2))
+                    return mountPoint;
     return std::nullopt;
 }
 

@@ -29,7 +29,8 @@ struct MountedVolume {
     std::string share() const;
 };
 
-// The volumes of the mount tool's lines (lines without a mount path left out).
+// The volumes of the mount tool's lines, in either line form of
+// platform::platformMountLine (lines without a mount path left out).
 std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines);
 // The mount table now; empty when the tool printed nothing.
 std::vector<MountedVolume> currentMountTable();
@@ -42,8 +43,10 @@ bool isShareMountPoint(const std::string& path);
 
 // Where RECORD's share is mounted by the mount table: its "mount_point" when
 // that path's last component is the share's name, else "mount_point/name";
-// the first of them that TABLE lists, and never the root itself. Nothing
-// when the table shows neither (the share is not mounted there).
+// the first of them that TABLE lists, else "mount_point" itself when TABLE
+// shows this share (by its source's name) there, as at "NAME-1"; never the
+// root itself. Nothing when the table shows none of them (the share is not
+// mounted there).
 std::optional<std::string> shareUnmountPath(const nlohmann::json& record, const std::vector<MountedVolume>& table);
 
 // The shares of RECORD as "portal/name" for each of ENTRY's portals

@@ -87,6 +87,7 @@ void Fernlink_Curl::mergeVolumeList(const json& input) {
     const json perm = nasUserPermList(input);
     if ((listed[kFolders] = resultOf(perm) == kNoError && hasResult(perm)))
         for (json offer : bodyList(perm)) {
+            if (!offer.is_object()) continue;
             offer["type"] = folderType(offer);
             offered.push_back(std::move(offer));
         }
@@ -96,6 +97,7 @@ void Fernlink_Curl::mergeVolumeList(const json& input) {
         const json reply = (this->*method)(input);
         if (!(listed[kind] = hasResult(reply) && resultOf(reply) == kNoError)) continue;
         for (json offer : bodyList(reply)) {
+            if (!offer.is_object()) continue;
             offer["type"] = kind == kThunderbolt ? "Thunderbolt3" : "USB";
             offered.push_back(std::move(offer));
         }
@@ -158,6 +160,7 @@ void Fernlink_Curl::updateMountPoint(const json& input) {
         bool changed = false;
         for (json& record : list) {
             if (table.empty()) break;
+            if (!record.is_object()) continue;
             const MountedVolume* found = nullptr;
             for (const std::string& source : shareSources(*entry, record))
                 for (const MountedVolume& volume : table)

@@ -45,7 +45,7 @@ std::optional<std::string> mountedAt(const std::string& share, const std::vector
     const std::string wanted = Fernlink_Curl::UnicodeDataNormalize(share, 2);
     for (const MountedVolume& volume : table) {
         const std::string source = volume.share();
-        const std::size_t at = source.find('@');
+        const std::size_t at = source.rfind('@', source.find('/'));  // a user name may hold "@"
         const std::string hostShare = at == std::string::npos ? source : source.substr(at + 1);
         if (Fernlink_Curl::UnicodeDataNormalize(hostShare, 2) == wanted && isShareMountPoint(volume.path))
             return volume.path;

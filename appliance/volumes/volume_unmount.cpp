@@ -89,7 +89,9 @@ json fernlink::unmountAllShares(Fernlink_Curl& client, const json& input) {
         const std::optional<json> entry = client.getSubsysInfoFromWWN(wwn);
         if (entry && entry->contains("wwn") && entry->contains("mount_volume")) {
             const std::vector<MountedVolume> table = currentMountTable();
-            for (json record : (*entry)["mount_volume"]) {
+            const json& records = (*entry)["mount_volume"];
+            for (json record : records.is_array() ? records : json::array()) {
+                if (!record.is_object()) continue;
                 if (integerValue(record.value("mount_status", json(0))) == 0) continue;
                 std::int64_t code = kNoError;
                 if (!hasValue(record, "mount_point")) {

@@ -344,10 +344,29 @@ bool SWManager::stopNginx() {
 bool SWManager::stopNginxForce() {
     QUILLON_DEBUG("stop nginx");
     std::string executable = nginxExecutable();
-    if (!executable.empty() && stopByPath(executable)) return true;
+    const bool stopped = !executable.empty() && stopByPath(executable);
+    stopOrphanedNginxWorkers();
+    if (stopped) return true;
     runStopTool("killall", {kNginxName});
     runStopTool("pkill", {"-f", kNginxName});
     return executable.empty() || !isRunning(executable);
+}
+
+// The daemonised master leads a session of its own with its workers; a
+// master killed outright leaves them running, still serving its ports. They
+// go by the bundle's name for nginx, in a session whose leader is gone.
+void SWManager::stopOrphanedNginxWorkers() {
+    std::vector<pid_t> orphans;
+    for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{})) {
+        auto status = platform::processStatus(pid);
+        if (status && !status->ended() && status->name == kNginxName && status->session != pid &&
+            status->session > 1 && platform::processGone(status->session))
+            orphans.push_back(pid);
+    }
+    if (orphans.empty()) return;
+    QUILLON_DEBUG("stop " + std::to_string(orphans.size()) + " nginx worker(s) whose master is gone");
+    for (pid_t pid : orphans) ::kill(pid, SIGTERM);
+    waitUntilGone(orphans);
 }
 
 bool SWManager::stopWaitress() {

@@ -79,6 +79,7 @@ private:
     bool startServer(const Server& server, const std::string& port);
     bool stopServer(const Server& server);
     bool stopByPath(const std::string& executable);
+    void stopOrphanedNginxWorkers();
     std::optional<bool> startOnFreePort(const std::string& word);
     bool startOn(const std::string& word, const std::string& port);
     void storePort(const std::string& word, const std::string& port, const std::string& stored);

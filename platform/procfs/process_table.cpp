@@ -57,9 +57,18 @@ std::optional<ProcessStatus> processStatus(pid_t pid) {
     if (!read) return std::nullopt;
     const std::string& stat = *read;
     // "pid (comm) S ppid ...": the state follows the last ')', as comm may hold any text.
-    auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
-    return ProcessStatus{stat[close + 2], static_cast<pid_t>(std::atol(stat.c_str() + close + 3))};
+    auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size())
+        return std::nullopt;
+    ProcessStatus status{};
+    status.state = stat[close + 2];
+    // Then the parent, the process group and the session.
+    char* rest = nullptr;
+    status.parent = static_cast<pid_t>(std::strtol(stat.c_str() + close + 3, &rest, 10));
+    std::strtol(rest, &rest, 10);
+    status.session = static_cast<pid_t>(std::strtol(rest, nullptr, 10));
+    status.name = stat.substr(open + 1, close - open - 1);
+    return status;
 }
 
 bool processGone(pid_t pid) {

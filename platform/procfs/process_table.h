@@ -34,12 +34,14 @@ std::optional<std::vector<pid_t>> processIds();
 struct ProcessStatus {
     char state;     // 'R', 'S', 'D', 'Z' (zombie), 'X' (dead), ...
     pid_t parent;
+    pid_t session = 0;  // the pid of its session's leader
+    std::string name;   // the kernel's name for it (at most 15 characters of the program's file name)
 
     // Ended, but not yet reaped by its parent.
     bool ended() const { return state == 'Z' || state == 'X'; }
 };
 
-// PID's state and parent from /proc/PID/stat; nothing when it has ended.
+// PID's state, parent, session and name from /proc/PID/stat; nothing when it has ended.
 std::optional<ProcessStatus> processStatus(pid_t pid);
 
 // True when the process PID has ended or is a zombie (left to be reaped).

@@ -143,6 +143,8 @@ TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
     ASSERT_TRUE(self);
     EXPECT_EQ(self->state, 'R');
     EXPECT_EQ(self->parent, getppid());
+    EXPECT_EQ(self->session, getsid(0));
+    EXPECT_EQ(self->name, "platform_tests");
 
     pid_t child = fork();
     ASSERT_GE(child, 0);

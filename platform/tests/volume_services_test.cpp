@@ -1,4 +1,5 @@
 #include "platform/fixed_paths.h"
+#include "platform/volumes/mount_line.h"
 #include "platform/volumes/smb_url.h"
 #include "platform/volumes/volume_services.h"
 #include "testing/temp_dir.h"
@@ -20,10 +21,24 @@ TEST(SmbUrl, PartsOfAShareUrl) {
     ASSERT_TRUE(share);
     EXPECT_EQ(share->host, "10.0.0.5");
     EXPECT_EQ(share->share, "My Share#1");
-    for (const char* bad : {"smb://10.0.0.5/", "smb:///Media", "http://h/Media", "smb://h/a%2Fb", "smb://h/a%2"})
+    for (const char* bad : {"smb://10.0.0.5/", "smb:///Media", "http://h/Media", "smb://h/a%2Fb", "smb://h/a%2",
+                            "smb://h/a%0Ab", "smb://h/a%0D", "smb://h/a%00", "smb://h/a%09b", "smb://h\n/a"})
         EXPECT_FALSE(platform::parseSmbUrl(bad)) << bad;
     EXPECT_EQ(platform::lastPathComponent("/Volumes/Media/"), "Media");
     EXPECT_EQ(platform::lastPathComponent("/"), "");
+}
+
+TEST(MountLine, TheLinuxToolsLineFormIsPutInTheMountCodesForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"//10.0.0.5/My Share on /Volumes/My Share type cifs (rw,username=jo,domain=DOM)",
+         "//DOM;jo@10.0.0.5/My Share on /Volumes/My Share (cifs, rw,username=jo,domain=DOM)"},
+        {"//10.0.0.5/Media on /Volumes/Media type smb3 (rw,username=jo)",
+         "//jo@10.0.0.5/Media on /Volumes/Media (smb3, rw,username=jo)"},
+        {"x on /tmp/a type b type tmpfs (rw)", "x on /tmp/a type b (tmpfs, rw)"},
+        {"//jo@10.0.0.5/Media on /Volumes/Media (smbfs, nodev)", "//jo@10.0.0.5/Media on /Volumes/Media (smbfs, nodev)"},
+        {"no mount here", "no mount here"},
+    };
+    for (const auto& [line, form] : cases) EXPECT_EQ(platform::platformMountLine(line), form) << line;
 }
 
 // The Linux mount hands the credentials over in an owner-only file that is
@@ -68,6 +83,30 @@ TEST(LinuxVolumeServices, MountCifsGetsTheCredentialsInAPrivateFile) {
     EXPECT_EQ(password, "password=pa ss");
     EXPECT_EQ(domain, "domain=DOM");
     EXPECT_FALSE(fs::exists(credentials));
+}
+
+// A user name or password that an owner-only credentials file cannot carry
+// (a line break would start a line of its own) is refused before the tool runs.
+TEST(LinuxVolumeServices, CredentialsWithALineBreakAreRefused) {
+    testing_support::TempDir dir;
+    const std::string ran = dir.file("ran");
+    const std::string tool = dir.file("mount.cifs");
+    std::ofstream(tool) << "#!/bin/sh\ntouch " << ran << "\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    platform::setFixedPath("mount_cifs", tool);
+    platform::setVolumeServices(nullptr);
+    for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
+             {"jo", "pw\nusername=root"}, {"jo\rx", "pw"}, {"jo", std::string("p\0w", 3)}}) {
+        platform::NetMountRequest request;
+        request.url = "smb://10.0.0.5/Media";
+        request.mountDirectory = dir.path();
+        request.user = user;
+        request.password = password;
+        EXPECT_NE(platform::volumeServices()->mountURLSync(request).status, 0);
+        EXPECT_FALSE(fs::exists(ran));
+        EXPECT_FALSE(fs::exists(dir.file("Media")));
+    }
+    platform::setFixedPath("mount_cifs", "");
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return out;
 }
 
+// A NUL, line break or other control character: it would break the mount
+// table's lines that name the share.
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<SmbShare> parseSmbUrl(std::string_view url) {
@@ -34,14 +42,13 @@ std::optional<SmbShare> parseSmbUrl(std::string_view url) {
     if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
     url.remove_prefix(kScheme.size());
     const std::size_t slash = url.find('/');
-    if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+    if (slash == std::string_view::npos || slash == 0 || hasControlCharacter(url.substr(0, slash))) return std::nullopt;
     SmbShare share;
     share.host = std::string(url.substr(0, slash));
     std::string_view rest = url.substr(slash + 1);
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     std::optional<std::string> decoded = percentDecoded(rest);
-    if (!decoded || decoded->empty() || decoded->find('/') != std::string::npos ||
-        decoded->find('\0') != std::string::npos)
+    if (!decoded || decoded->empty() || decoded->find('/') != std::string::npos || hasControlCharacter(*decoded))
         return std::nullopt;
     share.share = std::move(*decoded);
     return share;

@@ -14,7 +14,8 @@ struct SmbShare {
 };
 
 // The host and share of URL; nothing unless it is "smb://HOST/SHARE" with a
-// non-empty host and share (a share may not hold "/" or a NUL byte).
+// non-empty host and share (neither may hold a NUL, a line break or another
+// control character; a share may not hold "/").
 std::optional<SmbShare> parseSmbUrl(std::string_view url);
 
 // The last component of PATH ("/Volumes/Media" gives "Media"; trailing "/"

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,10 @@ public:
             domain = user.substr(0, cut);
             name = user.substr(cut + 1);
         }
+        // The file holds one "key=value" a line: a line break or NUL in a
+        // value cannot be handed over, so nothing is written.
+        for (const std::string* value : std::array<const std::string*, 3>{&name, &domain, &password})
+            if (value->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return;
         std::string text = "username=" + name + "\npassword=" + password + "\n";
         if (!domain.empty()) text += "domain=" + domain + "\n";
         if (writeAll(fd.get(), text)) path_ = file;

@@ -161,5 +161,48 @@ TEST_F(MountRecordsTest, ReadsAndEditsOfTheList) {
     EXPECT_NE(client->getNASFolderMountList({{"wwn", kWwn}})["result"], 0);
 }
 
+// The host's own mount tool prints "SOURCE on PATH type TYPE (OPTIONS)" with
+// the user among the options: its shares are found as the double's are, and
+// a user name holding "@" does not hide a mounted share.
+TEST_F(MountRecordsTest, TheHostsMountToolLineFormIsRead) {
+    const std::string tool = (root_ / "host-mount").string();
+    std::ofstream(tool) << "#!/bin/sh\n"
+                        << "echo 'proc on /proc type proc (rw,relatime)'\n"
+                        << "echo '//" << appliance.host() << "/My Share on " << root
+                        << "/My Share type cifs (rw,relatime,vers=3.1.1,username=admin,domain=DOM,uid=0)'\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    platform::setFixedPath("mount", tool);
+    offer("nas_user_perm_list", json::array({{{"id", 2}, {"foldername", "My Share"}, {"fullpath", "/share/Vol1/My Share"}}}));
+    storeMountEntry({record(2, "NASFolder", "My Share")});
+
+    client->getMountVolume({{"wwn", kWwn}});
+    EXPECT_EQ(storedRecord(2, "NASFolder")["mount_status"], 1);
+    EXPECT_EQ(storedRecord(2, "NASFolder")["mount_point"], root + "/My Share");
+    const json status = Fernlink_Curl::checkMountStatus("smb://" + appliance.host() + "/My Share");
+    EXPECT_EQ(status, json({{"mount_status", "1"}, {"mount_point", root + "/My Share"}}));
+
+    platform::setFixedPath("mount", CORVANE_BINARY_DIR "/testing/programs/corvane_mount_double");
+    const std::string media = mountFromOutside("Media", "jo@corp");
+    EXPECT_EQ(Fernlink_Curl::checkMountStatus("smb://" + appliance.host() + "/Media")["mount_point"], media);
+}
+
+// Appliance lists whose elements are not dictionaries, and a stored list that
+// is not a list, are passed over, never thrown on.
+TEST_F(MountRecordsTest, OddlyTypedListsArePassedOver) {
+    offer("nas_user_perm_list", json::array({"Media", 5, json::array()}));
+    offer("usb_dev_list", json::array({"x", {{"id", 3}, {"alias", "Disk1"}}}));
+    storeMountEntry({});
+    EXPECT_NO_THROW(client->getMountVolume({{"wwn", kWwn}}));
+    const json records = storedRecords();
+    ASSERT_EQ(records.size(), 1u) << records.dump();
+    EXPECT_EQ(records[0]["vol_name"], "Disk1");
+
+    storeEntry({{"mount_volume", "x"}, {"portals", json::array()}});
+    json reply;
+    EXPECT_NO_THROW(reply = client->unmountAllNASVolume({{"wwn", kWwn}}));
+    EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(reply["data"], json::array());
+}
+
 }  // namespace
 }  // namespace volumes_test

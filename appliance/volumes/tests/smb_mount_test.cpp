@@ -172,6 +172,23 @@ TEST_F(SmbMountTest, UnmountAllReportsEachShare) {
     EXPECT_EQ(client->unmountAllNASVolume({{"wwn", "unknown"}}), (json{{"result", 0}, {"resultStr", "no error"}, {"data", json::array()}}));
 }
 
+// A share that the mount put at "NAME-1" (a folder "NAME" was there already)
+// is unmounted there: the table shows the share at its stored mount point.
+TEST_F(SmbMountTest, AShareMountedAtANumberedPathIsUnmountedThere) {
+    fs::create_directories(root + "/Media");
+    folders(json::array({folder(1, "Media")}));
+    storeMountEntry({record(1, "NASFolder", "Media")});
+    ASSERT_EQ(mount(1, "NASFolder")["result"], 0);
+    ASSERT_EQ(storedRecord(1, "NASFolder")["mount_point"], root + "/Media-1");
+    client->setClock(platform::systemClock());
+
+    const json reply = client->unmountAllNASVolume({{"wwn", kWwn}});
+
+    EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(volumes->unmountRequests(), std::vector<std::string>{root + "/Media-1"});
+    for (const auto& row : volumes->rows()) EXPECT_NE(row.path, root + "/Media-1");
+}
+
 // A share unmounted while Quillon was not running loses its automatic mount
 // once its appliance answers; one that cannot be reached keeps it.
 TEST_F(SmbMountTest, AnUnmountSeenByTheDaemonSwitchesAutomaticMountingOff) {

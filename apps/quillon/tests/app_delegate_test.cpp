@@ -196,7 +196,8 @@ TEST_F(Quillon, KilledServersComeBackWithinTheWatchdogInterval) {
 }
 
 // Quit while the watchdog is starting a server: the start runs to its end
-// first, and the stop that follows takes that server too.
+// first, and the stop that follows takes that server too. nginx's master,
+// killed outright, leaves its workers serving its port: the stop ends them.
 TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     if (!haveNginx()) GTEST_SKIP() << "Debian's nginx is not installed";
     RUN_ISOLATED();
@@ -207,7 +208,9 @@ TEST_F(Quillon, QuitWhileTheWatchdogStartsAServerLeavesNothing) {
     int waitress = pidOf(*delegate.swmanager, resources / "quillon_waitress_server");
     size_t starts = readFile(group + "logs/quillon.txt").find("] start waitress");
     ::kill(waitress, SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !listening().count(9350); }));
+    ::kill(pidOf(*delegate.swmanager, resources / "nginx/sbin/webserver_nginx"), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !listening().count(9350) && !delegate.isProcessRunning("webserver_nginx"); }));
+    EXPECT_TRUE(listening().count(9300)) << "the workers outlive their master";
 
     loopClock.advance(30s);
     ASSERT_TRUE(waitUntil([&] {
@@ -225,6 +228,8 @@ TEST_F(Quillon, QuitFromTheMenuStopsEveryServer) {
     OpenAtEnd gate{loopClock};
     std::thread main([&] { app.run(delegate); });
     EXPECT_TRUE(waitUntil([&] { return app.isRunning() && stackListens(); }));
+    // The opener is the desktop's and is left to end on its own: let it end first.
+    EXPECT_TRUE(waitUntil([&] { return systemLogHas("URL opened successfully in a new window."); }));
     EXPECT_TRUE(delegate.menuItem && delegate.menuItem->title == "Quit");
     loopClock.release();
     if (!app.performMenuItem("Quit")) app.terminate();
