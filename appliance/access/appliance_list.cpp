@@ -119,9 +119,8 @@ json Fernlink_Curl::executeGetVeltrixNASListInCache(const json& found) {
             // (its session and credentials stay stored) and the new one listed.
             // A refresh that names no wwn confirms nothing and hides nothing.
             if (shown.contains("wwn") && textOf(shown, "wwn") != knownWwn) {
-                json hide = *known;
-                hide["show_device"] = "no";
-                updates.push_back(std::move(hide));
+                // Only the flag is written: a session stored meanwhile stays as it is.
+                updates.push_back({{"wwn", knownWwn}, {"show_device", "no"}});
                 json added = shown;
                 completeWith(added, "from_unicast", "yes");
                 updates.push_back(std::move(added));
@@ -244,8 +243,11 @@ json Fernlink_Curl::recallNASDevice(const json& input) {
             const json synced = syncIP2SubsystemDict(*entry);
             code = resultOf(synced);
             if (code == kNoError) {
-                json shown = synced["data"];
-                shown["show_device"] = "yes";
+                // What the re-check found, over the entry as stored now (not
+                // this object's cached copy, which may hold an older session).
+                const json& data = synced["data"];
+                json shown = {{"wwn", data["wwn"]}, {"show_device", "yes"}};
+                for (const char* key : {"ip", "portals", "link_status"}) shown[key] = data[key];
                 subsysSetting_->updateSingleSubsysData(shown);
             }
         }

@@ -9,6 +9,7 @@
 #include "fernlink/scan_veltrix_pro_by_slp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <optional>
 #include <thread>
@@ -20,6 +21,9 @@ using namespace fernlink;
 namespace {
 
 constexpr const char* kUnknownSpeed = "None";
+
+// How many portal re-checks of one appliance run at once.
+constexpr size_t kRecheckWidth = 64;
 
 // The address of a portal entry: the first of its address keys that names one.
 std::string addressOf(const json& entry) {
@@ -166,13 +170,18 @@ json Fernlink_Curl::syncIP2SubsystemDict(const json& entry) {
     if (!entry.is_object() || wwn.empty() || textOf(updated, "ip").empty() || !portals.is_array() || portals.empty()) {
         code = kInvalidDataBuffer;
     } else {
-        // One re-check per portal, all at once; each fills its own slot, so
-        // the list keeps the portals' order.
+        // The re-checks run side by side, at most kRecheckWidth at a time (a
+        // portal list can be as long as an SLP answer allows, and each
+        // re-check holds a socket); each fills its own slot, so the list
+        // keeps the portals' order.
         std::vector<json> slots(portals.size(), json::array());
         {
-            std::vector<std::jthread> checks;
-            for (size_t i = 0; i < portals.size(); ++i)
-                checks.emplace_back([this, &portals, &slots, &wwn, i] { updatePortals(portals[i], wwn, slots[i]); });
+            std::atomic<size_t> next{0};
+            std::vector<std::jthread> workers;
+            for (size_t w = 0; w < std::min(portals.size(), kRecheckWidth); ++w)
+                workers.emplace_back([this, &portals, &slots, &wwn, &next] {
+                    for (size_t i; (i = next++) < portals.size();) updatePortals(portals[i], wwn, slots[i]);
+                });
         }
         json rechecked = json::array();
         for (auto& slot : slots)

@@ -148,10 +148,18 @@ std::optional<json> mergeDiscovery(const json& stored, const json& records) {
     std::unordered_map<std::string, const json*> storedByWwn;  // the first stored entry of each wwn
     for (const json& s : stored)
         if (auto wwn = entryWwn(s)) storedByWwn.emplace(std::move(*wwn), &s);
+    std::unordered_map<std::string, std::size_t> mergedAt;  // wwn -> its entry in OUT
     for (const json& record : records) {
         const auto wwn = entryWwn(record);
         if (!wwn) continue;
         seen.insert(*wwn);
+        // A later record of the same wwn refines the entry already merged: one entry per appliance.
+        if (const auto at = mergedAt.find(*wwn); at != mergedAt.end()) {
+            for (const auto& [key, value] : defaultsTemplate().items())
+                changed = takeIfDifferent(out[at->second], key, record) || changed;
+            continue;
+        }
+        mergedAt.emplace(*wwn, out.size());
         json merged = defaultSubsysEntry(*wwn);
         const auto found = storedByWwn.find(*wwn);
         const json* storedEntry = found == storedByWwn.end() ? nullptr : found->second;

@@ -211,7 +211,8 @@ public:
     // portals were found, else "down"} to PORTALARRAY.
     void updatePortals(const nlohmann::json& portal, const std::string& wwn, nlohmann::json& portalArray);
 
-    // Re-checks every portal of ENTRY (a SubsysEntry) at once and returns
+    // Re-checks the portals of ENTRY (a SubsysEntry) side by side, at most 64
+    // at a time, and returns
     // {"result", "resultStr", "data": a copy of ENTRY with "portals", "ip"
     // and "link_status" updated}: 0 when a portal answered for the entry's
     // wwn (one at speed 1000 preferred), 8241 when none did ("link_status"

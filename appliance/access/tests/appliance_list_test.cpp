@@ -160,6 +160,37 @@ TEST_F(ApplianceList, AnotherWwnAtTheAddressHidesTheKnownApplianceAndKeepsItsCre
     expectNoSecrets(reply);
 }
 
+TEST_F(ApplianceList, AKnownApplianceAnsweringAtAnotherEntrysAddressIsStoredOnce) {
+    // The appliance of kOtherWwn, already known, now answers at kWwn's address.
+    storeKnown(kWwn, {{"from_unicast", "yes"}});
+    storeKnown(kOtherWwn, {{"from_unicast", "no"}, {"portals", {portal("127.0.0.3", "1000", "down")}}});
+    SlpAgent agent("127.0.0.2", {"service:cellhive://127.0.0.2"}, attributes(kOtherWwn, "127.0.0.2,1000"));
+    ASSERT_TRUE(agent.ready()) << agent.error();
+
+    client->executeGetVeltrixNASListInCache(json::array());
+    const json entries = SubsysSetting(group_).getAllSubsysData();
+    std::size_t copies = 0;
+    for (const auto& entry : entries) copies += entry.value("wwn", json()) == kOtherWwn;
+    EXPECT_EQ(copies, 1u) << entries.dump();
+    EXPECT_EQ(stored(kWwn)["show_device"], "no");
+    EXPECT_EQ(stored(kOtherWwn)["nas_password"], kSecretPassword);
+}
+
+TEST_F(ApplianceList, HidingKeepsASessionStoredWhileTheRefreshRan) {
+    storeKnown(kWwn, {{"from_unicast", "yes"}});
+    SlpAgent agent("127.0.0.2", {"service:cellhive://127.0.0.2"}, attributes(kOtherWwn, "127.0.0.2,1000"));
+    ASSERT_TRUE(agent.ready()) << agent.error();
+    // Another process logs in again while the portal is being probed.
+    appliance.onService("firmware_info", [this](const testing_support::RecordedRequest&) {
+        SubsysSetting(group_).updateSingleSubsysData({{"wwn", kWwn}, {"nas_token", "fresh-token"}});
+        return CannedReply::json({{"result", 0}, {"nasinfo", {{"fw_build_ver", "1"}, {"fw_api_ver", "1"}}}});
+    });
+
+    client->executeGetVeltrixNASListInCache(json::array());
+    EXPECT_EQ(stored(kWwn)["show_device"], "no");
+    EXPECT_EQ(stored(kWwn)["nas_token"], "fresh-token");
+}
+
 TEST_F(ApplianceList, ARefreshThatNamesNoWwnHidesNothing) {
     // No SLP agent answers the unicast query: the appliance is listed down,
     // under its own wwn, and stays visible.
@@ -255,8 +286,11 @@ TEST_F(ApplianceList, RecallShowsAnApplianceAgainOnlyWhenItAnswers) {
 
     SlpAgent agent("127.0.0.2", {"service:cellhive://127.0.0.2"}, attributes(kWwn, "127.0.0.2,1000"));
     ASSERT_TRUE(agent.ready()) << agent.error();
+    // Another process logs in meanwhile; this client's cache still holds the old session.
+    SubsysSetting(group_).updateSingleSubsysData({{"wwn", kWwn}, {"nas_token", "fresh-token"}});
     reply = client->recallNASDevice({{"wwn", kWwn}});
     EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(stored(kWwn)["nas_token"], "fresh-token");
     ASSERT_EQ(reply["data"].size(), 1u);
     EXPECT_EQ(stored(kWwn)["show_device"], "yes");
     EXPECT_EQ(stored(kWwn)["link_status"], "up");

@@ -10,9 +10,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -214,6 +216,29 @@ TEST_F(PortalRecheck, PrefersThePortalAt1000AndReportsWhenNoneAnswers) {
         EXPECT_EQ(client->syncIP2SubsystemDict(incomplete)["result"], 1030) << missing;
     }
     EXPECT_EQ(client->syncIP2SubsystemDict(json())["result"], 1030);
+}
+
+TEST_F(PortalRecheck, ALongPortalListStaysWithinTheDescriptorLimit) {
+    // 200 portals where nothing answers and the appliance's own last: the
+    // re-checks may not all hold a socket at once.
+    testing_support::SlpAgent x("127.0.0.6", {"service:cellhive://127.0.0.6"}, attributes(kWwn));
+    ASSERT_TRUE(x.ready());
+    json entry = client->subsysSetting().setDefaultSubsysData(kWwn);
+    entry["ip"] = "127.0.0.6";
+    for (int i = 0; i < 200; ++i)
+        entry["portals"].push_back(portal(("127.0.1." + std::to_string(i + 1)).c_str(), "1000", "up"));
+    entry["portals"].push_back(portal("127.0.0.6", "10000", "up"));
+
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(open + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const json reply = client->syncIP2SubsystemDict(entry);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(reply["data"]["ip"], "127.0.0.6");
 }
 
 }  // namespace
