@@ -86,12 +86,14 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
 }
 
 bool updateRegistryFile(const std::string& path,
-                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change) {
+                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change,
+                        platform::KnownFile* known) {
     makeFolder(path);
     bool written = false;
-    auto update = [&](nlohmann::json& content) {
-        FileRead read = content.is_null() ? FileRead{stateWithoutContent(path), {}}
-                                          : asRegistry({FileState::Parsed, std::move(content)});
+    auto update = [&](nlohmann::json& content, bool unchanged) {
+        FileRead read = unchanged           ? FileRead{FileState::Unchanged, {}}
+                        : content.is_null() ? FileRead{stateWithoutContent(path), {}}
+                                            : asRegistry({FileState::Parsed, std::move(content)});
         std::optional<nlohmann::json> next = change(read);
         if (!next) return false;
         if ((read.state == FileState::Damaged || read.state == FileState::Unreadable) && !keepAside(path, Aside::SecondName))
@@ -100,13 +102,15 @@ bool updateRegistryFile(const std::string& path,
         written = true;
         return true;
     };
+    platform::KnownFile none;
+    platform::KnownFile& file = known ? *known : none;
     std::string error;
-    bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
+    bool ok = platform::updateKnownJsonFile(path, update, file, &error, kOwnerOnly, platform::Links::Refuse);
     FileRead unreadable{FileState::Unreadable, {}};
     if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change(unreadable)) {
         // A file that cannot even be opened to be locked (or a link): keep it aside, then update anew.
         ok = keepAside(path, Aside::Move) &&
-             platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
+             platform::updateKnownJsonFile(path, update, file, &error, kOwnerOnly, platform::Links::Refuse);
     }
     if (!ok) {
         iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);
