@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -104,71 +105,89 @@ const json& SubsysSetting::reloadLocked() {
     return d_->subsysList;
 }
 
+namespace {
+
+// The text "wwn" of ENTRY where it stands, or null.
+const std::string* wwnOf(const json& entry) {
+    auto it = entry.find("wwn");
+    return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
+
 void SubsysSetting::decipherInPlace(json& list, ReadPasswords* read) {
     if (!list.is_array()) return;
     for (json& entry : list) {
         if (!entry.is_object()) continue;
+        // The texts of the first entry of each wwn that holds any.
         std::vector<std::tuple<std::string, json, std::string>>* texts = nullptr;
-        if (read) {
-            if (auto wwn = fernlink::entryWwn(entry)) {
-                auto [at, first] = read->byWwn.try_emplace(std::move(*wwn));
-                if (first) texts = &at->second;
-            }
-        }
+        bool looked = false;
         for (std::string_view keyView : fernlink::kPasswordKeys) {
-            auto it = entry.find(std::string(keyView));
-            if (it == entry.end() || !it->is_string()) continue;
+            auto it = entry.find(keyView);
+            if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) continue;
             std::string stored = it->get<std::string>();
-            if (!stored.empty()) *it = d_->cipher.decrypt(stored).value_or("");
+            *it = d_->cipher.decrypt(stored).value_or("");
+            if (read && !looked) {
+                looked = true;
+                if (const std::string* wwn = wwnOf(entry)) {
+                    auto [at, first] = read->byWwn.try_emplace(*wwn);
+                    if (first) texts = &at->second;
+                }
+            }
             if (texts) texts->emplace_back(std::string(keyView), *it, std::move(stored));
         }
     }
 }
 
-std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const ReadPasswords* read,
-                                                   ReadPasswords* written, std::string& failedWwn) {
-    json out = json::array();
-    for (json entry : plainList) {
-        const auto wwn = fernlink::entryWwn(entry);
-        if (!wwn) {
-            out.push_back(std::move(entry));
-            continue;
-        }
+bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswords* written,
+                               std::vector<std::pair<json*, json>>& plainValues, std::string& failedWwn) {
+    for (json& entry : list) {
+        if (!entry.is_object()) continue;
+        const std::string* wwn = nullptr;
+        bool looked = false;
+        const std::vector<std::tuple<std::string, json, std::string>>* texts = nullptr;
         std::vector<std::tuple<std::string, json, std::string>>* noted = nullptr;
-        if (written) {
-            auto [at, first] = written->byWwn.try_emplace(*wwn);
-            if (first) noted = &at->second;
-        }
-        // The stored text of every password the caller did not change is
-        // kept (also one that did not decipher).
-        static const std::vector<std::tuple<std::string, json, std::string>> kNone;
-        const auto* texts = &kNone;
-        if (read)
-            if (auto at = read->byWwn.find(*wwn); at != read->byWwn.end()) texts = &at->second;
+        bool noteLooked = false;
         for (std::string_view keyView : fernlink::kPasswordKeys) {
-            const std::string key(keyView);
-            auto it = entry.find(key);
+            auto it = entry.find(keyView);
             if (it == entry.end() || !it->is_string()) continue;
-            json plain = noted ? *it : json();
-            bool kept = false;
-            for (const auto& [readKey, plainValue, storedText] : *texts) {
-                if (readKey != key || plainValue != *it) continue;
-                *it = storedText;
-                kept = true;
+            if (!looked) {
+                looked = true;
+                wwn = wwnOf(entry);
+                if (!wwn) break;  // an entry without a wwn is stored as it is
+                if (read)
+                    if (auto at = read->byWwn.find(*wwn); at != read->byWwn.end()) texts = &at->second;
             }
-            if (!kept && !it->get_ref<const std::string&>().empty()) {
+            // The stored text of every password the caller did not change is
+            // kept (also one that did not decipher).
+            const std::string* stored = nullptr;
+            if (texts)
+                for (const auto& [readKey, plainValue, storedText] : *texts)
+                    if (readKey == keyView && plainValue == *it) stored = &storedText;
+            std::string text;
+            if (stored) {
+                text = *stored;
+            } else if (!it->get_ref<const std::string&>().empty()) {
                 auto cipherText = d_->cipher.encrypt(it->get_ref<const std::string&>());
                 if (!cipherText) {
                     failedWwn = *wwn;
-                    return std::nullopt;
+                    return false;
                 }
-                *it = *cipherText;
+                text = std::move(*cipherText);
+            } else {
+                continue;  // empty, and stored empty
             }
-            if (noted) noted->emplace_back(key, std::move(plain), it->get<std::string>());
+            json plain = std::exchange(*it, json(text));
+            if (written && !noteLooked) {
+                noteLooked = true;
+                auto [at, first] = written->byWwn.try_emplace(*wwn);
+                if (first) noted = &at->second;
+            }
+            if (noted) noted->emplace_back(std::string(keyView), plain, std::move(text));
+            plainValues.emplace_back(&*it, std::move(plain));
         }
-        out.push_back(std::move(entry));
     }
-    return out;
+    return true;
 }
 
 template <class Merge>
@@ -177,22 +196,23 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     if (d_->settingFilePath.empty()) return;
     // While the file is still the one the cache holds (checked under the
     // file's lock), the cache is merged and nothing is read; otherwise one
-    // parse and one decipher pass in place. Then a merge in place and one
-    // encipher pass into the list that is written: the whole list is copied
-    // once, for the file, while the plain one becomes the cache.
-    json plain;
+    // parse and one decipher pass in place. Then a merge in place, and the
+    // stored texts of the passwords put in for the write and taken out again
+    // after it: the list is never copied.
+    json list;
     ReadPasswords texts;
-    bool refresh = false;     // PLAIN and TEXTS are what the file holds
+    std::vector<std::pair<json*, json>> plainValues;
+    bool refresh = false;      // LIST and TEXTS are what the file holds
     bool fromDamaged = false;  // ... of a damaged file, which is kept aside before a write
-    bool changed = false;     // the merge changed the list
-    bool cacheTaken = false;  // the cache was moved into the merge
+    bool changed = false;      // the merge changed the list
+    bool cacheTaken = false;   // the cache was moved into the merge
     const bool written = fernlink::updateRegistryFile(
         d_->settingFilePath,
-        [&](fernlink::FileRead& read) {
+        [&](fernlink::FileRead& read) -> const json* {
             const bool unchanged = read.state == fernlink::FileState::Unchanged;
             const bool parsed = read.state == fernlink::FileState::Parsed;
+            plainValues.clear();
             ReadPasswords passwords;
-            json list;
             if (unchanged) {
                 list = std::move(d_->subsysList);
                 passwords = std::move(d_->sourceTexts);
@@ -205,25 +225,23 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
             refresh = unchanged || parsed || fromDamaged;
             changed = merge(list);
             if (!changed) {
-                plain = std::move(list);
                 texts = std::move(passwords);
-                return std::optional<json>();
+                return nullptr;
             }
+            texts.byWwn.clear();
             std::string failedWwn;
-            std::optional<json> enciphered = encipherForFile(list, &passwords, &texts, failedWwn);
-            if (!enciphered) {
+            if (!storeTexts(list, &passwords, &texts, plainValues, failedWwn)) {
                 iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
                           "cannot encipher the passwords of wwn %@ (no host identity); registry not written",
                           failedWwn);
-                refresh = false;
-                return enciphered;
+                return nullptr;
             }
-            plain = std::move(list);
-            return enciphered;
+            return &list;
         },
         &d_->source);
+    for (auto& [slot, plain] : plainValues) *slot = std::move(plain);
     if (written) {
-        d_->subsysList = std::move(plain);
+        d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);
     } else if (changed) {
         // Merged but not written: the cache stays what the file holds.
@@ -233,7 +251,7 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
             reloadLocked();
         }
     } else if (refresh) {
-        d_->subsysList = std::move(plain);
+        d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);
         if (fromDamaged) d_->forgetSource();
     } else {
@@ -293,11 +311,12 @@ int SubsysSetting::removeSubsysData(const json& entry) {
     // Entries as stored: the kept ones are written back with their texts untouched.
     json kept;
     d_->forgetSource();  // the entries are taken as stored, from the file
-    const bool written = fernlink::updateRegistryFile(d_->settingFilePath, [&](const fernlink::FileRead& read) {
-        std::optional<json> next;
-        if (read.state == fernlink::FileState::Parsed) next = fernlink::withoutEntry(read.value, *wwn);
-        if (next) kept = *next;
-        return next;
+    const bool written = fernlink::updateRegistryFile(d_->settingFilePath, [&](const fernlink::FileRead& read) -> const json* {
+        if (read.state != fernlink::FileState::Parsed) return nullptr;
+        std::optional<json> next = fernlink::withoutEntry(read.value, *wwn);
+        if (!next) return nullptr;
+        kept = std::move(*next);
+        return &kept;
     });
     if (!written) return kRemovedNothing;
     d_->subsysList = DescryptPwdInSubsyArray(kept);
@@ -365,8 +384,11 @@ json SubsysSetting::getFWOnlineUpdateData() {
 
 std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
     if (!list.is_array()) return json::array();
+    json out = list;
+    std::vector<std::pair<json*, json>> plainValues;
     std::string failedWwn;
-    return encipherForFile(list, nullptr, nullptr, failedWwn);
+    if (!storeTexts(out, nullptr, nullptr, plainValues, failedWwn)) return std::nullopt;
+    return out;
 }
 
 json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FERNLINK_API SubsysSetting {
@@ -122,13 +123,14 @@ private:
     // Deciphers every password of LIST where it stands, noting in READ (when
     // given) what the file held for the first entry of each wwn.
     FERNLINK_LOCAL void decipherInPlace(nlohmann::json& list, ReadPasswords* read);
-    // PLAIN_LIST as the file holds it: a password unchanged since READ keeps
-    // its stored text, others are enciphered; WRITTEN (when given) notes the
-    // texts of the result as READ notes those of a file. Nothing (and
-    // FAILED_WWN) when one cannot be.
-    FERNLINK_LOCAL std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList,
-                                                                 const ReadPasswords* read, ReadPasswords* written,
-                                                                 std::string& failedWwn);
+    // LIST as the file holds it, in place: a password unchanged since READ
+    // gets its stored text back, others are enciphered; each plain value
+    // replaced goes to PLAINVALUES with its place, and WRITTEN (when given)
+    // notes the texts as READ notes those of a file. False (and FAILED_WWN)
+    // when one cannot be enciphered.
+    FERNLINK_LOCAL bool storeTexts(nlohmann::json& list, const ReadPasswords* read, ReadPasswords* written,
+                                   std::vector<std::pair<nlohmann::json*, nlohmann::json>>& plainValues,
+                                   std::string& failedWwn);
 
     std::unique_ptr<Impl> d_;
 };

@@ -232,7 +232,7 @@ void KnownFile::forget() {
 }
 
 bool updateKnownJsonFile(const std::string& path,
-                         const std::function<bool(nlohmann::json& content, bool unchanged)>& change,
+                         const std::function<const nlohmann::json*(nlohmann::json& content, bool unchanged)>& change,
                          KnownFile& known, std::string* error, std::optional<unsigned> mode, Links links) {
     FileLock lock;
     if (!lock.acquire(path, error, mode, links)) {
@@ -247,7 +247,8 @@ bool updateKnownJsonFile(const std::string& path,
         std::string text;
         if (readToEnd(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
     }
-    if (!change(content, unchanged)) {
+    const nlohmann::json* next = change(content, unchanged);
+    if (!next) {
         if (lock.dropIfMadeForLock()) {
             known.forget();
         } else if (!unchanged) {
@@ -258,7 +259,7 @@ bool updateKnownJsonFile(const std::string& path,
         }
         return true;
     }
-    if (replaceFile(path, jsonFileText(content), error, mode, &known)) return true;
+    if (replaceFile(path, jsonFileText(*next), error, mode, &known)) return true;
     known.forget();
     return false;
 }

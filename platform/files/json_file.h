@@ -79,11 +79,14 @@ private:
 // updateJsonFile for a caller that keeps its own copy of what it read or
 // wrote last: when the locked file is still KNOWN, it is not read and CHANGE
 // gets null content with UNCHANGED true (the caller's copy is the content);
-// otherwise as updateJsonFile, UNCHANGED false. On return KNOWN is the file
-// as read or as written; it is forgotten when the update failed or left no
-// file. A caller whose copy does not follow the file forgets it itself.
+// otherwise CHANGE gets the content as updateJsonFile's does, UNCHANGED
+// false. CHANGE returns the value to write (CONTENT or one of the caller's
+// own, which is not copied), or null to leave the file as it is. On return
+// KNOWN is the file as read or as written; it is forgotten when the update
+// failed or left no file. A caller whose copy does not follow the file
+// forgets it itself.
 bool updateKnownJsonFile(const std::string& path,
-                         const std::function<bool(nlohmann::json& content, bool unchanged)>& change,
+                         const std::function<const nlohmann::json*(nlohmann::json& content, bool unchanged)>& change,
                          KnownFile& known, std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt,
                          Links links = Links::Follow);
 
