@@ -1,10 +1,7 @@
 #include "platform/files/fd_io.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <cerrno>
 
@@ -34,34 +31,6 @@ std::optional<std::string> readWholeFile(const std::string& path, Links links) {
         errno = err;
         return std::nullopt;
     }
-    return text;
-}
-
-std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
-    const int fd = openResumed(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> text;
-    struct stat st {};
-    int err = EINVAL;
-    if (::fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (S_ISREG(st.st_mode)) {
-        text.emplace();
-        char buffer[65536];
-        while (text->size() < limit) {
-            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
-            if (n == 0) break;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                err = errno;
-                text.reset();
-                break;
-            }
-            text->append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    if (!text) errno = err;
     return text;
 }
 

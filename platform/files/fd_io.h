@@ -29,11 +29,4 @@ enum class Links { Follow, Refuse };
 // (errno then says why).
 std::optional<std::string> readWholeFile(const std::string& path, Links links = Links::Follow);
 
-// The first LIMIT bytes (at most) of the regular file at PATH, for files that
-// anyone could put a FIFO, a device or an endless file in place of: it is
-// opened without blocking and without becoming the controlling terminal, and
-// anything but a regular file gives nothing (errno EINVAL), as does a file
-// that cannot be opened or read.
-std::optional<std::string> readRegularFile(const std::string& path, size_t limit);
-
 }  // namespace platform

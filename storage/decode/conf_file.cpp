@@ -1,8 +1,12 @@
 // The conf file reader and the test switch read through it.
 #include "storage/decode/conf_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/fd_io.h"
 #include "storage/decode/c_boundary.h"
 #include "tidecore/conf_file.h"
 #include "tidecore/result_codes.h"
@@ -69,6 +72,33 @@ bool forEachValue(const ConfFile* handle, const char* tag, const std::function<b
     return false;
 }
 
+// The first kMaxConfFileSize bytes of the regular file at PATH, opened
+// without waiting (a FIFO would hold the open up until a writer came) and
+// without taking a terminal over; nothing for anything else.
+std::optional<std::string> readRegularFile(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    while (text.size() < tidecore::decode::kMaxConfFileSize) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, tidecore::decode::kMaxConfFileSize - text.size()));
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
 }  // namespace
 
 namespace tidecore::decode {
@@ -90,7 +120,7 @@ uint32_t createConfFile(ConfFile** handle, const char* path) {
     return tidecore::cBoundary([&]() -> uint32_t {
         // A FIFO, a device or an endless file in its place must not hold the
         // caller up: only the first bytes of a regular file are read.
-        const std::optional<std::string> text = platform::readRegularFile(path, tidecore::decode::kMaxConfFileSize);
+        const std::optional<std::string> text = readRegularFile(path);
         if (!text) return I2_RC_FILE_IS_NOT_FOUND;
         return tidecore::decode::createConfFileFromText(handle, *text);
     });
