@@ -141,7 +141,8 @@ TEST(QueryComments, APlantedWrongCommentIsFound) {
          "i2_getSubsystemInfo"},
         {"another length", "0x0304, from the device, 10 s, 576 bytes", "0x0304, from the device, 10 s, 512 bytes",
          "i2_getSubsystemInfo"},
-        {"another check", "reqdata_checkReqParamGetChap", "reqdata_checkReqParamSetChap", "i2_iscsiGetChapRecord"},
+        {"another check", "the caller's length; reqdata_checkReqParamGetChap; CHAP request",
+         "the caller's length; reqdata_checkReqParamSetChap; CHAP request", "i2_iscsiGetChapRecord"},
     };
     const auto headers = publicHeaders();
     for (const Plant& plant : plants) {
