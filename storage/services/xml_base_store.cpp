@@ -63,10 +63,11 @@ struct Table {
     // blank, each after a line break.
     std::string text() const {
         std::string out(kXmlDeclaration);
+        NodeWriter writer;
         for (xmlNode* node = fragmentHolder(doc)->children; node; node = node->next) {
             if (xmlIsBlankNode(node)) continue;
             out += '\n';
-            out += serializeNode(node);
+            writer.append(out, node);
         }
         return out;
     }
@@ -283,12 +284,14 @@ uint32_t xmlBase_list(const char* folder, const char* table, const char* keyElem
         std::optional<Table> parsed;
         if (uint32_t rc = readTable(_concat_dir_file_xml(folder, table), table, parsed)) return rc;
         std::string joined;
+        NodeWriter writer;
         uint32_t matching = 0, joinedCount = 0;
         for (xmlNode* record : parsed->records) {
             if (!hasKey(record, keyElement, keyValue)) continue;
             const uint32_t number = matching++;
             if (number < start || (count != 0 && number - start >= count)) continue;
-            joined.append("\n").append(serializeNode(record));
+            joined.append("\n");
+            writer.append(joined, record);
             ++joinedCount;
         }
         if (uint32_t rc = handOver(joined, text)) return rc;

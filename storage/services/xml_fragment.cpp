@@ -33,7 +33,7 @@ XmlDoc parseFragment(std::string_view text) {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) return doc;
     doc.reset(xmlCtxtReadMemory(ctxt, wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
     if (!wellFormed || wrapped.size() > static_cast<size_t>(INT32_MAX)) doc.reset();
@@ -42,18 +42,28 @@ XmlDoc parseFragment(std::string_view text) {
 
 xmlNode* fragmentHolder(const XmlDoc& doc) { return doc ? xmlDocGetRootElement(doc.get()) : nullptr; }
 
+NodeWriter::NodeWriter() : buffer_(xmlBufferCreate()), save_(nullptr) {
+    if (buffer_) save_ = xmlSaveToBuffer(buffer_, "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (!save_) {
+        if (buffer_) xmlBufferFree(buffer_);
+        throw std::bad_alloc();
+    }
+}
+
+NodeWriter::~NodeWriter() {
+    xmlSaveClose(save_);
+    xmlBufferFree(buffer_);
+}
+
+void NodeWriter::append(std::string& out, xmlNode* node) {
+    if (xmlSaveTree(save_, node) < 0 || xmlSaveFlush(save_) < 0) throw std::bad_alloc();
+    out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer_)), static_cast<size_t>(xmlBufferLength(buffer_)));
+    xmlBufferEmpty(buffer_);
+}
+
 std::string serializeNode(xmlNode* node) {
     std::string out;
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (!buffer) throw std::bad_alloc();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    if (save) {
-        xmlSaveTree(save, node);
-        xmlSaveClose(save);
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-    }
-    xmlBufferFree(buffer);
-    if (!save) throw std::bad_alloc();
+    NodeWriter().append(out, node);
     return out;
 }
 

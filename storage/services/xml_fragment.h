@@ -6,6 +6,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,21 @@ xmlNode* fragmentHolder(const XmlDoc& doc);
 
 // NODE as XML text, UTF-8, empty elements written with an end tag.
 std::string serializeNode(xmlNode* node);
+
+// The same for many nodes in a row, appended to a text: one serializer for all.
+class NodeWriter {
+public:
+    NodeWriter();
+    ~NodeWriter();
+    NodeWriter(const NodeWriter&) = delete;
+    NodeWriter& operator=(const NodeWriter&) = delete;
+    // Appends NODE's text to OUT.
+    void append(std::string& out, xmlNode* node);
+
+private:
+    xmlBufferPtr buffer_;
+    xmlSaveCtxtPtr save_;
+};
 
 // TEXT as the content of an element: "&", "<", ">" and carriage returns escaped.
 std::string escapeText(std::string_view text);
