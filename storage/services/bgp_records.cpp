@@ -4,7 +4,8 @@
 #include "tidecore/xml_base.h"
 
 #include "storage/services/bgp_time.h"
-#include "storage/services/c_boundary.h"
+#include "storage/decode/c_boundary.h"
+#include "storage/services/malloc_text.h"
 #include "storage/services/xml_base_schema.h"
 #include "storage/services/xml_fragment.h"
 
@@ -187,17 +188,19 @@ extern "C" {
 uint32_t BGP_get_current_time(int32_t mode, char* out) { return bgpTimeText(platform::systemClock(), mode, out); }
 
 uint32_t BGPJob_load(BgpJob* job, const char* jobId) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] { return loadRecord(kJobTable, "job_id", jobId, job, kJobFields); });
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY,
+                                 [&] { return loadRecord(kJobTable, "job_id", jobId, job, kJobFields); });
 }
 
 uint32_t BGPLog_load(BgpLog* log, const char* logId) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] { return loadRecord(kLogTable, "log_id", logId, log, kLogFields); });
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY,
+                                 [&] { return loadRecord(kLogTable, "log_id", logId, log, kLogFields); });
 }
 
 uint32_t BGPLog_save(int32_t mode, const BgpLog* log) {
     if (mode != 0 && mode != 1) return BGP_RC_INVALID_MODE;
     if (!log || !log->log_id) return XMLBASE_RC_INVALID_PARAMETER;
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&] {
         char updateTime[BGP_TIME_TEXT_SIZE];
         bgpTimeText(platform::systemClock(), 0, updateTime);
         const std::string record = logRecordText(*log, updateTime);
@@ -209,14 +212,14 @@ uint32_t BGPLog_save(int32_t mode, const BgpLog* log) {
 
 uint32_t BGPLog_list(const char* state, uint32_t start, uint32_t count, uint32_t* total, uint32_t* returned,
                      char** text) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&] {
         return xmlBase_list(recordFolder().c_str(), kLogTable, "state_id", state, start, count, total, returned, text);
     });
 }
 
 uint32_t BGPLog_load_nth_XML(BgpLog* log, const char* text, uint32_t n) {
     if (!log || !text) return XMLBASE_RC_INVALID_PARAMETER;
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&] {
         XmlDoc doc = parseFragment(text);
         if (!doc) return XMLBASE_RC_INVALID_RECORD;
         xmlNode* record = nthElement(fragmentHolder(doc), kLogTable, n);
@@ -230,7 +233,7 @@ uint32_t BGPLog_get_element(const char* text, const char* element, uint32_t n, c
 
 uint32_t BGP_run(const char* jobId, const char* inputParameters, int32_t timeoutSeconds, char* logId) {
     if (!jobId || !logId) return XMLBASE_RC_INVALID_PARAMETER;
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&] {
         char id[BGP_LOG_ID_SIZE];
         bgpTimeText(platform::systemClock(), 1, id);
         std::memcpy(logId, id, sizeof id);

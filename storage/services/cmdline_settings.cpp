@@ -4,7 +4,7 @@
 #include "tidecore/decode_common.h"
 #include "tidecore/result_codes.h"
 
-#include "storage/services/c_boundary.h"
+#include "storage/decode/c_boundary.h"
 
 #include <strings.h>
 
@@ -87,7 +87,7 @@ extern "C" {
 
 uint32_t processCmdLineSettings(char* text, char** words, uint32_t* count) {
     if (!text || !words || !count) return I2_RC_INVALID_PARAMETER;
-    return guarded(I2_RC_OUT_OF_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundary([&]() -> uint32_t {
     const size_t length = std::strlen(text);
     if (length > CMDLINE_SETTINGS_MAX_LENGTH) return I2_RC_INPUT_TOO_LONG;
     if (length < 2 || text[0] != '"' || text[length - 1] != '"') return I2_RC_SETTINGS_NOT_QUOTED;
@@ -241,7 +241,7 @@ uint32_t retrieveCmdLineSettingsPsuType(const char* text, uint32_t* value) {
 uint32_t processCmdLineIdList(const char* text, uint32_t* ids, uint32_t* count) {
     if (!ids || !count) return I2_RC_PROGRAM_ERROR;
     if (!text) return I2_RC_INVALID_PARAMETER;
-    return guarded(I2_RC_OUT_OF_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundary([&]() -> uint32_t {
     const std::string_view list(text);
     if (list.find_first_not_of("0123456789~, \t") != std::string_view::npos) return I2_RC_INVALID_PARAMETER;
     struct Range {
@@ -265,7 +265,8 @@ uint32_t processCmdLineIdList(const char* text, uint32_t* ids, uint32_t* count) 
     }
     uint32_t stored = 0;
     for (const Range& range : ranges)
-        for (uint64_t id = range.first; id <= range.last && stored < *count; ++id) ids[stored++] = static_cast<uint32_t>(id);
+        for (uint64_t id = range.first; id <= range.last && stored < *count; ++id)
+            ids[stored++] = static_cast<uint32_t>(id);
     *count = stored;
     return I2_RC_NO_ERROR;
     });

@@ -3,7 +3,7 @@
 
 #include "tidecore/result_codes.h"
 
-#include "storage/services/c_boundary.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/services/new_file.h"
 
 #include "platform/files/fd_io.h"
@@ -230,12 +230,12 @@ extern "C" {
 
 uint32_t readEvtlogSetting(EventLoggerSettings* settings) {
     if (!settings) return I2_RC_INVALID_PARAMETER;
-    return guarded(I2_RC_OUT_OF_MEMORY, [&] { return readSettings(settings); });
+    return tidecore::cBoundary([&] { return readSettings(settings); });
 }
 
 uint32_t writeEvtlogSetting(const EventLoggerSettings* settings) {
     if (!settings) return I2_RC_INVALID_PARAMETER;
-    return guarded(I2_RC_OUT_OF_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundary([&]() -> uint32_t {
         if (::access(EVTLOG_SETTING_FILE, F_OK) == 0) return I2_RC_NO_ERROR;
         xmlNode* root = nullptr;
         Doc doc = newSettingsDocument(&root);
@@ -254,7 +254,7 @@ uint32_t writeEvtlogSetting(const EventLoggerSettings* settings) {
 
 void setEvtlogDeviceConfig(struct _xmlNode* setting, const EventLoggerConfig* config) {
     if (!setting || !config) return;
-    guarded(0, [&]() -> uint32_t {
+    tidecore::cBoundaryVoid([&] {
         addChild(setting, "sourceName", fieldText(config->sourceName));
         if (config->logLocations & EVTLOG_LOG_SYSTEM_LOGGER) addChild(setting, "log", "system logger");
         if (config->logLocations & EVTLOG_LOG_FILE) {
@@ -266,7 +266,6 @@ void setEvtlogDeviceConfig(struct _xmlNode* setting, const EventLoggerConfig* co
         addChild(setting, "eventFilterLevel",
                  level >= 1 && level <= std::size(kFilterLevels) ? kFilterLevels[level - 1] : "unknown");
         addChild(setting, "pollingInterval", std::to_string(config->pollingInterval));
-        return 0;
     });
 }
 

@@ -3,7 +3,7 @@
 
 #include "tidecore/result_codes.h"
 
-#include "storage/services/c_boundary.h"
+#include "storage/decode/c_boundary.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,6 @@
 namespace tidecore::services {
 namespace {
 
-constexpr uint32_t kStringNoMemory = 257;
 constexpr uint32_t kStringTooLong = 263;
 constexpr uint32_t kFileCannotOpen = 259;
 constexpr uint32_t kFileWriteShort = 257;
@@ -31,7 +30,8 @@ void transform(unsigned char* block) {
     std::array<unsigned char, 64> bits{};
     for (size_t i = 0; i < bits.size(); ++i) bits[i] = (block[i / 8] >> (7 - i % 8)) & 1u;
     std::memset(block, 0, TEXT_ENCODING_BLOCK_SIZE);
-    for (size_t i = 0; i < bits.size(); ++i) block[i / 8] = static_cast<unsigned char>(block[i / 8] | bits[i] << (7 - i % 8));
+    for (size_t i = 0; i < bits.size(); ++i)
+        block[i / 8] = static_cast<unsigned char>(block[i / 8] | bits[i] << (7 - i % 8));
 }
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -74,7 +74,7 @@ void processEightByteFile(unsigned char* block) {
 uint32_t encryptString(const char* text, char* encoded, uint32_t capacity, const char* key) {
     (void)key;  // copied by the transform's callers of old, never used
     if (!text || !encoded) return I2_RC_INVALID_PARAMETER;
-    return guarded(kStringNoMemory, [&]() -> uint32_t {
+    return tidecore::cBoundary([&]() -> uint32_t {
         const size_t padded = (std::strlen(text) + 1 + TEXT_ENCODING_BLOCK_SIZE - 1) / TEXT_ENCODING_BLOCK_SIZE *
                               TEXT_ENCODING_BLOCK_SIZE;
         if (3 * padded >= capacity) return kStringTooLong;

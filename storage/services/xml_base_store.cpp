@@ -2,7 +2,8 @@
 // parsed copy and written back whole under the file's lock.
 #include "tidecore/xml_base.h"
 
-#include "storage/services/c_boundary.h"
+#include "storage/decode/c_boundary.h"
+#include "storage/services/malloc_text.h"
 #include "storage/services/new_file.h"
 #include "storage/services/xml_base_schema.h"
 #include "storage/services/xml_fragment.h"
@@ -212,7 +213,7 @@ using namespace tidecore::services;
 extern "C" {
 
 uint32_t xmlBase_create(const char* folder, const char* table, const char* schema) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (uint32_t rc = checkTable(folder, table)) return rc;
         if (!schema) return XMLBASE_RC_INVALID_PARAMETER;
         const std::string xml = _concat_dir_file_xml(folder, table);
@@ -227,7 +228,7 @@ uint32_t xmlBase_create(const char* folder, const char* table, const char* schem
 }
 
 uint32_t xmlBase_createCriterion(const char* folder, const XmlBaseCriterion* criterion) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (!criterion || !criterion->xml_name || !criterion->key_element || !criterion->max_record_count ||
             !criterion->auto_remove)
             return XMLBASE_RC_INVALID_PARAMETER;
@@ -251,22 +252,25 @@ uint32_t xmlBase_createCriterion(const char* folder, const XmlBaseCriterion* cri
 
 uint32_t xmlBase_insert(const char* folder, const char* table, const char* record, const char* keyElement,
                         const char* keyValue) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] { return insertRecord(folder, table, record, keyElement, keyValue); });
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY,
+                                 [&] { return insertRecord(folder, table, record, keyElement, keyValue); });
 }
 
 uint32_t xmlBase_update(const char* folder, const char* table, const char* record, const char* keyElement,
                         const char* keyValue) {
     if (!record) return XMLBASE_RC_INVALID_PARAMETER;
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] { return deleteRecord(folder, table, keyElement, keyValue, record); });
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY,
+                                 [&] { return deleteRecord(folder, table, keyElement, keyValue, record); });
 }
 
 uint32_t xmlBase_delete(const char* folder, const char* table, const char* keyElement, const char* keyValue) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&] { return deleteRecord(folder, table, keyElement, keyValue, nullptr); });
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY,
+                                 [&] { return deleteRecord(folder, table, keyElement, keyValue, nullptr); });
 }
 
 uint32_t xmlBase_list_one(const char* folder, const char* table, const char* keyElement, const char* keyValue,
                           char** text) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (uint32_t rc = checkTable(folder, table)) return rc;
         if (!keyElement || !keyValue || !text) return XMLBASE_RC_INVALID_PARAMETER;
         std::optional<Table> parsed;
@@ -278,7 +282,7 @@ uint32_t xmlBase_list_one(const char* folder, const char* table, const char* key
 
 uint32_t xmlBase_list(const char* folder, const char* table, const char* keyElement, const char* keyValue,
                       uint32_t start, uint32_t count, uint32_t* total, uint32_t* returned, char** text) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (uint32_t rc = checkTable(folder, table)) return rc;
         if (!keyElement || !keyValue || !total || !returned || !text) return XMLBASE_RC_INVALID_PARAMETER;
         std::optional<Table> parsed;
@@ -303,7 +307,7 @@ uint32_t xmlBase_list(const char* folder, const char* table, const char* keyElem
 
 uint32_t xmlBase_list_pkg(const char* table, const char* keyElement, const char* keyValue, const char* text,
                           uint32_t textLength, char* buffer) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (!table || !keyElement || !keyValue || !text || !buffer) return XMLBASE_RC_INVALID_PARAMETER;
         auto parsed = parseTable(std::string_view(text, strnlen(text, textLength)), table);
         if (!parsed) return XMLBASE_RC_INVALID_RECORD;
@@ -317,7 +321,7 @@ uint32_t xmlBase_list_pkg(const char* table, const char* keyElement, const char*
 }
 
 uint32_t xmlBase_parse(const char* text, const char* element, uint32_t index, char** content) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (!text || !element || !content) return XMLBASE_RC_INVALID_PARAMETER;
         XmlDoc doc = parseFragment(text);
         if (!doc) return XMLBASE_RC_INVALID_RECORD;
@@ -327,7 +331,7 @@ uint32_t xmlBase_parse(const char* text, const char* element, uint32_t index, ch
 }
 
 uint32_t xmlBase_truncate(const char* folder, const char* table) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (uint32_t rc = checkTable(folder, table)) return rc;
         const bool ok = platform::updateTextFile(_concat_dir_file_xml(folder, table), [](std::string& text) {
             text = kXmlDeclaration;
@@ -338,7 +342,7 @@ uint32_t xmlBase_truncate(const char* folder, const char* table) {
 }
 
 uint32_t xmlBase_drop(const char* folder, const char* table) {
-    return guarded(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
+    return tidecore::cBoundaryOr(XMLBASE_RC_NO_MEMORY, [&]() -> uint32_t {
         if (uint32_t rc = checkTable(folder, table)) return rc;
         uint32_t rc = deleteRecord(folder, kCriterionTable.data(), kCriterionKey.data(), table, nullptr);
         for (const std::string& path : {_concat_dir_file_xml(folder, table), _concat_dir_file_xsd(folder, table)})

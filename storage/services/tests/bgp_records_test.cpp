@@ -38,7 +38,8 @@ protected:
         ASSERT_EQ(xmlBase_create(folder.c_str(), "XMLBase", ""), 0u);
         for (const char* table : {"BGPJob", "BGPLog"}) {
             ASSERT_EQ(xmlBase_create(folder.c_str(), table, ""), 0u);
-            const XmlBaseCriterion criterion{table, std::strcmp(table, "BGPJob") == 0 ? "job_id" : "log_id", "100", "1"};
+            const char* key = std::strcmp(table, "BGPJob") == 0 ? "job_id" : "log_id";
+            const XmlBaseCriterion criterion{table, key, "100", "1"};
             ASSERT_EQ(xmlBase_createCriterion(folder.c_str(), &criterion), 0u);
         }
     }

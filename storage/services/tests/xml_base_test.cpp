@@ -94,7 +94,8 @@ TEST_F(XmlBaseTest, StoredFormIsTheDeclarationThenOneRecordPerLine) {
               "<auto_remove>1</auto_remove>\n</XMLBase>");
     // Updating rewrites the others in the same form and moves the record to the end.
     ASSERT_EQ(xmlBase_update(folder(), "Log", record("1", "new").c_str(), "id", "1"), 0u);
-    EXPECT_EQ(tableText(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + record("2", "") + "\n" + record("1", "new"));
+    EXPECT_EQ(tableText(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + record("2", "") + "\n" + record("1", "new"));
 }
 
 TEST_F(XmlBaseTest, FullTableDropsItsOldestOrRefuses) {

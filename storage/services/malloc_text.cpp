@@ -1,4 +1,4 @@
-#include "storage/services/c_boundary.h"
+#include "storage/services/malloc_text.h"
 
 #include <cstdlib>
 #include <cstring>
