@@ -2,6 +2,7 @@
 
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/quillon_log.h"
+#include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 
 #include <fcntl.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -129,15 +132,28 @@ public:
             result = failed(std::move(result), sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
             return false;
         }
+        // A symbolic link at the path is refused, as by every writer of the
+        // program's files: SQLite gets the path with its folder resolved and
+        // is told to follow no link, so one put there later is refused too.
+        std::error_code ec;
+        const fs::path file(path);
+        if (fs::is_symlink(fs::symlink_status(file, ec))) {
+            result = failed(std::move(result), platform::errnoText(path, ELOOP), SQLITE_CANTOPEN);
+            return false;
+        }
+        const fs::path folder = fs::canonical(file.parent_path(), ec);
+        const std::string opened = ec ? path : (folder / file.filename()).string();
         // An existing file is opened as it is. A new one (and so its
         // journals, which take its mode) is made the owner's alone first: it
         // may hold enciphered passwords.
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        int rc = sqlite3_open_v2(opened.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc == SQLITE_CANTOPEN) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-            rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+                ::close(fd);
+            rc = sqlite3_open_v2(opened.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
         }
         if (rc != SQLITE_OK) {
             result = failed(std::move(result), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);
