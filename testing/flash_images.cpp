@@ -48,17 +48,14 @@ BuiltImage buildControllerImage(const ControllerImageSpec& spec) {
         put(b, at + 1020, spec.initStrings[i], 2);
         out.initStringAt.push_back(at);
     }
-    out.imageEnd = b.size();
+    if (!spec.bodyTail.empty()) text(b, b.size() - spec.bodyTail.size(), spec.bodyTail, spec.bodyTail.size());
 
-    // The header, with the CRC-32 of the image proper.
     text(b, 0, "CV", 2);
     put(b, 2, spec.modelCode, 2);
     put(b, 4, spec.boardCode, 2);
     put(b, 6, spec.variantCode, 2);
     put(b, 8, spec.productId, 2);
     for (size_t i = 0; i < 4; ++i) b[12 + i] = spec.version[i];
-    const uint32_t crc = simCrc32(std::span(b).subspan(kHeader));
-    put(b, 44, spec.badCrc ? crc + 1 : crc, 4);
     b[49] = spec.productFlag;
 
     for (const CpldPartSpec& p : spec.cpld) {
@@ -96,6 +93,13 @@ BuiltImage buildControllerImage(const ControllerImageSpec& spec) {
         text(b, at + 93, u.product, 24);
         pattern(b, at + kHeader, b.size(), 99);
     }
+
+    // The CRC-32 of the image proper: from byte 128 to the file's end less the
+    // USB part, the data of the generic CPLD parts and the family-0x42 parts.
+    const size_t usbBytes = spec.usb ? kHeader + spec.usb->size : 0;
+    out.imageEnd = b.size() - usbBytes - out.cpldTotal - spec.cpld42.size() * kCpld42Part;
+    const uint32_t crc = simCrc32(std::span(b).subspan(kHeader, out.imageEnd - kHeader));
+    put(b, 44, spec.badCrc ? crc + 1 : crc, 4);
     return out;
 }
 

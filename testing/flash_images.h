@@ -38,6 +38,7 @@ struct ControllerImageSpec {
     // product id) from FDL byte 256, then filler up to BODYSIZE bytes at least.
     std::vector<uint16_t> initStrings;
     size_t bodySize = 4096;
+    std::string bodyTail;         // the last bytes of the body (inside the CRC range)
     // Parts at the end of the file, in this order: generic CPLD parts, the
     // family-0x42 parts (32,768 bytes each, "Corvane" trailer with the product
     // id, MARKED false leaves the trailer out), then the USB part.
@@ -49,7 +50,10 @@ struct ControllerImageSpec {
 
 struct BuiltImage {
     std::vector<uint8_t> bytes;
-    size_t imageEnd = 0;                 // where the image proper (the CRC range) ends
+    // Where the image proper (the CRC range from byte 128) ends: the file's
+    // size less the USB part, the data of the generic CPLD parts (their
+    // headers stay inside) and the family-0x42 parts.
+    size_t imageEnd = 0;
     std::vector<size_t> initStringAt;    // file offsets of the init-string parts
     uint32_t cpldTotal = 0;              // data bytes of the generic CPLD parts
 };

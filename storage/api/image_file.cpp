@@ -117,8 +117,9 @@ uint32_t _getFlashImageCPLDCounts(FlashImageParam& param, const UsbImageParam& u
     const uint64_t tail = uint64_t{usb.usb_u32USBImagesize} + uint64_t{usb.usb_u32checkUSB} * USB_HEADER_SIZE;
     uint32_t count = 0;
     for (;;) {
+        // A part counts only when it lies whole in front of the USB part.
+        if (part * (count + 1) + tail > size || count == 0xFF) break;
         const uint64_t back = part * count + tail + 8;
-        if (back > size || count == 0xFF) break;  // never before the file's start
         char trailer[7];
         if (!file.readExact(size - back, trailer, sizeof trailer) ||
             std::memcmp(trailer, kCpldTrailer.data(), sizeof trailer) != 0)

@@ -33,6 +33,7 @@ bool wholeIo(int fd, void* data, size_t length, bool writing) {
         ssize_t n = writing ? ::write(fd, static_cast<const char*>(data) + done, length - done)
                             : ::read(fd, static_cast<char*>(data) + done, length - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // the file ended first
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
