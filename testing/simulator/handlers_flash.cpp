@@ -7,7 +7,8 @@
 // with another key is refused. The verify checks the image as the device
 // would: a controller image header of another product (0x8055) or a CRC-32
 // that does not match (0x8059), a web-API image of another product family
-// (0x8055). Programming takes kProgramSeconds of the device clock; the new
+// (0x8055). An image the host assembled from its init-string parts is taken
+// without its CRC. Programming takes kProgramSeconds of the device clock; the new
 // version runs once it is done.
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@ constexpr size_t kPieceHeader = 64;
 constexpr size_t kPayloadLengthAt = 32;
 constexpr size_t kMaxPayload = 60000;
 constexpr size_t kGvHeaderSize = 128;
+constexpr size_t kFdlSizeAt = 40;  // in the FDL header behind it
 constexpr uint32_t kCvxfSignature = 0xAB105ACD;
 constexpr uint16_t kInvalidImage = 0x8055;
 constexpr uint16_t kCrcMismatch = 0x8059;
@@ -79,7 +81,11 @@ uint16_t checkImage(SimulatedSubsystem& sub, SimFlashState& f) {
         const bool fits = built == 0 || built == product || built == (product & 0xFF00u) ||
                           (built == 0x8870 && (product >> 8) == 0x88);
         if (!fits) return kInvalidImage;
-        if (simCrc32(std::span(image).subspan(kGvHeaderSize)) != h.number("crc")) return kCrcMismatch;
+        // An image assembled for this controller (init-string parts left
+        // out, so shorter than its FDL header says) no longer matches the
+        // header's CRC-32; any other must.
+        const bool assembled = image.size() - kGvHeaderSize < getLe(image, kGvHeaderSize + kFdlSizeAt, 4);
+        if (!assembled && simCrc32(std::span(image).subspan(kGvHeaderSize)) != h.number("crc")) return kCrcMismatch;
         f.pending = {static_cast<uint8_t>(h.number("versionMajor")), static_cast<uint8_t>(h.number("versionMinor")),
                      static_cast<uint8_t>(h.number("versionBuild")), static_cast<uint8_t>(h.number("versionFourth"))};
         return 0;
