@@ -2,9 +2,9 @@
 // program), the image pieces (0x1D02), flash progress (0x1D03), CPLD pieces
 // and progress (0x1D04, 0x1D05) and the firmware version (0x0360).
 //
-// A transfer belongs to the lock key that began it: it is dropped when that
-// lock is released or runs out, or when a new transfer begins, and a piece
-// with another key is refused. The verify checks the image as the device
+// A transfer belongs to the lock grant it began under: it is dropped when
+// that lock is released, forced or runs out (dropTransfersOf), or when a new
+// transfer begins, and a piece under another grant is refused. The verify checks the image as the device
 // would: a controller image header of another product (0x8055) or a CRC-32
 // that does not match (0x8059), a web-API image of another product family
 // (0x8055). An image the host assembled from its init-string parts is taken
@@ -39,19 +39,18 @@ bool admitted(SimulatedSubsystem& sub, const SimCommand& c) {
 
 void dropTransfer(SimFlashState& f) {
     f.open = false;
+    f.grant = 0;
     f.verified = false;
     f.announced = 0;
     f.image.clear();
     f.image.shrink_to_fit();
 }
 
-// What time has done: a transfer whose lock is gone is dropped, a finished
-// programming runs the new version.
+// What time has done: a lock that ran out takes its transfer with it, a
+// finished programming runs the new version.
 void settle(SimulatedSubsystem& sub) {
     SimFlashState& f = sub.flashState();
-    const SimLockState& lock = sub.lockState();
-    const bool ownerLive = lock.held && lock.expires > sub.deviceTime() && lock.key == f.owner;
-    if (f.open && sub.configLockSupported() && !ownerLive) dropTransfer(f);
+    transferGrant(sub);
     if (f.programming && sub.deviceTime() >= f.programStart + kProgramSeconds) {
         f.programming = false;
         f.version = f.pending;
@@ -109,7 +108,7 @@ SimReply flashControl(SimulatedSubsystem& sub, const SimCommand& c) {
             dropTransfer(f);
             if (size == 0) return SimReply::fail(kFwInvalidParameter);
             f.open = true;
-            f.owner = c.block[4];
+            f.grant = transferGrant(sub);
             f.announced = size;
             return {};
         }
@@ -144,7 +143,7 @@ SimReply flashPiece(SimulatedSubsystem& sub, const SimCommand& c) {
     if (!admitted(sub, c)) return SimReply::fail(kFwInvalidLock);
     SimFlashState& f = sub.flashState();
     if (!f.open) return SimReply::fail(kFwInvalidParameter);
-    if (sub.configLockSupported() && c.block[4] != f.owner) return SimReply::fail(kFwInvalidLock);
+    if (f.grant != transferGrant(sub)) return SimReply::fail(kFwInvalidLock);  // another lock's image
     auto payload = piecePayload(c, kMaxPayload);
     if (!payload || f.image.size() + payload->size() > f.announced) return SimReply::fail(kFwInvalidParameter);
     f.image.insert(f.image.end(), payload->begin(), payload->end());
@@ -194,6 +193,8 @@ SimReply cpldProgress(SimulatedSubsystem& sub, const SimCommand&) {
 }
 
 }  // namespace
+
+void dropFlashTransfer(SimulatedSubsystem& sub) { dropTransfer(sub.flashState()); }
 
 uint32_t simCrc32(std::span<const uint8_t> data) {
     uint32_t crc = 0xFFFFFFFFu;

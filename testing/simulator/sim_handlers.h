@@ -57,6 +57,8 @@ bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& command);
 // another grant than its transfer's is refused as invalid lock.
 uint64_t transferGrant(SimulatedSubsystem& sub);
 void dropTransfersOf(SimulatedSubsystem& sub, uint64_t grant);
+// The flash family's part of that: the image on its way in goes.
+void dropFlashTransfer(SimulatedSubsystem& sub);
 
 inline void putText(std::vector<uint8_t>& buf, size_t at, const std::string& text, size_t width) {
     if (buf.size() < at + width) buf.resize(at + width);

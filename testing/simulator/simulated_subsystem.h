@@ -127,11 +127,11 @@ struct SimLockState {
 };
 
 // A firmware update as the device keeps it: the image a transfer brings in
-// piece by piece (owned by the lock key that began it), its checks, and the
-// programming of the flash on the device clock.
+// piece by piece (it belongs to the lock grant it began under), its checks,
+// and the programming of the flash on the device clock.
 struct SimFlashState {
     bool open = false;           // a transfer has begun
-    uint8_t owner = 0;           // the lock key that began it
+    uint64_t grant = 0;          // the lock grant it began under (0: a device without the lock)
     uint32_t announced = 0;      // bytes the transfer announced
     std::vector<uint8_t> image;  // received so far
     bool verified = false;

@@ -1,5 +1,5 @@
-// The simulated device's firmware update: a transfer belongs to the lock key
-// that began it, and its pieces are taken only as the device frames them.
+// The simulated device's firmware update: a transfer belongs to the lock
+// grant it began under, and its pieces are taken only as the device frames them.
 #include <gtest/gtest.h>
 
 #include "testing/simulator/sim_handlers.h"
@@ -73,6 +73,13 @@ TEST_F(SimFlash, ATransferBelongsToTheLockThatBeganIt) {
     EXPECT_TRUE(sim->flashState().image.empty());
     EXPECT_EQ(sim->flashState().announced, 50u);
     EXPECT_EQ(begin(0, 50), kFwInvalidLock);  // without the lock nothing begins
+
+    // Forced free by someone else: the transfer goes as well.
+    EXPECT_EQ(piece(key, 10), 0);
+    EXPECT_EQ(send(block(0x010A), 0, DataDirection::None).result.status, TaskStatus::Good);
+    key = lock();
+    EXPECT_EQ(piece(key, 10), kFwInvalidParameter);
+    EXPECT_FALSE(sim->flashState().open);
 }
 
 TEST_F(SimFlash, PiecesAreTakenOnlyAsTheDeviceFramesThem) {
