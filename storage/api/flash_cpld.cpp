@@ -3,6 +3,7 @@
 
 #include "storage/api/client_access.h"
 #include "storage/api/flash_commands.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/i2_flash.h"
 #include "tidecore/result_codes.h"
 
@@ -105,16 +106,20 @@ extern "C" {
 
 uint32_t i2_flashCPLDBin(uint64_t device, uint32_t session, FlashImageParam* param, const ConfigLockRecord* lock,
                          const UsbImageParam* usb, const CpldImageParam* cpld, const FdlCheckParam* fdl) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
-    const uint8_t key = lock ? lock->rdl_u8LockKey : cpldupdConfigLock().rdl_u8LockKey;
-    return memoryGuard([&] { return flashCpld(device, session, *param, key, *usb, *cpld, *fdl); });
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
+        const uint8_t key = lock ? lock->rdl_u8LockKey : cpldupdConfigLock().rdl_u8LockKey;
+        return flashCpld(device, session, *param, key, *usb, *cpld, *fdl);
+    });
 }
 
 uint32_t i2_win_flashCPLDBin(uint64_t device, uint32_t session, FlashImageParam* param, const UsbImageParam* usb,
                              const CpldImageParam* cpld, const FdlCheckParam* fdl) {
-    return i2_flashCPLDBin(device, session, param, nullptr, usb, cpld, fdl);
+    return cBoundary([&]() -> uint32_t {
+        return i2_flashCPLDBin(device, session, param, nullptr, usb, cpld, fdl);
+    });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "storage/api/client_access.h"
 #include "storage/api/flash_commands.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/transport_clock.h"
 #include "tidecore/firmware_command.h"
 #include "tidecore/i2_flash.h"
@@ -74,98 +75,126 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_initializeFlashProcess(uint64_t device, uint32_t session) {
-    return initialize(device, session, &fwupdConfigLock());
+    return cBoundary([&]() -> uint32_t {
+        return initialize(device, session, &fwupdConfigLock());
+    });
 }
 
 uint32_t i2_initializeFlashProcessEx(uint64_t device, uint32_t session, ConfigLockRecord* lock) {
-    return initialize(device, session, lock);
+    return cBoundary([&]() -> uint32_t {
+        return initialize(device, session, lock);
+    });
 }
 
 uint32_t i2_initializeCPLDProcess(uint64_t device, uint32_t session) {
-    return initialize(device, session, &cpldupdConfigLock());
+    return cBoundary([&]() -> uint32_t {
+        return initialize(device, session, &cpldupdConfigLock());
+    });
 }
 
 uint32_t i2_verifyFlashImage(uint64_t device, uint32_t session, const void* unused) {
-    return control(device, session, kFlashVerify, &fwupdConfigLock(), unused);
+    return cBoundary([&]() -> uint32_t {
+        return control(device, session, kFlashVerify, &fwupdConfigLock(), unused);
+    });
 }
 
 uint32_t i2_verifyFlashImageEx(uint64_t device, uint32_t session, const void* unused, const ConfigLockRecord* lock) {
-    return control(device, session, kFlashVerify, lock, unused);
+    return cBoundary([&]() -> uint32_t {
+        return control(device, session, kFlashVerify, lock, unused);
+    });
 }
 
 uint32_t i2_flashImage(uint64_t device, uint32_t session) {
-    return control(device, session, kFlashProgram, &fwupdConfigLock());
+    return cBoundary([&]() -> uint32_t {
+        return control(device, session, kFlashProgram, &fwupdConfigLock());
+    });
 }
 
 uint32_t i2_flashImageEx(uint64_t device, uint32_t session, uint8_t suboperation, const FlashImageParam* param) {
-    return flashEx(device, session, suboperation, &fwupdConfigLock(), param, "i2_flashImageEx");
+    return cBoundary([&]() -> uint32_t {
+        return flashEx(device, session, suboperation, &fwupdConfigLock(), param, "i2_flashImageEx");
+    });
 }
 
 uint32_t i2_flashImageExEx(uint64_t device, uint32_t session, uint8_t suboperation, const ConfigLockRecord* lock,
                            const FlashImageParam* param) {
-    return flashEx(device, session, suboperation, lock, param, "i2_flashImageExEx");
+    return cBoundary([&]() -> uint32_t {
+        return flashEx(device, session, suboperation, lock, param, "i2_flashImageExEx");
+    });
 }
 
 uint32_t i2_getFlashProgress(uint64_t device, uint32_t session, uint64_t* progress) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!progress) return I2_RC_INVALID_PARAMETER;
-    uint8_t reply[kProgressReplyLength] = {};
-    FirmwareCommandBlock block{};
-    fcb_setOpcode(&block, kOpcodeFlashProgress);
-    if (uint32_t rc = readCommand(device, session, block, reply, sizeof reply)) return rc;
-    std::memcpy(progress, reply + kProgressAt, sizeof *progress);
-    return I2_RC_NO_ERROR;
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!progress) return I2_RC_INVALID_PARAMETER;
+        uint8_t reply[kProgressReplyLength] = {};
+        FirmwareCommandBlock block{};
+        fcb_setOpcode(&block, kOpcodeFlashProgress);
+        if (uint32_t rc = readCommand(device, session, block, reply, sizeof reply)) return rc;
+        std::memcpy(progress, reply + kProgressAt, sizeof *progress);
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t i2_getFlashImageVersionInfo(uint64_t device, uint32_t session, const uint8_t* selector, void* buffer,
                                      uint32_t size) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!selector || !buffer) return I2_RC_INVALID_PARAMETER;
-    if (size < FLASH_VERSION_INFO_MIN) return I2_RC_BUFFER_IS_TOO_SMALL;
-    FirmwareCommandBlock block{};
-    fcb_setOpcode(&block, kOpcodeFlashVersionInfo);
-    block.count = selector[0];
-    block.parameters[0] = selector[1];
-    return readCommand(device, session, block, buffer, size > 0xFFFF ? 0xFFFF : size);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!selector || !buffer) return I2_RC_INVALID_PARAMETER;
+        if (size < FLASH_VERSION_INFO_MIN) return I2_RC_BUFFER_IS_TOO_SMALL;
+        FirmwareCommandBlock block{};
+        fcb_setOpcode(&block, kOpcodeFlashVersionInfo);
+        block.count = selector[0];
+        block.parameters[0] = selector[1];
+        return readCommand(device, session, block, buffer, size > 0xFFFF ? 0xFFFF : size);
+    });
 }
 
 uint32_t i2_getCPLDProgress(uint64_t device, uint32_t session, void* buffer) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!buffer) return I2_RC_INVALID_PARAMETER;
-    FirmwareCommandBlock block{};
-    fcb_setOpcode(&block, kOpcodeCpldProgress);
-    return readCommand(device, session, block, buffer, CPLD_PROGRESS_SIZE);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!buffer) return I2_RC_INVALID_PARAMETER;
+        FirmwareCommandBlock block{};
+        fcb_setOpcode(&block, kOpcodeCpldProgress);
+        return readCommand(device, session, block, buffer, CPLD_PROGRESS_SIZE);
+    });
 }
 
 uint32_t i2_finalizeFlashProcess(uint64_t device, uint32_t session) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    ConfigLockRecord& lock = fwupdConfigLock();
-    if (!lock.rdl_u8Locked) return I2_RC_NO_ERROR;
-    _fwUpdateExecute(device, session, kFlashFinish, lock.rdl_u8LockKey, 0);  // released whatever it answers
-    lock = {};
-    return releaseUpdateLock(device, session);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        ConfigLockRecord& lock = fwupdConfigLock();
+        if (!lock.rdl_u8Locked) return I2_RC_NO_ERROR;
+        _fwUpdateExecute(device, session, kFlashFinish, lock.rdl_u8LockKey, 0);  // released whatever it answers
+        lock = {};
+        return releaseUpdateLock(device, session);
+    });
 }
 
 uint32_t i2_finalizeFlashProcessEx(uint64_t device, uint32_t session, const ConfigLockRecord* lock) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!lock) return I2_RC_INVALID_PARAMETER;
-    if (!lock->rdl_u8Locked) return I2_RC_DEVICE_IS_BUSY;
-    _fwUpdateExecute(device, session, kFlashFinish, lock->rdl_u8LockKey, 0);
-    return releaseUpdateLock(device, session);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!lock) return I2_RC_INVALID_PARAMETER;
+        if (!lock->rdl_u8Locked) return I2_RC_DEVICE_IS_BUSY;
+        _fwUpdateExecute(device, session, kFlashFinish, lock->rdl_u8LockKey, 0);
+        return releaseUpdateLock(device, session);
+    });
 }
 
 uint32_t i2_finalizeCPLDProcess(uint64_t device, uint32_t session) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    ConfigLockRecord& lock = cpldupdConfigLock();
-    if (!lock.rdl_u8Locked) return I2_RC_NO_ERROR;
-    lock = {};
-    return releaseUpdateLock(device, session);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        ConfigLockRecord& lock = cpldupdConfigLock();
+        if (!lock.rdl_u8Locked) return I2_RC_NO_ERROR;
+        lock = {};
+        return releaseUpdateLock(device, session);
+    });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "storage/api/array_transfer.h"
 #include "storage/api/client_access.h"
 #include "storage/api/flash_commands.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/i2_enclosure.h"
 #include "tidecore/i2_flash.h"
 #include "tidecore/result_codes.h"
@@ -168,10 +169,10 @@ extern "C" {
 
 uint32_t i2_transferFlashImage(uint64_t device, uint32_t session, FlashImageParam* param, const UsbImageParam* usb,
                                const CpldImageParam* cpld, const FdlCheckParam* fdl) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&] {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
         return transferController(device, session, *param, fwupdConfigLock().rdl_u8LockKey, *usb, *cpld, *fdl,
                                   Variant::Library);
     });
@@ -180,24 +181,24 @@ uint32_t i2_transferFlashImage(uint64_t device, uint32_t session, FlashImagePara
 uint32_t i2_transferFlashImageEx(uint64_t device, uint32_t session, FlashImageParam* param,
                                  const ConfigLockRecord* lock, const UsbImageParam* usb, const CpldImageParam* cpld,
                                  const FdlCheckParam* fdl) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !lock || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&] {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !lock || !usb || !cpld || !fdl) return I2_RC_INVALID_PARAMETER;
         return transferController(device, session, *param, lock->rdl_u8LockKey, *usb, *cpld, *fdl, Variant::Caller);
     });
 }
 
 uint32_t i2_transferCVXFFlashImage(uint64_t device, uint32_t session, const FlashImageParam* param,
                                    const ConfigLockRecord* lock) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param) return I2_RC_INVALID_PARAMETER;
-    ErrorHandler* log = clientLogger();
-    logInfoMsg(log, "i2_transferCVXFFlashImage start");
-    logInfoMsg(log, "%s", lock ? "pfwupdConfigLock->rdl_u8LockKey" : "ls_fwupdConfigLock.rdl_u8LockKey");
-    const uint8_t key = lock ? lock->rdl_u8LockKey : fwupdConfigLock().rdl_u8LockKey;
-    return memoryGuard([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param) return I2_RC_INVALID_PARAMETER;
+        ErrorHandler* log = clientLogger();
+        logInfoMsg(log, "i2_transferCVXFFlashImage start");
+        logInfoMsg(log, "%s", lock ? "pfwupdConfigLock->rdl_u8LockKey" : "ls_fwupdConfigLock.rdl_u8LockKey");
+        const uint8_t key = lock ? lock->rdl_u8LockKey : fwupdConfigLock().rdl_u8LockKey;
         ImageFile file(pathOf(*param));
         if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
         uint64_t size = 0;
@@ -209,10 +210,10 @@ uint32_t i2_transferCVXFFlashImage(uint64_t device, uint32_t session, const Flas
 }
 
 uint32_t i2_transferEFIFW(uint64_t device, uint32_t session, const FlashImageParam* param) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || param->rpf_uTransfer.rpf_u8TransferKind != 0) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || param->rpf_uTransfer.rpf_u8TransferKind != 0) return I2_RC_INVALID_PARAMETER;
         ImageFile file(pathOf(*param));
         if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
         uint64_t size = 0;

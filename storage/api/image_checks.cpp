@@ -6,6 +6,7 @@
 
 #include "storage/api/client_access.h"
 #include "storage/api/image_file.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/decode_flash_image.h"
 #include "tidecore/i2_flash.h"
 #include "tidecore/result_codes.h"
@@ -104,32 +105,36 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_getFlashImageHeader(uint64_t, uint32_t, const FlashImageParam* param, void* out) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !out) return I2_RC_INVALID_PARAMETER;
-    const size_t length = hasGvHeader(familyOf(param->rpf_uTransfer.rpf_u16ProductId)) ? GV_IMAGE_HEADER_SIZE
-                                                                                        : IMG_HEADER_SIZE;
-    ImageFile file(pathOf(*param));
-    if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
-    return file.readExact(0, out, length) ? I2_RC_NO_ERROR : I2_RC_FAILED_TO_READ_FILE;
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !out) return I2_RC_INVALID_PARAMETER;
+        const size_t length = hasGvHeader(familyOf(param->rpf_uTransfer.rpf_u16ProductId)) ? GV_IMAGE_HEADER_SIZE
+                                                                                            : IMG_HEADER_SIZE;
+        ImageFile file(pathOf(*param));
+        if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
+        return file.readExact(0, out, length) ? I2_RC_NO_ERROR : I2_RC_FAILED_TO_READ_FILE;
+    });
 }
 
 uint32_t i2_getFDLImageInfo(const FlashImageParam* param, FdlImageInfo* info) {
-    if (!param || !info) return I2_RC_INVALID_PARAMETER;
-    ImageFile file(pathOf(*param));
-    if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
-    uint8_t head[kFdlTypeAt + 1] = {};
-    const size_t got = file.readAt(0, head, sizeof head);
-    if (got < 2 || std::memcmp(head, "CV", 2) != 0) return I2_RC_NO_ERROR;
-    if (got < sizeof head) return I2_RC_FAILED_TO_READ_FILE;  // a header cut off by the file's end
-    info->fii_u8Flag = head[kFdlTypeAt] == kFdlFlaggedType ? 1 : 0;
-    info->fii_u32Size = le32(head + kFdlSizeAt);
-    return I2_RC_NO_ERROR;
+    return cBoundary([&]() -> uint32_t {
+        if (!param || !info) return I2_RC_INVALID_PARAMETER;
+        ImageFile file(pathOf(*param));
+        if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
+        uint8_t head[kFdlTypeAt + 1] = {};
+        const size_t got = file.readAt(0, head, sizeof head);
+        if (got < 2 || std::memcmp(head, "CV", 2) != 0) return I2_RC_NO_ERROR;
+        if (got < sizeof head) return I2_RC_FAILED_TO_READ_FILE;  // a header cut off by the file's end
+        info->fii_u8Flag = head[kFdlTypeAt] == kFdlFlaggedType ? 1 : 0;
+        info->fii_u32Size = le32(head + kFdlSizeAt);
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t i2_getUSBImageInfo(const FlashImageParam* param, UsbImageParam* usb) {
-    if (!param || !usb) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
+        if (!param || !usb) return I2_RC_INVALID_PARAMETER;
         ImageFile file(pathOf(*param));
         uint64_t size = 0;
         if (!file.open() || !file.size(size)) return I2_RC_FILE_IS_NOT_FOUND;
@@ -162,16 +167,18 @@ uint32_t i2_getUSBImageInfo(const FlashImageParam* param, UsbImageParam* usb) {
 
 uint32_t i2_getCPLDImageInfo(const FlashImageParam* param, CpldImageParam* cpld, const UsbImageParam* usb,
                              const void* page0, const void* page1) {
-    if (!param || !cpld || !usb || !page0 || !page1) return I2_RC_INVALID_PARAMETER;
-    return cpldInfo(*param, *cpld, *usb, static_cast<const uint8_t*>(page0), static_cast<const uint8_t*>(page1));
+    return cBoundary([&]() -> uint32_t {
+        if (!param || !cpld || !usb || !page0 || !page1) return I2_RC_INVALID_PARAMETER;
+        return cpldInfo(*param, *cpld, *usb, static_cast<const uint8_t*>(page0), static_cast<const uint8_t*>(page1));
+    });
 }
 
 uint32_t i2_getCPLDImageInfoEx(uint64_t device, uint32_t session, const FlashImageParam* param,
                                CpldImageParam* cpld, const UsbImageParam* usb) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !cpld || !usb) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&] {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !cpld || !usb) return I2_RC_INVALID_PARAMETER;
         std::vector<uint8_t> info;
         const uint8_t* page0 = nullptr;
         const uint8_t* page1 = nullptr;
@@ -182,18 +189,20 @@ uint32_t i2_getCPLDImageInfoEx(uint64_t device, uint32_t session, const FlashIma
 
 uint32_t i2_checkFlashImage(uint64_t, uint32_t, const void* buffer, FlashImageParam* param, UsbImageParam* usb,
                             CpldImageParam* cpld, const FdlCheckParam* fdl) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!buffer || argumentsMissing(param, usb, cpld, fdl)) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&] { return checkImage(buffer, *param, *usb, *cpld, *fdl); });
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!buffer || argumentsMissing(param, usb, cpld, fdl)) return I2_RC_INVALID_PARAMETER;
+        return checkImage(buffer, *param, *usb, *cpld, *fdl);
+    });
 }
 
 uint32_t i2_checkFlashImageEx(uint64_t device, uint32_t session, FlashImageParam* param, UsbImageParam* usb,
                               CpldImageParam* cpld, const FdlCheckParam* fdl) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (argumentsMissing(param, usb, cpld, fdl)) return I2_RC_INVALID_PARAMETER;
-    return memoryGuard([&] {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (argumentsMissing(param, usb, cpld, fdl)) return I2_RC_INVALID_PARAMETER;
         std::vector<uint8_t> info;
         const uint8_t* page0 = nullptr;
         const uint8_t* page1 = nullptr;
@@ -205,23 +214,25 @@ uint32_t i2_checkFlashImageEx(uint64_t device, uint32_t session, FlashImageParam
 }
 
 uint32_t i2_checkCVXFFlashImage(uint64_t, uint32_t, const FlashImageParam* param, void* out) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!param || !out) return I2_RC_INVALID_PARAMETER;
-    ErrorHandler* log = clientLogger();
-    logInfoMsg(log, "i2_checkCVXFFlashImage() start, pParam->rpf_uTransfer.rpf_u8ImageFilePath = %s", pathOf(*param));
-    const uint32_t rc = [&]() -> uint32_t {
-        ImageFile file(pathOf(*param));
-        if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
-        uint64_t size = 0;
-        if (!file.size(size)) return I2_RC_FAILED_TO_READ_FILE;
-        if (size <= IMG_HEADER_SIZE) return I2_RC_INVALID_FLASH_IMAGE;
-        if (!file.readExact(0, out, IMG_HEADER_SIZE)) return I2_RC_FAILED_TO_READ_FILE;
-        const uint32_t product = le32(static_cast<const uint8_t*>(out) + kCvxfProductAt);
-        return (product & kCvxfProductMask) == kCvxfProductFamily ? I2_RC_NO_ERROR : I2_RC_INVALID_FLASH_IMAGE;
-    }();
-    logInfoMsg(log, "i2_checkCVXFFlashImage() end, u32Ret = %d", static_cast<int>(rc));
-    return rc;
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!param || !out) return I2_RC_INVALID_PARAMETER;
+        ErrorHandler* log = clientLogger();
+        logInfoMsg(log, "i2_checkCVXFFlashImage() start, pParam->rpf_uTransfer.rpf_u8ImageFilePath = %s", pathOf(*param));
+        const uint32_t rc = [&]() -> uint32_t {
+            ImageFile file(pathOf(*param));
+            if (!file.open()) return I2_RC_FILE_IS_NOT_FOUND;
+            uint64_t size = 0;
+            if (!file.size(size)) return I2_RC_FAILED_TO_READ_FILE;
+            if (size <= IMG_HEADER_SIZE) return I2_RC_INVALID_FLASH_IMAGE;
+            if (!file.readExact(0, out, IMG_HEADER_SIZE)) return I2_RC_FAILED_TO_READ_FILE;
+            const uint32_t product = le32(static_cast<const uint8_t*>(out) + kCvxfProductAt);
+            return (product & kCvxfProductMask) == kCvxfProductFamily ? I2_RC_NO_ERROR : I2_RC_INVALID_FLASH_IMAGE;
+        }();
+        logInfoMsg(log, "i2_checkCVXFFlashImage() end, u32Ret = %d", static_cast<int>(rc));
+        return rc;
+    });
 }
 
 }  // extern "C"

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -82,17 +81,6 @@ uint32_t locatePages(const void* buffer, uint32_t size, const uint8_t*& page0, c
 // empty or runs past the file (nothing is read then), 0x11D when it cannot
 // be read.
 uint32_t imageCrc(const ImageFile& file, uint64_t end, uint32_t& crc);
-
-// BODY's result, or 0x101 when memory runs out (no exception leaves an
-// exported call).
-template <typename Body>
-uint32_t memoryGuard(Body&& body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return 0x101;
-    }
-}
 
 // The library's lock records.
 ConfigLockRecord& fwupdConfigLock();

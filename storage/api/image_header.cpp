@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -81,7 +80,10 @@ uint32_t append(const char* path, const void* data, size_t length, const StepTex
     return rc;
 }
 
-void rule() { std::printf("%s\n", std::string(80, '-').c_str()); }
+constexpr char kRule[] =
+    "--------------------------------------------------------------------------------";
+static_assert(sizeof kRule == 81);
+void rule() { std::printf("%s\n", kRule); }
 
 // The POSIX cksum CRC: polynomial 0x04C11DB7, most significant bit first.
 constexpr std::array<uint32_t, 256> kCksumTable = [] {
