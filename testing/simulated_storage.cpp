@@ -40,7 +40,14 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
     params.iip_pLogger = logger;
     params.iip_u32Version = uint32_t{I2_INTERFACE_VERSION_MAGIC} << 16 | 1;
     params.iip_u32MaxTimeout = kMaxTimeout;
-    params.iip_u32Controllers = controllers;
+    if (controllers != 4) {  // the client's other communication defaults, with CONTROLLERS
+        params.iip_u8CustomComm = 1;
+        params.iip_u32Controllers = controllers;
+        params.iip_u32Slots = 16;
+        params.iip_u32CommBufferSize = 0xFFFF;
+        params.iip_u8PermanentLines = 1;
+        params.iip_u8MaxLines = 2;
+    }
     if (uint32_t rc = i2_initialize(&params)) throw std::runtime_error("i2_initialize: " + std::to_string(rc));
     running_ = true;
     const auto adapters = static_cast<uint32_t>(

@@ -31,6 +31,7 @@ void addEnclosureHandlers(SimHandlerTable& table);   // 0x0F00-0x0F1E
 void addPortHandlers(SimHandlerTable& table);        // 0x0E01, 0x0E0C, 0x1601, 0x1B01
 void addStatisticsHandlers(SimHandlerTable& table);  // 0x1200-0x1206
 void addSettingsHandlers(SimHandlerTable& table);    // settings kept whole, plain commands
+void addPingHandlers(SimHandlerTable& table);        // 0x0E04
 
 // The array configuration read (0x0402 below the first spare id).
 SimReply arrayConfigurationRead(SimulatedSubsystem& sub, const SimCommand& c);
