@@ -49,6 +49,7 @@ struct Subsystems {
         } else if (action == "attach") {
             // A new arrival: a device that comes back starts as its model says.
             auto fresh = SimulatedSubsystem::create(sub->model());
+            fresh->setRecordCapacity(0);
             std::erase(all, sub);
             sub->detach();
             fresh->attach(registry);
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     try {
         for (auto& m : loadModelFile(model)) {
             auto s = SimulatedSubsystem::create(std::move(m));
+            s->setRecordCapacity(0);  // no one here reads the record: it would only grow
             s->attach(registry);
             subs.all.push_back(std::move(s));
         }

@@ -227,7 +227,9 @@ SimReply chunk(SimulatedSubsystem& sub, const SimCommand& c) {
     auto& s = sub.storage();
     if (c.dataOut.size() < 64) return SimReply::fail(kFwInvalidParameter);
     auto& t = s.transfer;
-    if (!t.active) t = {true, c.opcode(), c.be16(8), 0, {}};
+    const uint64_t grant = transferGrant(sub);
+    if (t.active && t.grant != grant) return SimReply::fail(kFwInvalidLock);  // another lock's image
+    if (!t.active) t = {true, grant, c.opcode(), c.be16(8), 0, {}};
     if (t.opcode == 0) t.opcode = c.opcode(), t.array = c.be16(8);  // begun by 0x04FB
     if (t.opcode != c.opcode()) return SimReply::fail(kFwInvalidParameter);
     const size_t offset = transferOffset(c);
@@ -241,15 +243,18 @@ SimReply chunk(SimulatedSubsystem& sub, const SimCommand& c) {
 SimReply beginTransfer(SimulatedSubsystem& sub, const SimCommand& c) {
     if (!admitted(sub, c)) return SimReply::fail(kFwInvalidLock);
     if (c.dataOut.size() < 64) return SimReply::fail(kFwInvalidParameter);
-    // The first chunk's opcode says what the image creates.
-    sub.storage().transfer = {true, 0, c.be16(8), static_cast<uint32_t>(getLe(c.dataOut, 32, 4)), {}};
+    // A new image: whatever was under way is dropped. The first chunk's
+    // opcode says what the image creates.
+    sub.storage().transfer = {true, transferGrant(sub), 0, c.be16(8), static_cast<uint32_t>(getLe(c.dataOut, 32, 4)), {}};
     sub.storage().transfer.begun = true;
     return {};
 }
 
 SimReply endTransfer(SimulatedSubsystem& sub, const SimCommand& c) {
     if (!admitted(sub, c)) return SimReply::fail(kFwInvalidLock);
-    if (!sub.storage().transfer.active) return SimReply::fail(kFwInvalidParameter);
+    const auto& t = sub.storage().transfer;
+    if (!t.active) return SimReply::fail(kFwInvalidParameter);
+    if (t.grant != transferGrant(sub)) return SimReply::fail(kFwInvalidLock);
     return finishTransfer(sub);
 }
 

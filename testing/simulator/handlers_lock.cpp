@@ -12,9 +12,16 @@ SimReply lockReply(const SimLockState& lock) {
     return SimReply::withHeader(std::move(payload));
 }
 
+// The lock ends (released, forced or expired): what was sent under it goes too.
+void endLock(SimulatedSubsystem& sub) {
+    auto& lock = sub.lockState();
+    lock.held = false, lock.key = 0, lock.expires = 0;
+    dropTransfersOf(sub, lock.grant);
+}
+
 bool liveLock(SimulatedSubsystem& sub) {
     auto& lock = sub.lockState();
-    if (lock.held && lock.expires <= sub.deviceTime()) lock.held = false, lock.key = 0, lock.expires = 0;
+    if (lock.held && lock.expires <= sub.deviceTime()) endLock(sub);
     return lock.held;
 }
 
@@ -26,6 +33,7 @@ SimReply acquire(SimulatedSubsystem& sub, const SimCommand& c) {
     if (liveLock(sub)) return SimReply::fail(kFwLockHeld);
     auto& lock = sub.lockState();
     lock.held = true;
+    ++lock.grant;
     lock.key = lock.nextKey;
     lock.nextKey = static_cast<uint8_t>(lock.nextKey == 0xFF ? 1 : lock.nextKey + 1);
     lock.expires = sub.deviceTime() + c.be32(6);
@@ -34,8 +42,7 @@ SimReply acquire(SimulatedSubsystem& sub, const SimCommand& c) {
 
 SimReply release(SimulatedSubsystem& sub, const SimCommand& c) {
     if (!ownsLock(sub, c)) return SimReply::fail(kFwInvalidLock);
-    auto& lock = sub.lockState();
-    lock.held = false, lock.key = 0, lock.expires = 0;
+    endLock(sub);
     return {};
 }
 
@@ -46,8 +53,7 @@ SimReply renew(SimulatedSubsystem& sub, const SimCommand& c) {
 }
 
 SimReply forceRelease(SimulatedSubsystem& sub, const SimCommand&) {
-    auto& lock = sub.lockState();
-    lock.held = false, lock.key = 0, lock.expires = 0;
+    if (sub.lockState().held) endLock(sub);
     return {};
 }
 
@@ -88,6 +94,15 @@ SimReply releaseUniqueId(SimulatedSubsystem& sub, const SimCommand& c) {
 }  // namespace
 
 bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& c) { return ownsLock(sub, c); }
+
+uint64_t transferGrant(SimulatedSubsystem& sub) {
+    return sub.configLockSupported() && liveLock(sub) ? sub.lockState().grant : 0;
+}
+
+void dropTransfersOf(SimulatedSubsystem& sub, uint64_t grant) {
+    auto& config = sub.storage().transfer;
+    if (config.active && config.grant == grant) config = {};
+}
 
 void addLockHandlers(SimHandlerTable& table) {
     table.add(0x0105, uniqueId);

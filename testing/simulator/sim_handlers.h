@@ -46,6 +46,15 @@ std::span<const uint16_t> simConfigLockSet();
 constexpr bool isLockFamily(uint16_t opcode) { return opcode >= 0x0107 && opcode <= 0x010B; }
 bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& command);
 
+// Transfers (images sent in pieces) belong to the lock grant they were opened
+// under: transferGrant() is the grant a transfer opened now belongs to (0 on
+// a device without the lock, or with none live). When a lock ends (released,
+// forced, expired) dropTransfersOf() drops every transfer of its grant; a
+// family that keeps a transfer drops it there. A piece that arrives under
+// another grant than its transfer's is refused as invalid lock.
+uint64_t transferGrant(SimulatedSubsystem& sub);
+void dropTransfersOf(SimulatedSubsystem& sub, uint64_t grant);
+
 inline void putText(std::vector<uint8_t>& buf, size_t at, const std::string& text, size_t width) {
     if (buf.size() < at + width) buf.resize(at + width);
     std::memcpy(&buf[at], text.data(), std::min(text.size(), width));

@@ -90,9 +90,12 @@ struct SimEventLog {
 // DDF log, 4 the NVRAM log.
 inline constexpr uint8_t kSimEventsRuntime = 1, kSimEventsDdf = 2, kSimEventsNvram = 4;
 
-// A configuration image on its way in (0x04FB, chunks of 0x0400 or 0x0403, 0x04FD).
+// A configuration image on its way in (0x04FB, chunks of 0x0400 or 0x0403,
+// 0x04FD). It belongs to the lock grant it was opened under (0: a device
+// without the lock) and goes when that lock does.
 struct SimConfigTransfer {
     bool active = false;
+    uint64_t grant = 0;
     uint16_t opcode = 0;  // 0x0400 array creation, 0x0403 logical drive creation
     uint16_t array = 0;   // for 0x0403
     uint32_t total = 0;   // from the header of 0x04FB

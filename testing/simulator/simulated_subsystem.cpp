@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "testing/simulator/sim_handlers.h"
@@ -222,9 +223,15 @@ void SimulatedSubsystem::advanceDeviceTime(int64_t seconds) {
     deviceTimeOffset_ += seconds;
 }
 
+void SimulatedSubsystem::setRecordCapacity(size_t commands) {
+    std::lock_guard lock(mutex_);
+    recordCapacity_ = commands;
+    for (; record_.size() > recordCapacity_; ++recordBase_) record_.pop_front();
+}
+
 std::vector<RecordedCommand> SimulatedSubsystem::recorded() const {
     std::lock_guard lock(mutex_);
-    return record_;
+    return {record_.begin(), record_.end()};
 }
 
 std::vector<RecordedCommand> SimulatedSubsystem::recorded(uint16_t opcode) const {
@@ -315,16 +322,19 @@ PassThroughResult SimulatedSubsystem::passThrough(uint64_t targetId, uint64_t pa
         std::unique_lock lock(mutex_);
         if (registry_ != registry) return {TaskStatus::DeviceGone, 0, 0, 0};  // detached meanwhile
 
-        RecordedCommand rec;
-        rec.pathId = pathId;
-        rec.controller = command.controller;
-        rec.cdb.assign(request.cdb.begin(), request.cdb.end());
-        rec.direction = request.direction;
-        rec.dataLength = request.data.size();
-        rec.dataOut.assign(command.dataOut.begin(), command.dataOut.end());
-        rec.timeoutSeconds = request.timeoutSeconds;
-        slot = recordBase_ + record_.size();
-        record_.push_back(std::move(rec));
+        slot = SIZE_MAX;  // kept by nobody
+        if (recordCapacity_ > 0) {
+            if (record_.size() == recordCapacity_) record_.pop_front(), ++recordBase_;
+            RecordedCommand& rec = record_.emplace_back();
+            rec.pathId = pathId;
+            rec.controller = command.controller;
+            rec.cdb.assign(request.cdb.begin(), request.cdb.end());
+            rec.direction = request.direction;
+            rec.dataLength = request.data.size();
+            rec.dataOut.assign(command.dataOut.begin(), command.dataOut.end());
+            rec.timeoutSeconds = request.timeoutSeconds;
+            slot = recordBase_ + record_.size() - 1;
+        }
 
         SimPathFault lasting = SimPathFault::None;
         if (auto it = pathFaults_.find(pathIndex); it != pathFaults_.end()) lasting = it->second;

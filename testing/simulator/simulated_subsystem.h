@@ -119,6 +119,9 @@ struct SimLockState {
     uint8_t key = 0;
     int64_t expires = 0;
     uint8_t nextKey = 1;
+    // Counts the grants; a transfer opened under the lock keeps the grant it
+    // belongs to (keys come round again, grants never do).
+    uint64_t grant = 0;
     std::set<uint8_t> uniqueIds;  // unique command ids handed out
     uint8_t nextUniqueId = 1;
 };
@@ -192,7 +195,11 @@ public:
     int64_t deviceTime() const;
     void advanceDeviceTime(int64_t seconds);
 
-    // The record of every command, faulted ones included.
+    // The record of the last commands, faulted ones included: at most
+    // kDefaultRecordCapacity unless set otherwise (0 keeps none), the oldest
+    // going first, so a subsystem under lasting load keeps its size.
+    static constexpr size_t kDefaultRecordCapacity = 4096;
+    void setRecordCapacity(size_t commands);
     std::vector<RecordedCommand> recorded() const;
     std::vector<RecordedCommand> recorded(uint16_t opcode) const;
     void clearRecord();
@@ -232,8 +239,9 @@ private:
     uint64_t stallEpoch_ = 0;  // bumps on every release, expiry and detach
     bool stallsExpired_ = false;  // how the last epoch ended
     int64_t deviceTimeOffset_ = 0;
-    std::vector<RecordedCommand> record_;
-    size_t recordBase_ = 0;  // commands cleared from the record so far
+    std::deque<RecordedCommand> record_;
+    size_t recordBase_ = 0;  // commands gone from the record so far
+    size_t recordCapacity_ = kDefaultRecordCapacity;
 
     bool lockSupported_ = true;
     std::map<size_t, SimPathFault> pathFaults_;         // by path index

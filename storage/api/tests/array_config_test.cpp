@@ -485,6 +485,28 @@ TEST_F(ArrayConfig, EachFailingCommandOfACreationIsTheResultAndTheLockGoesBack) 
     }
 }
 
+// A framed creation aborted part-way (the device never took a chunk or the
+// end) leaves nothing under way: the next, single-chunk creation makes its array.
+TEST_F(ArrayConfig, AnAbortedLargeCreationLeavesTheNextSmallOneToCreateItsArray) {
+    for (uint16_t failing : {uint16_t{0x0400}, uint16_t{0x04FD}}) {
+        SCOPED_TRACE(failing);
+        start(manyFreeDrives());
+        auto large = largeArray();
+        sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, failing);
+        ASSERT_NE(i2_addDiskArray(dev(), 1, &large), 0u);
+        ASSERT_EQ(sim().storage().arrays.size(), 1u);
+
+        auto small = arrayRequest<1>(8, 2);
+        ASSERT_EQ(i2_addDiskArray(dev(), 1, &small), 0u);
+        auto& s = sim().storage();
+        ASSERT_EQ(s.arrays.size(), 2u);
+        EXPECT_EQ(s.find(s.drives, 8)->number("array"), s.arrays[1].id());
+        EXPECT_EQ(std::count_if(s.logicalDrives.begin(), s.logicalDrives.end(),
+                                [&](const SimObject& l) { return l.number("array") == s.arrays[1].id(); }),
+                  1);
+    }
+}
+
 TEST_F(ArrayConfig, LogicalDrivesAreAddedToAnArrayThatIsThereAndWithinTheControllersLimit) {
     SimSubsystemModel m = fourFreeDrives();
     m.controllers.at(0).object.setNumber("maxLogicalDrives", 2);

@@ -116,6 +116,26 @@ ArrayEntry readEntry(const std::vector<uint8_t>& d, size_t at) {
     return e;
 }
 
+// The image of a new array of drive 4 with one RAID 0 logical drive, its
+// 64-byte header first.
+std::vector<uint8_t> driveFourImage() {
+    std::vector<uint8_t> image(64 + 116 + 4 + 76 + 208, 0);
+    putLe(image, 32, image.size() - 64, 4);
+    putLe(image, 36, image.size() - 64, 4);
+    std::memcpy(&image[64], "Fresh", 5);
+    putLe(image, 64 + 32, 0xFFFF, 2);  // the controller chooses the id
+    putLe(image, 64 + 34, 1, 2);
+    putLe(image, 64 + 36, 1, 4);
+    putLe(image, 64 + 120, 4, 2);        // drive 4
+    const size_t ld = 64 + 120 + 76;
+    putLe(image, ld + 4, 0xFFFF, 2);
+    image[ld + 12] = 0;                  // RAID 0
+    putLe(image, ld + 68, 1, 2);
+    putLe(image, ld + 72, 1, 2);
+    putLe(image, ld + 136 + 24 + 12, 1000000, 8);
+    return image;
+}
+
 TEST_F(Simulator, TheArrayConfigurationIsReadCreatedAndDeletedUnderTheLock) {
     auto read = [&](uint16_t start, size_t room = 65535) {
         auto b = block(0x0402);
@@ -148,20 +168,7 @@ TEST_F(Simulator, TheArrayConfigurationIsReadCreatedAndDeletedUnderTheLock) {
               std::vector<uint8_t>(config.data.begin() + 64 + 200, config.data.begin() + 64 + 300));
 
     // A new array of drive 4 with one logical drive, written in one chunk.
-    std::vector<uint8_t> image(64 + 116 + 4 + 76 + 208, 0);
-    putLe(image, 32, image.size() - 64, 4);
-    putLe(image, 36, image.size() - 64, 4);
-    std::memcpy(&image[64], "Fresh", 5);
-    putLe(image, 64 + 32, 0xFFFF, 2);  // the controller chooses the id
-    putLe(image, 64 + 34, 1, 2);
-    putLe(image, 64 + 36, 1, 4);
-    putLe(image, 64 + 120, 4, 2);        // drive 4
-    const size_t ld = 64 + 120 + 76;
-    putLe(image, ld + 4, 0xFFFF, 2);
-    image[ld + 12] = 0;                  // RAID 0
-    putLe(image, ld + 68, 1, 2);
-    putLe(image, ld + 72, 1, 2);
-    putLe(image, ld + 136 + 24 + 12, 1000000, 8);
+    const std::vector<uint8_t> image = driveFourImage();
     EXPECT_EQ(sendData(block(0x0400), image).sense[13], kFwInvalidLock);  // not without the lock
     auto acquire = block(0x0107);
     putBe32(acquire, 6, 60);
@@ -248,6 +255,45 @@ TEST_F(Simulator, LastingFaultsOfOnePathOrOfEveryPathOfAController) {
     sim->setControllerFault(1, SimPathFault::None);
     sim->setPathFault(2, SimPathFault::None);
     EXPECT_EQ(outcomes(), std::vector<TaskStatus>(4, TaskStatus::Good));
+}
+
+// An image begun under one lock and left unfinished goes with that lock:
+// the next lock's single-chunk image creates its array, and neither the end
+// nor a chunk of the old image is taken under it.
+TEST_F(Simulator, ATransferGoesWithTheLockItWasOpenedUnder) {
+    auto acquire = [&] {
+        auto b = block(0x0107);
+        putBe32(b, 6, 60);
+        return send(b).data.at(64);
+    };
+    auto keyed = [](uint16_t opcode, uint8_t key) {
+        auto b = block(opcode);
+        b[4] = key;
+        return b;
+    };
+    enum class End { Released, Forced, Expired };
+    for (End end : {End::Released, End::Forced, End::Expired}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        attach({});
+        const uint8_t first = acquire();
+        std::vector<uint8_t> header(64, 0);
+        putLe(header, 32, 200000, 4);
+        ASSERT_EQ(sendData(keyed(0x04FB, first), header).result.status, TaskStatus::Good);
+        std::vector<uint8_t> piece(64 + 1000, 0);
+        ASSERT_EQ(sendData(keyed(0x0400, first), piece).result.status, TaskStatus::Good);
+        if (end == End::Released) send(keyed(0x0108, first), 0, DataDirection::None);
+        if (end == End::Forced) send(block(0x010A), 0, DataDirection::None);
+        if (end == End::Expired) sim->advanceDeviceTime(61);
+
+        const uint8_t second = acquire();
+        ASSERT_NE(second, 0);
+        ASSERT_EQ(sendData(keyed(0x0400, second), driveFourImage()).result.status, TaskStatus::Good);
+        EXPECT_EQ(sendData(keyed(0x04FD, second), header).sense[13], kFwInvalidParameter);  // nothing under way
+        auto& s = sim->storage();
+        ASSERT_EQ(s.arrays.size(), 2u);
+        EXPECT_EQ(s.find(s.drives, 4)->number("array"), 1u);
+        EXPECT_FALSE(s.transfer.active);
+    }
 }
 
 }  // namespace

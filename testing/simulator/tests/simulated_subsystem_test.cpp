@@ -181,6 +181,21 @@ TEST_F(Simulator, ScriptedFaultsAreConsumedInOrderAndRecorded) {
     PassThroughRequest r{std::span(write.data(), 16), DataDirection::ToDevice, out, s.sense, 60};
     registry.passThrough(sim->targetId(), sim->target().paths[0].pathId, r);
     EXPECT_EQ(sim->recorded(0x0308).at(0).dataOut, out);
+
+    // A bounded record keeps the last commands, their outcomes in place; none keeps nothing.
+    sim->setRecordCapacity(2);
+    EXPECT_EQ(sim->recorded().size(), 2u);
+    sim->scriptBusy(1);
+    send(block(0x0301), 576);
+    send(info, 576);
+    rec = sim->recorded();
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[0].opcode(), 0x0301);
+    EXPECT_EQ(rec[0].outcome, TaskStatus::Busy);
+    EXPECT_EQ(rec[1].outcome, TaskStatus::Good);
+    sim->setRecordCapacity(0);
+    EXPECT_EQ(send(info, 576).result.status, TaskStatus::Good);
+    EXPECT_TRUE(sim->recorded().empty());
 }
 
 TEST_F(Simulator, StallsHoldCommandsUntilReleasedExpiredOrDetached) {
