@@ -13,6 +13,7 @@
 #include "storage/api/iscsi_ping.h"
 #include "storage/api/query_command.h"
 #include "storage/transport/call_guard.h"
+#include "storage/transport/transport_clock.h"
 #include "tidecore/decode_common.h"
 #include "tidecore/i2_iscsi.h"
 #include "tidecore/i2_subsystem.h"
@@ -53,7 +54,7 @@ uint32_t hostPing(uint8_t port, const uint8_t* record) {
     spec.program = platform::fixedPath("ping");
     spec.arguments = {"-c", "4", "-n", "-I", "eth" + std::to_string(port + 1), destination};
     spec.timeLimit = kPingTimeLimit;
-    const platform::ChildResult result = platform::runChild(spec);
+    const platform::ChildResult result = platform::runChild(spec, transportClock());
     return result.started && _isPingOk(result.standardOutput) ? I2_RC_NO_ERROR : kPingNoAnswer;
 }
 

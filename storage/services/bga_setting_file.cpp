@@ -154,6 +154,9 @@ bool readBGASchdSetting(xmlDoc* doc, BgaScheduleSetting& setting) {
         changed = true;
     }
     changed = patchBGASchdSetting(controller) || changed;
+    // Every record carries its type, also one counted without a schedule element.
+    for (uint8_t type = 0; type < BGA_SCHEDULE_TYPES; ++type) setting.single[type].bsr_u8Type = type;
+    for (BgaRcSchedule& rc : setting.rc) rc.common.bsr_u8Type = BGA_SCHEDULE_RC;
 
     for (xmlNode* n = childNamed(controller, "overall") ? childNamed(controller, "overall")->children : nullptr; n;
          n = n->next)
