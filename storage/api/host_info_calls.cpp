@@ -8,7 +8,7 @@
 
 #include "storage/api/client_access.h"
 #include "storage/api/host_lun_match.h"
-#include "storage/transport/call_guard.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/inband_transport.h"
 #include "tidecore/decode_common.h"
 #include "tidecore/decode_logdrv.h"
@@ -104,7 +104,7 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_getVeltrixTopology(VeltrixTopology* topology) {
-    return guardedCall([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
         ClientLease client;
         if (!client) return I2_RC_NOT_INITIALIZED;
         if (!topology) return I2_RC_INVALID_PARAMETER;
@@ -142,12 +142,16 @@ uint32_t i2_getVeltrixTopology(VeltrixTopology* topology) {
     });
 }
 
-uint32_t i2_getDriverInfo(uint64_t, uint32_t, char* text) { return driverInfo(text, ib_getDriverInfo); }
+uint32_t i2_getDriverInfo(uint64_t, uint32_t, char* text) {
+    return cBoundary([&] { return driverInfo(text, ib_getDriverInfo); });
+}
 
-uint32_t i2_getDriverInfoPro(uint64_t, uint32_t, char* text) { return driverInfo(text, ib_getProDriverInfo); }
+uint32_t i2_getDriverInfoPro(uint64_t, uint32_t, char* text) {
+    return cBoundary([&] { return driverInfo(text, ib_getProDriverInfo); });
+}
 
 uint32_t i2_getHostInfo(uint64_t, uint32_t, HostInfoRecord* record, uint32_t length) {
-    return guardedCall([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
         ClientLease client;
         if (!client) return I2_RC_NOT_INITIALIZED;
         logInfoMsg(clientLogger(), "i2_getHostInfo()");
@@ -172,7 +176,7 @@ uint32_t i2_getHostInfo(uint64_t, uint32_t, HostInfoRecord* record, uint32_t len
 
 uint32_t i2_getHostLunInfo(uint64_t device, uint32_t session, const HostLunFilter* filter, void* buffer,
                            uint32_t length) {
-    return guardedCall([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
         ClientLease client;
         if (!client) return I2_RC_NOT_INITIALIZED;
         if (!filter || !buffer) return I2_RC_INVALID_PARAMETER;

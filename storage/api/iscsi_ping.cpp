@@ -12,7 +12,7 @@
 #include "storage/api/client_access.h"
 #include "storage/api/iscsi_ping.h"
 #include "storage/api/query_command.h"
-#include "storage/transport/call_guard.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/transport_clock.h"
 #include "tidecore/decode_common.h"
 #include "tidecore/i2_iscsi.h"
@@ -100,12 +100,12 @@ bool _isPingOk(std::string_view output) {
 using namespace tidecore;
 
 extern "C" uint32_t i2_iscsiPing(uint64_t device, uint32_t session, void* request, void* buffer, uint32_t length) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!request || !buffer) return I2_RC_INVALID_PARAMETER;
-    const uint8_t port = *static_cast<const uint8_t*>(request);
-    auto* record = static_cast<uint8_t*>(buffer);
-    return guardedCall([&]() -> uint32_t {
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!request || !buffer) return I2_RC_INVALID_PARAMETER;
+        const uint8_t port = *static_cast<const uint8_t*>(request);
+        auto* record = static_cast<uint8_t*>(buffer);
         if (!hostPings(device, session)) return controllerPing(device, session, port, record, length);
         if (length < kAddressEnd) return I2_RC_BUFFER_IS_TOO_SMALL;
         return hostPing(port, record);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "storage/api/client_access.h"
-#include "storage/transport/call_guard.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/services/bga_scheduler_object.h"
 #include "storage/services/bga_setting.h"
 #include "tidecore/result_codes.h"
@@ -70,31 +70,23 @@ uint32_t changeSchedules(BgaScheduler* scheduler, BgaScheduleList* list, const c
     BgaScheduleSetting setting;
     keyFrom(list, setting);
     bool changed = false;
-    const uint32_t rc = guardedCall([&] { return withBGASchdSetting(setting, true, [&](BgaScheduleSetting& s) {
+    const uint32_t rc = withBGASchdSetting(setting, true, [&](BgaScheduleSetting& s) {
         const uint32_t r = change(s);
         changed = r == I2_RC_NO_ERROR;
         return r;
-    }); });
+    });
     if (rc != I2_RC_NO_ERROR && changed)
         logErrMsg(loggerOf(scheduler), rc, "%s(), _saveBGAScheduler() failed", what);
     return rc;
 }
 
-}  // namespace
-}  // namespace tidecore
 
-using namespace tidecore;
-
-extern "C" {
-
-uint32_t bgas_getBGASchedules(BgaScheduler*, uint8_t type, BgaScheduleList* list, uint32_t* length) {
+uint32_t getBGASchedulesImpl(BgaScheduler*, uint8_t type, BgaScheduleList* list, uint32_t* length) {
     if (!list || !length) return I2_RC_PROGRAM_ERROR;
     if (*length < BGA_SCHEDULE_LIST_HEADER_SIZE) return I2_RC_BUFFER_IS_TOO_SMALL;
     BgaScheduleSetting setting;
     keyFrom(list, setting);
-    if (uint32_t rc = guardedCall(
-            [&] { return withBGASchdSetting(setting, false, [](BgaScheduleSetting&) { return 0u; }); }))
-        return rc;
+    if (uint32_t rc = withBGASchdSetting(setting, false, [](BgaScheduleSetting&) { return 0u; })) return rc;
 
     std::memcpy(list->bsl_au8Scheduled, setting.counts, sizeof list->bsl_au8Scheduled);
     std::memcpy(list->bsl_au8MaxSchedules, setting.maxima, sizeof list->bsl_au8MaxSchedules);
@@ -129,7 +121,7 @@ uint32_t bgas_getBGASchedules(BgaScheduler*, uint8_t type, BgaScheduleList* list
     return result;
 }
 
-uint32_t bgas_addBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+uint32_t addBGASchedulesImpl(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
     if (!list || length < kHeaderAndRecord) return I2_RC_PROGRAM_ERROR;
     const BgaScheduleRecord& record = recordOf(list);
     const uint8_t kind = record.bsr_u8Type;
@@ -158,7 +150,7 @@ uint32_t bgas_addBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, ui
     });
 }
 
-uint32_t bgas_deleteBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+uint32_t deleteBGASchedulesImpl(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
     if (!list || length < kHeaderAndRecord) return I2_RC_PROGRAM_ERROR;
     const BgaScheduleRecord& record = recordOf(list);
     const uint8_t kind = record.bsr_u8Type;
@@ -178,7 +170,7 @@ uint32_t bgas_deleteBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list,
     });
 }
 
-uint32_t bgas_modifyBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+uint32_t modifyBGASchedulesImpl(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
     if (!list || length < kHeaderAndRecord) return I2_RC_PROGRAM_ERROR;
     logInfoMsg(loggerOf(scheduler), "bgas_modifyBGAScehdules() ...");
     const BgaScheduleRecord& record = recordOf(list);
@@ -199,6 +191,29 @@ uint32_t bgas_modifyBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list,
         s.rc[position] = changed;
         return I2_RC_NO_ERROR;
     });
+}
+
+}  // namespace
+}  // namespace tidecore
+
+using namespace tidecore;
+
+extern "C" {
+
+uint32_t bgas_getBGASchedules(BgaScheduler* scheduler, uint8_t type, BgaScheduleList* list, uint32_t* length) {
+    return cBoundary([&] { return getBGASchedulesImpl(scheduler, type, list, length); });
+}
+
+uint32_t bgas_addBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+    return cBoundary([&] { return addBGASchedulesImpl(scheduler, list, length); });
+}
+
+uint32_t bgas_deleteBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+    return cBoundary([&] { return deleteBGASchedulesImpl(scheduler, list, length); });
+}
+
+uint32_t bgas_modifyBGASchedules(BgaScheduler* scheduler, BgaScheduleList* list, uint32_t length) {
+    return cBoundary([&] { return modifyBGASchedulesImpl(scheduler, list, length); });
 }
 
 }  // extern "C"

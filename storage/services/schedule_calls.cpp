@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "storage/api/client_access.h"
-#include "storage/transport/call_guard.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/communicator_state.h"
 #include "tidecore/bga_scheduler.h"
 #include "tidecore/decode_common.h"
@@ -44,7 +44,7 @@ uint32_t scheduleStep(uint64_t device, BgaScheduleList* list, Op op) {
 
 template <typename Op>
 uint32_t onSchedules(uint64_t device, BgaScheduleList* list, Op op) {
-    return guardedCall([&] { return scheduleStep(device, list, op); });
+    return cBoundary([&] { return scheduleStep(device, list, op); });
 }
 }  // namespace
 }  // namespace tidecore
