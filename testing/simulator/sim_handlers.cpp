@@ -12,7 +12,8 @@ using Family = void (*)(SimHandlerTable&);
 constexpr Family kHandlerFamilies[] = {
     addLockHandlers,     addControllerHandlers, addDriveHandlers,      addArrayHandlers,
     addConfigHandlers,   addActivityHandlers,   addEventHandlers,      addEnclosureHandlers,
-    addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addPingHandlers,
+    addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addFlashHandlers,
+    addPingHandlers,
 };
 
 }  // namespace
