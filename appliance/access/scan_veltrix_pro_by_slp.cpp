@@ -2,6 +2,7 @@
 
 #include "appliance/access/discovery_record.h"
 #include "appliance/access/nas_reply.h"
+#include "appliance/access/utf8_text.h"
 #include "fernlink/ilog.h"
 #include "platform/files/bundle_info.h"
 #include "platform/net/ipv4_text.h"
@@ -86,7 +87,10 @@ extern "C" SLPBoolean MySLPSrvURLCallback(SLPHandle, const char* srvUrl, unsigne
 
 extern "C" SLPBoolean MySLPAttrCallback(SLPHandle, const char* attrList, SLPError errCode, void* cookie) {
     auto* list = static_cast<json*>(cookie);
-    if (errCode == SLP_OK && attrList && list) (*list)[0] = attrList;
+    // The one place where an appliance's text comes in: a list that is not
+    // valid UTF-8 is no answer, as one without a WWN is none, so no altered
+    // WWN is ever stored or compared.
+    if (errCode == SLP_OK && attrList && list && fernlink::isValidUtf8(attrList)) (*list)[0] = attrList;
     return SLP_FALSE;
 }
 
