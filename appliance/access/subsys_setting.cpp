@@ -144,10 +144,11 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     // encipher pass into the list that is written: the whole list is copied
     // once, for the file, while the plain one becomes the cache.
     json plain;
-    bool refresh = false;
+    bool refresh = false, toWrite = false;
     const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](fernlink::FileRead& read) {
         const bool parsed = read.state == fernlink::FileState::Parsed;
         refresh = parsed || read.state == fernlink::FileState::Damaged;  // what was read becomes the cache
+        toWrite = false;
         json list = parsed ? std::move(read.value) : json::array();
         ReadPasswords passwords;
         decipherInPlace(list, &passwords);
@@ -164,9 +165,19 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
             return enciphered;
         }
         plain = std::move(list);
+        toWrite = true;
         return enciphered;
     });
-    if (written || refresh) subsysList_ = std::move(plain);
+    if (written) {
+        subsysList_ = std::move(plain);
+    } else if (toWrite) {
+        // The merged list could not be written (a full disk): the cache holds
+        // what the file still holds, never the update that was not stored.
+        subsysList_ = json::array();
+        reloadLocked();
+    } else if (refresh) {
+        subsysList_ = std::move(plain);
+    }
 }
 
 json SubsysSetting::getAllSubsysData() {
