@@ -2,6 +2,7 @@
 
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/quillon_log.h"
+#include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 
 #include <boost/asio/post.hpp>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -18,6 +20,7 @@
 #include <memory>
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,8 +137,21 @@ public:
         }
         // A new file (and so its journals, which take its mode) is the owner's
         // alone: it may hold enciphered passwords. An existing one is left as it is.
-        if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-        const int rc = sqlite3_open(path.c_str(), &db_);
+        if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
+        // A symbolic link at the path is refused, as by every writer of the
+        // program's files: SQLite gets the path with its folder resolved and
+        // is told to follow no link, so one put there later is refused too.
+        std::error_code ec;
+        const fs::path file(path);
+        if (fs::is_symlink(fs::symlink_status(file, ec))) {
+            result = failed(std::move(result), platform::errnoText(path, ELOOP), SQLITE_CANTOPEN);
+            return false;
+        }
+        const fs::path folder = fs::canonical(file.parent_path(), ec);
+        const std::string opened = ec ? path : (folder / file.filename()).string();
+        const int rc = sqlite3_open_v2(opened.c_str(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
             result = failed(std::move(result), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);
             return false;
