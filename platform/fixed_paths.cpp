@@ -25,6 +25,7 @@ const std::vector<FixedPathRow> kTable = {
     {"mount", "/usr/bin/mount"},
     {"mount_cifs", "/usr/sbin/mount.cifs"},  // SMB mounts of the Linux volume services
     {"nginx", "/usr/sbin/nginx"},
+    {"oem_code", "/etc/corvane/oemcode"},  // the OEM code of the daemon table (owner-only)
     {"pidof", "/usr/bin/pidof"},
     {"ping", "/usr/bin/ping"},
     {"plistbuddy", "/usr/libexec/PlistBuddy"},
