@@ -59,7 +59,7 @@ std::string unescaped(const std::string& field) {
     return out;
 }
 
-// The mount points of /dev/DISK and of its partitions (/dev/DISK1, /dev/DISKp1).
+// The mount points of /dev/DISK and of its partitions.
 std::vector<std::string> mountPointsOf(const std::string& disk) {
     std::vector<std::string> points;
     const auto table = readWholeFile(fixedPath("mounts"));
@@ -70,8 +70,12 @@ std::vector<std::string> mountPointsOf(const std::string& disk) {
         std::string source, point;
         if (!(fields >> source >> point)) continue;
         if (source.compare(0, device.size(), device) != 0) continue;
-        const std::string rest = source.substr(device.size());
-        if (!rest.empty() && rest.find_first_not_of("p0123456789") != std::string::npos) continue;
+        // The disk itself, or a partition: DISK, DISKs1 (as disks name them
+        // elsewhere), DISK1, DISKp1.
+        std::string rest = source.substr(device.size());
+        if (!rest.empty() && (rest[0] == 's' || rest[0] == 'p')) rest.erase(0, 1);
+        if (source.size() > device.size() && (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos))
+            continue;
         points.push_back(unescaped(point));
     }
     return points;
