@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "tidecore/decode_ports.h"
 #include "tidecore/error_handler.h"
 #include "tidecore/event_strings.h"
+#include "tidecore/i2_flash.h"
 #include "tidecore/os_bridge.h"
 #include "tidecore/reqdata.h"
 #include "tidecore/result_codes.h"
@@ -135,6 +137,11 @@ TEST(ExportedCalls, AnAllocationThatFailsIsTheCallsResult) {
     DiskArrayAddRequest array{};
     array.daa_u32DriveCount = 2;
     array.daa_au32DriveIds[1] = 1;
+    testing_support::writeFile(dir.file("fw.img"), std::string(4096, 'x'));
+    FlashImageParam image{};
+    std::snprintf(image.rpf_uTransfer.rpf_u8ImageFilePath, sizeof image.rpf_uTransfer.rpf_u8ImageFilePath, "%s",
+                  dir.file("fw.img").c_str());
+    UsbImageParam usb{};
     I2ClientInitParams init{};
     init.iip_u32Version = I2_INTERFACE_VERSION_MAGIC << 16;
     const struct {
@@ -152,6 +159,7 @@ TEST(ExportedCalls, AnAllocationThatFailsIsTheCallsResult) {
          [&] { return reqdata_checkReqParamDiskArrayAdd(&features, &caps, &array, sizeof array); },
          I2_RC_OUT_OF_MEMORY},
         {"event texts", [] { return initEvtStrLib(); }, I2_RC_OUT_OF_MEMORY},
+        {"image part scan", [&] { return i2_getUSBImageInfo(&image, &usb); }, I2_RC_OUT_OF_MEMORY},
         {"storage client", [&] { return i2_initialize(&init); }, I2_RC_OUT_OF_MEMORY},
         {"process check (a flag: not running)", [] { return objcbridge_checkProcessIsRunning("x"); }, 0},
         {"setting (a number: 0)", [] { return static_cast<uint32_t>(objcbridge_getSupportVeltrix()); }, 0},
