@@ -55,6 +55,9 @@ protected:
         targets.push_back(publish(0x2000000155554e8cULL, {{0, 0x0C, ""}, {3, 0x00, "disk7"}}));
     }
     void TearDown() override {
+        // A failed test may leave the suppression running.
+        platform::diskArbitration().stopRunning();
+        stepped.release();
         tidecore::services::waitForBackgroundWork();
         for (uint64_t id : targets) dev::DeviceRegistry::instance().withdraw(id);
         tidecore::setTransportClock(nullptr);
@@ -82,6 +85,7 @@ protected:
 
     testing_support::TempDir dir;
     platform::ManualClock clock;
+    testing_support::SteppedClock stepped;
     std::vector<uint64_t> targets;
 };
 
@@ -179,7 +183,6 @@ TEST_F(DiskUtil, UnmountReadsTheToolsVerdict) {
 }
 
 TEST_F(DiskUtil, SuppressionClaimsNewDisksUntilTheUnitsAreThere) {
-    testing_support::SteppedClock stepped;
     tidecore::setTransportClock(&stepped);
     platform::DiskArbitration& arbitration = platform::diskArbitration();
     const DiskPeekParam param{5, nullptr};
@@ -191,7 +194,7 @@ TEST_F(DiskUtil, SuppressionClaimsNewDisksUntilTheUnitsAreThere) {
     targets.push_back(publish(0x2000000155550001ULL, {{0, 0x00, "disk9"}}));
     ASSERT_TRUE(stepped.waitForSleepers());
     EXPECT_TRUE(arbitration.isClaimed("disk9"));
-    stepped.advance(seconds(1));
+    ASSERT_TRUE(stepped.advanceAndSettle(seconds(1), 0));
 
     // The stop waits, two seconds a try, for units 3 and 4; 4 never comes.
     DiskPeekStopParam stop{};
