@@ -88,8 +88,10 @@ protected:
         ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         ::shutdown(fd.get(), SHUT_WR);
         auto answer = dev::readFrame(fd.get());
-        // A hello may come first when the stranger greeted properly; nothing after it.
-        if (answer && answer->value("op", "") == "hello") answer = dev::readFrame(fd.get());
+        // A hello may come first when the stranger greeted properly, or a
+        // refusal that says why; nothing after it.
+        if (answer && (answer->header.value("op", "") == "hello" || answer->header.value("op", "") == "refused"))
+            answer = dev::readFrame(fd.get());
         return !answer;
     }
 
@@ -214,10 +216,13 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
         frame(R"({"op": 5})"),                                             // members of the wrong type
         frame(R"({"op": "hello", "protocol": 1})"),
         hello + frame(R"({"op": 5, "tag": 4})"),
-        hello + frame(R"({"op": "passThrough", "tag": 5, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+        hello + frame(R"({"op": "passThrough", "tag": 5, "target": 1, "path": 1, "cdbLength": 0,)"
                       R"( "direction": "in", "length": 1099511627776})"),  // a read of a terabyte
-        hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+        hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdbLength": 0,)"
                       R"( "direction": "in", "length": -1})"),
+        hello + frame(R"({"op": "passThrough", "tag": 7, "target": 1, "path": 1, "cdbLength": 4, "bytes": 4,)"
+                      R"( "direction": "none"})"),  // bytes announced, never sent
+        hello + frame(R"({"op": "passThrough", "tag": 8, "bytes": 1099511627776})"),
         std::string("\x05\x00\x00", 3),                                    // a cut frame
         hello + frame(R"({"op": "control", "tag": 4, "x": )" + std::string(100000, '[') + std::string(100000, ']') +
                       "}"),  // nested past any real request
@@ -225,6 +230,48 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
     for (const auto& s : strangers) {
         SCOPED_TRACE(s);
         EXPECT_TRUE(closedAfter(s));
+    }
+    // Numbers out of their field's range (floats among them) end the connection before the device sees them.
+    const nlohmann::json command = {{"op", "passThrough"}, {"tag", 9}, {"target", 1}, {"path", 1}, {"cdbLength", 0},
+                                    {"direction", "none"}, {"senseLength", 18}, {"timeout", 10}};
+    const std::pair<const char*, nlohmann::json> outOfRange[] = {
+        {"senseLength", 1e300}, {"timeout", 1e300}, {"target", 1e300}, {"path", 1e300}, {"senseLength", 253},
+        {"timeout", 4294967296}, {"cdbLength", 1}, {"tag", 1e300}, {"target", -1}, {"senseLength", 18.5}};
+    for (const auto& [key, value] : outOfRange) {
+        SCOPED_TRACE(std::string(key) + " " + value.dump());
+        nlohmann::json bad = command;
+        bad[key] = value;
+        EXPECT_TRUE(closedAfter(hello + frame(bad.dump())));
+    }
+    auto connected = [&] {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, socket.c_str(), sizeof a.sun_path - 1);
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    {
+        // The same command in range is answered (the device does not know an empty CDB).
+        auto fd = connected();
+        ASSERT_TRUE(dev::sendFrame(fd.get(), hello + frame(command.dump())));
+        ASSERT_TRUE(dev::readFrame(fd.get()));
+        auto answer = dev::readFrame(fd.get());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->header.value("op", ""), "result");
+        EXPECT_EQ(answer->header.value("status", ""), "checkCondition");
+        EXPECT_EQ(answer->bytes.size(), 18u);  // the sense data
+    }
+    // Another version of the protocol hears which one this service speaks.
+    {
+        auto fd = connected();
+        ASSERT_TRUE(dev::writeFrame(fd.get(), {{"op", "hello"}, {"protocol", "corvane-devices/1"}}));
+        auto answer = dev::readFrame(fd.get());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->header.value("op", ""), "refused");
+        EXPECT_EQ(answer->header.value("error", ""),
+                  "this device service speaks corvane-devices/2, not \"corvane-devices/1\"");
+        EXPECT_FALSE(dev::readFrame(fd.get()));
     }
     Watched here;
     auto client = dev::DeviceServiceClient::connect(here.registry, socket);
@@ -281,9 +328,12 @@ TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
     ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}}));
     constexpr size_t kAsked = 8;
     for (size_t tag = 1; tag <= kAsked; ++tag)
-        ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "passThrough"}, {"tag", tag}, {"target", target.targetId},
-                                                    {"path", target.paths[0].pathId}, {"cdb", "d8ba0304"},
-                                                    {"direction", "in"}, {"length", dev::kMaxDeviceServiceTransfer}}));
+        ASSERT_TRUE(dev::sendFrame(stalled.get(), dev::encodeFrame({{"op", "passThrough"}, {"tag", tag},
+                                                                    {"target", target.targetId},
+                                                                    {"path", target.paths[0].pathId}, {"cdbLength", 4},
+                                                                    {"direction", "in"},
+                                                                    {"length", dev::kMaxDeviceServiceTransfer}},
+                                                                   std::vector<uint8_t>{0xD8, 0xBA, 0x03, 0x04})));
     ASSERT_TRUE(device->waitFor(kAsked));
     // It reads its hello and the start of the first answer, and no more.
     ASSERT_TRUE(dev::readFrame(stalled.get()));
