@@ -26,9 +26,10 @@ std::shared_ptr<DeviceServiceClient> DeviceServiceClient::connect(DeviceRegistry
     if (!fd) return fail(std::string("socket: ") + std::strerror(errno));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return fail("cannot connect to " + path + ": " + std::strerror(errno));
-    if (!writeFrame(fd.get(), {{"op", "hello"}, {"protocol", kDeviceServiceProtocol}}))
-        return fail("the device service at " + path + " went away");
+    // A service that refuses this client may have said why and closed before the hello is written.
+    const bool greeted = writeFrame(fd.get(), {{"op", "hello"}, {"protocol", kDeviceServiceProtocol}});
     auto hello = readHeader(fd.get());
+    if (!hello && !greeted) return fail("the device service at " + path + " went away");
     if (!hello) return fail("no device service answers at " + path);
     const auto protocol = hello->find("protocol");
     const std::string theirs = protocol != hello->end() && protocol->is_string() ? protocol->get<std::string>() : "";

@@ -31,7 +31,8 @@ constexpr size_t kMaxBacklog = 4 * (dev::kMaxDeviceServiceFrame + dev::kMaxDevic
 constexpr size_t kMostReadPerTurn = 1 << 20;
 constexpr size_t kMostCdb = 256;
 constexpr size_t kMostSense = 252;
-constexpr int kMostWaitMs = 1000;  // between sweeps for unfinished frames, when nothing happens
+constexpr int kMostWaitMs = 1000;
+constexpr const char* kNoDescriptor = "the device service has no descriptor left for another client";  // between sweeps for unfinished frames, when nothing happens
 
 sockaddr_un addressOf(const std::string& path) {
     sockaddr_un a{};
@@ -76,7 +77,8 @@ struct DeviceService::Connection {
     platform::UniqueFd fd;
     const uint64_t id;
 
-    // Input: the leading worker's alone.
+    // Input: whoever holds inputMutex.
+    std::mutex inputMutex;
     std::string in;
     size_t inAt = 0;  // taken so far
     std::optional<nlohmann::json> header;  // of the frame under way
@@ -91,7 +93,6 @@ struct DeviceService::Connection {
     std::mutex outMutex;
     std::string out;
     size_t outAt = 0;
-    bool watchingOut = false;
     bool closed = false;
 
     void closeLocked() {
@@ -145,6 +146,9 @@ void DeviceService::start() {
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), &ev) != 0)
         throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
     nextSweep_ = clock_.now() + limits_.frameDeadline / 4;
+    // Made now: with no descriptor left even a JSON text may not be made safely.
+    noDescriptor_ = refusal(kNoDescriptor);
+    noMemory_ = refusal("the device service has no memory for another client");
 
     subscription_ = registry_.subscribeDevices([this](dev::DeviceEvent e, const dev::TargetInfo& t) {
         if (e == dev::DeviceEvent::Arrived) tellAll({{"op", "arrived"}, {"target", dev::targetToJson(t)}});
@@ -204,9 +208,11 @@ void DeviceService::tellAll(const nlohmann::json& message) {
         if (c->greeted) send(c, frame);
 }
 
-// One worker at a time leads: it waits on the sockets and takes in what
-// arrived. It then hands the lead on, leaves the other commands it found to
-// the rest and runs the first itself, so an answer needs no hand-off.
+// One worker at a time leads: it waits on the sockets for one event (and
+// accepts newcomers). It then hands the lead on, takes in what that client
+// sent, leaves all but the first command it found to the others and runs
+// that one itself, so an answer needs no hand-off. A client's socket is
+// armed for one event at a time, so one worker at a time reads it.
 void DeviceService::work() {
     std::vector<Job> found;
     std::unique_lock lock(mutex_);
@@ -223,13 +229,21 @@ void DeviceService::work() {
         }
         leading_ = true;
         lock.unlock();
-        found.clear();
-        lead(found);
+        epoll_event event{};
+        const bool got = lead(event);
         lock.lock();
         leading_ = false;
-        if (found.empty()) continue;  // leads again
-        for (size_t i = 1; i < found.size(); ++i) jobs_.push_back(std::move(found[i]));
-        for (size_t i = 0; i < found.size(); ++i) jobReady_.notify_one();  // a leader, and takers
+        if (!got) continue;  // leads again
+        jobReady_.notify_one();  // the next leader
+        lock.unlock();
+        found.clear();
+        serve(event, found);
+        lock.lock();
+        if (found.empty()) continue;
+        for (size_t i = 1; i < found.size(); ++i) {
+            jobs_.push_back(std::move(found[i]));
+            jobReady_.notify_one();
+        }
         Job mine = std::move(found[0]);
         lock.unlock();
         runCommand(mine);
@@ -237,33 +251,57 @@ void DeviceService::work() {
     }
 }
 
-void DeviceService::lead(std::vector<Job>& jobs) {
-    std::array<epoll_event, 64> events;
-    const int n = ::epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), kMostWaitMs);
+bool DeviceService::lead(epoll_event& event) {
+    const int n = ::epoll_wait(epoll_.get(), &event, 1, kMostWaitMs);
     // Unfinished frames first, so the clients they held are free for those that wait.
     if (clock_.now() >= nextSweep_) sweep();
-    for (int i = 0; i < n; ++i) {
-        const uint64_t id = events[i].data.u64;
-        if (id == kWakeId) return;
-        if (id == kListenerId) {
-            acceptAll();
-            continue;
-        }
-        ConnectionPtr c;
-        {
-            std::lock_guard lock(mutex_);
-            auto it = connections_.find(id);
-            if (it == connections_.end()) continue;
-            c = it->second;
-        }
-        if (events[i].events & EPOLLOUT) flush(c);
-        if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) takeIn(c, jobs);
+    if (n != 1 || event.data.u64 == kWakeId) return false;
+    if (event.data.u64 == kListenerId) {
+        acceptAll();
+        return false;
     }
+    return true;
 }
 
-void DeviceService::refuse(int fd, const std::string& why) {
-    const std::string frame = refusal(why);
+void DeviceService::serve(const epoll_event& event, std::vector<Job>& jobs) {
+    ConnectionPtr c;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = connections_.find(event.data.u64);
+        if (it == connections_.end()) return;
+        c = it->second;
+    }
+    if (event.events & EPOLLOUT) flush(c);
+    if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) {
+        // Busy: whoever holds it arms the socket again when done.
+        if (!c->inputMutex.try_lock()) return;
+        takeIn(c, jobs);
+        c->inputMutex.unlock();
+    }
+    std::lock_guard out(c->outMutex);
+    arm(*c);
+}
+
+// Arms C's socket for its next event (its output too while answers wait); outMutex held.
+void DeviceService::arm(Connection& c) {
+    if (c.closed) return;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT | (c.outAt < c.out.size() ? uint32_t{EPOLLOUT} : 0u);
+    e.data.u64 = c.id;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, c.fd.get(), &e);
+}
+
+void DeviceService::refuse(int fd, const std::string& frame) {
     (void)!::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// A client is taken only while a few descriptors stay free beside it, for
+// the service's own needs (a pipe among them).
+bool DeviceService::descriptorsToSpare() const {
+    if (!reserve_) return false;
+    platform::UniqueFd first(::fcntl(reserve_.get(), F_DUPFD_CLOEXEC, 0));
+    platform::UniqueFd second(::fcntl(reserve_.get(), F_DUPFD_CLOEXEC, 0));
+    return first && second;
 }
 
 void DeviceService::acceptAll() {
@@ -275,7 +313,7 @@ void DeviceService::acceptAll() {
                 // The reserve makes room to tell this one why, and to go on.
                 reserve_.reset();
                 platform::UniqueFd spare(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-                if (spare) refuse(spare.get(), "the device service has no descriptor left for another client");
+                if (spare) refuse(spare.get(), noDescriptor_);
                 spare.reset();
                 reserve_ = platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
                 continue;
@@ -288,10 +326,14 @@ void DeviceService::acceptAll() {
             }
             return;  // none waiting (or none can be taken now)
         }
+        if (!descriptorsToSpare()) {
+            refuse(fd.get(), noDescriptor_);
+            continue;
+        }
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (connections_.size() >= limits_.clients) {
-            refuse(fd.get(), "the device service serves at most " + std::to_string(limits_.clients) + " clients");
+            refuse(fd.get(), refusal("the device service serves at most " + std::to_string(limits_.clients) + " clients"));
             continue;
         }
         try {
@@ -299,15 +341,15 @@ void DeviceService::acceptAll() {
             auto c = std::make_shared<Connection>(std::move(fd), id);
             c->frameSince = clock_.now();
             epoll_event e{};
-            e.events = EPOLLIN | EPOLLRDHUP;
+            e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
             e.data.u64 = id;
             if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, c->fd.get(), &e) != 0) {
-                refuse(c->fd.get(), std::string("the device service cannot take another client: ") + std::strerror(errno));
+                refuse(c->fd.get(), refusal(std::string("the device service cannot take another client: ") + std::strerror(errno)));
                 continue;
             }
             connections_.emplace(id, std::move(c));
         } catch (const std::bad_alloc&) {
-            if (fd) refuse(fd.get(), "the device service has no memory for another client");
+            if (fd) refuse(fd.get(), noMemory_);
         }
     }
 }
@@ -324,7 +366,8 @@ void DeviceService::drop(const ConnectionPtr& c) {
 }
 
 void DeviceService::pauseListener(bool pause) {
-    if (listenerPaused_ == pause) return;
+    std::lock_guard lock(mutex_);
+    if (listenerPaused_ == pause || !epoll_) return;
     listenerPaused_ = pause;
     epoll_event e{};
     e.events = pause ? 0u : uint32_t{EPOLLIN};
@@ -338,8 +381,11 @@ void DeviceService::sweep() {
     std::vector<ConnectionPtr> late;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [id, c] : connections_)
+        for (auto& [id, c] : connections_) {
+            if (!c->inputMutex.try_lock()) continue;  // being read now
             if (c->frameBegun && now - c->frameSince >= limits_.frameDeadline) late.push_back(c);
+            c->inputMutex.unlock();
+        }
     }
     for (auto& c : late) drop(c);
     pauseListener(false);
@@ -436,13 +482,7 @@ void DeviceService::send(const ConnectionPtr& c, std::string frame) {
         if (c->out.size() - c->outAt + frame.size() > kMaxBacklog) return c->closeLocked();
         c->out += frame;
     }
-    if (!c->watchingOut) {
-        c->watchingOut = true;
-        epoll_event e{};
-        e.events = EPOLLIN | EPOLLRDHUP | EPOLLOUT;
-        e.data.u64 = c->id;
-        ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, c->fd.get(), &e);
-    }
+    arm(*c);
 }
 
 void DeviceService::flush(const ConnectionPtr& c) {
@@ -458,11 +498,6 @@ void DeviceService::flush(const ConnectionPtr& c) {
     }
     c->out.clear();
     c->outAt = 0;
-    c->watchingOut = false;
-    epoll_event e{};
-    e.events = EPOLLIN | EPOLLRDHUP;
-    e.data.u64 = c->id;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, c->fd.get(), &e);
 }
 
 void DeviceService::runCommand(Job& job) {

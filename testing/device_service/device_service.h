@@ -34,6 +34,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/epoll.h>
+
 #include "platform/devices/device_registry.h"
 #include "platform/files/unique_fd.h"
 #include "platform/time/clock.h"
@@ -79,9 +81,12 @@ private:
     };
 
     void work();
-    void lead(std::vector<Job>& jobs);
+    bool lead(epoll_event& event);  // true: a client's event to serve
+    void serve(const epoll_event& event, std::vector<Job>& jobs);
+    void arm(Connection& c);
     void acceptAll();
-    void refuse(int fd, const std::string& why);
+    bool descriptorsToSpare() const;
+    static void refuse(int fd, const std::string& frame);
     void takeIn(const ConnectionPtr& c, std::vector<Job>& jobs);
     std::optional<bool> takeFrame(const ConnectionPtr& c, std::vector<Job>& jobs);
     void flush(const ConnectionPtr& c);
@@ -101,6 +106,7 @@ private:
     platform::UniqueFd epoll_;
     platform::UniqueFd wake_;     // an eventfd: the service is stopping
     platform::UniqueFd reserve_;  // given up to refuse a client when descriptors run out
+    std::string noDescriptor_, noMemory_;  // refusals made beforehand
     std::vector<std::thread> workers_;
     platform::devices::Subscription subscription_;
 
@@ -109,7 +115,7 @@ private:
     uint64_t nextConnection_ = 2;  // 0 and 1 name the listener and the wake-up
     bool stopping_ = false;
     bool leading_ = false;  // a worker waits on the sockets
-    bool listenerPaused_ = false;  // no descriptor even for a refusal: the leader's
+    bool listenerPaused_ = false;  // no descriptor even for a refusal
     std::deque<Job> jobs_;
     std::condition_variable jobReady_;
     std::chrono::steady_clock::time_point nextSweep_{};
