@@ -10,12 +10,13 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 
 add_library(corvane_deps INTERFACE)
 target_link_libraries(corvane_deps INTERFACE
   Threads::Threads nlohmann_json::nlohmann_json Boost::headers
   PkgConfig::LIBXML2 PkgConfig::JSONC PkgConfig::SQLITE3 PkgConfig::OPENSSL
-  PkgConfig::LIBCURL PkgConfig::LIBZIP PkgConfig::ICU ${CMAKE_DL_LIBS})
+  PkgConfig::LIBCURL PkgConfig::LIBZIP PkgConfig::ICU PkgConfig::ZLIB ${CMAKE_DL_LIBS})
 
 if(CORVANE_TESTS)
   find_package(GTest REQUIRED)

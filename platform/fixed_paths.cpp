@@ -20,7 +20,6 @@ const std::vector<FixedPathRow> kTable = {
     {"host_model", "/sys/devices/virtual/dmi/id/product_name"},  // the host's model name
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},
-    {"killall", "/usr/bin/killall"},
     {"lsof", "/usr/bin/lsof"},
     {"machine_id", "/etc/machine-id"},
     {"mount", "/usr/bin/mount"},
@@ -28,7 +27,6 @@ const std::vector<FixedPathRow> kTable = {
     {"nginx", "/usr/sbin/nginx"},
     {"pidof", "/usr/bin/pidof"},
     {"ping", "/usr/bin/ping"},
-    {"pkill", "/usr/bin/pkill"},
     {"plistbuddy", "/usr/libexec/PlistBuddy"},
     {"process_lock", "/tmp/ps"},
     {"root_home", "/root"},

@@ -3,7 +3,6 @@
 #include "apps/quillon/config_setting.h"
 #include "apps/quillon/quillon_log.h"
 #include "platform/workspace/open_url.h"
-#include "platform/dictionary/description.h"
 #include "platform/files/bundle_info.h"
 #include "platform/logwriter/program_forms.h"
 #include "platform/main_queue.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,21 +114,33 @@ void AppDelegate::showAbout() {
 
 void AppDelegate::statusItemHandler() { quillon::systemLogLine("Stuff happened"); }
 
-bool AppDelegate::isProcessRunning(const std::string& name) {
-    SWManager beforeStartUp(serverClock_);
-    nlohmann::json found = (swmanager ? *swmanager : beforeStartUp).getProcessByProcesName(name);
-    QUILLON_DEBUG("result:\n" + platform::describe(found));
-    return !found.empty();
-}
+namespace {
 
-void AppDelegate::detectWebServer() {
-    const std::pair<std::string, std::string> servers[] = {
+// The servers the watchdog keeps running: each one's executable name and service word.
+const std::vector<std::pair<std::string, std::string>>& watchedServers() {
+    static const std::vector<std::pair<std::string, std::string>> servers = {
         {"quillon_waitress_server", "waitress"},
         {"webserver_nginx", "nginx"},
         {SWManager::websocket_name(), "websocket"},
     };
+    return servers;
+}
+
+}  // namespace
+
+bool AppDelegate::isProcessRunning(const std::string& name) {
+    const auto& servers = watchedServers();
+    auto server = std::find_if(servers.begin(), servers.end(), [&](const auto& s) { return s.first == name; });
+    if (server == servers.end()) return false;  // no server of this bundle has that name
+    SWManager beforeStartUp(serverClock_);
+    const bool running = (swmanager ? *swmanager : beforeStartUp).isServerRunning(server->second);
+    QUILLON_DEBUG("result:\n" + name + (running ? " runs" : " does not run"));
+    return running;
+}
+
+void AppDelegate::detectWebServer() {
     do {
-        for (const auto& [name, word] : servers) {
+        for (const auto& [name, word] : watchedServers()) {
             if (quitting_) return;
             if (!isProcessRunning(name)) swmanager->startWebService({word});
         }

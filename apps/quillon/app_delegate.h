@@ -58,8 +58,11 @@ public:
     void showAbout();
     // Writes "Stuff happened" to the system log.
     void statusItemHandler();
-    // Whether a process runs whose executable (as started) holds NAME, from
-    // the process table.
+    // Whether the server of the web stack whose executable name is NAME
+    // ("quillon_waitress_server", "webserver_nginx" or the websocket
+    // server's) runs for this instance: this bundle's program, run by this
+    // user (SWManager::isServerRunning). A process of that bare name
+    // elsewhere never counts; any other name is no server.
     bool isProcessRunning(const std::string& name);
     // The watchdog: every kWatchdogInterval, starts each server of the web
     // stack that no process runs for, the first pass at once. Returns once

@@ -1,9 +1,11 @@
 // Quillon: a menu-bar program on the platform's application shell. It
 // prepares the group folder, brings up the web stack on free ports, opens
 // the login page and keeps the servers running until it quits (the menu's
-// "Quit", SIGINT or SIGTERM), then stops them.
+// "Quit", SIGINT or SIGTERM), then stops them. One runs for each bundle and
+// group folder: a second start opens the first one's page and exits.
 #include "apps/quillon/app_delegate.h"
 #include "apps/quillon/config_setting.h"
+#include "apps/quillon/instance_lock.h"
 
 #include <iostream>
 
@@ -13,6 +15,14 @@ int main(int argc, char** argv) {
                      "\"app_group_name\" (bundle: set CORVANE_BUNDLE_ROOT or run the program inside one)\n";
         return 1;
     }
+    const quillon::InstanceLock instance(ConfigSetting::GroupContainerPath());
+    if (instance.heldElsewhere()) {
+        std::cout << "Quillon already runs for this bundle and group folder: opening its page." << std::endl;
+        AppDelegate().runWebServer();
+        return 0;
+    }
+    if (!instance.failure().empty())
+        std::cerr << "quillon: " << instance.failure() << " (running without the one-instance lock)\n";
     // What the main interface file holds: the delegate, and the About command wired to it.
     AppDelegate delegate;
     platform::Application::shared().setAboutAction([&delegate] { delegate.showAbout(); });

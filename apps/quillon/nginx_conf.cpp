@@ -138,6 +138,21 @@ std::optional<std::string> proxyPort(const std::string& conf) {
     return digitsOf(url.substr(colon + 1));
 }
 
+std::optional<std::string> pidFile(const std::string& conf) {
+    constexpr std::string_view kPid = "pid";
+    for (const auto& line : splitLines(conf)) {
+        if (!isActive(line)) continue;
+        auto at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, kPid.size(), kPid) != 0) continue;
+        auto value = line.find_first_not_of(" \t", at + kPid.size());
+        if (value == at + kPid.size() || value == std::string::npos) continue;  // "pidfoo", or nothing behind it
+        auto end = line.find_first_of(" \t;", value);
+        if (end == value) continue;
+        return line.substr(value, end == std::string::npos ? std::string::npos : end - value);
+    }
+    return std::nullopt;
+}
+
 std::string withListenPort(const std::string& conf, const std::string& port) {
     return editLines(conf, kListen, [&](const std::string& l) { return listenLineWithPort(l, port); });
 }

@@ -22,6 +22,10 @@ std::optional<std::string> listenPort(const std::string& conf);
 // ":"), none when there is none.
 std::optional<std::string> proxyPort(const std::string& conf);
 
+// The file the first active "pid" directive names (its word up to the ";"),
+// none when there is none.
+std::optional<std::string> pidFile(const std::string& conf);
+
 // Every active listen line set to PORT. An "address:port" line becomes its
 // text up to the first ":", then ":PORT;" (anything behind the old port
 // goes); a line with a bare port keeps its text up to that port, then "PORT;".

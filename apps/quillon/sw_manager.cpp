@@ -1,10 +1,11 @@
 #include "apps/quillon/sw_manager.h"
 
 #include "apps/quillon/config_setting.h"
+#include "apps/quillon/nginx_conf.h"
 #include "apps/quillon/port_plan.h"
 #include "apps/quillon/quillon_log.h"
 #include "platform/dictionary/description.h"
-#include "platform/fixed_paths.h"
+#include "platform/files/fd_io.h"
 #include "platform/process/child_process.h"
 #include "platform/procfs/process_table.h"
 
@@ -13,10 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <limits>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -32,7 +34,7 @@ constexpr int kListenWaits = 10;        // passes of waiting for a started serve
 constexpr int kPortTries = 50;          // candidates per server
 constexpr auto kGonePoll = 100ms;       // while waiting for stopped processes
 constexpr int kGonePolls = 50;
-constexpr auto kToolTimeLimit = 60s;    // nginx and the stop tools
+constexpr auto kToolTimeLimit = 60s;    // nginx's own commands
 constexpr const char* kServiceOrder[] = {"waitress", "websocket", "nginx"};
 constexpr const char* kWaitressName = "quillon_waitress_server";
 constexpr const char* kNginxName = "webserver_nginx";
@@ -77,6 +79,31 @@ std::string groupFolderOr(const std::string& what) {
     return group;
 }
 
+// Whether TEXT holds WORD as a whole: bounded by its ends or by blanks.
+bool namesWord(const std::string& text, const std::string& word) {
+    if (word.empty()) return false;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const auto end = at + word.size();
+        if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) return true;
+    }
+    return false;
+}
+
+// The pid that nginx's pid file below PREFIX names, as the prefix's
+// nginx.conf places it (relative to the prefix); none without one.
+std::optional<pid_t> nginxPidFromFile(const std::string& prefix, const std::string& confPath) {
+    auto conf = platform::readWholeFile(confPath);
+    if (!conf) return std::nullopt;
+    auto file = quillon::nginxconf::pidFile(*conf);
+    if (!file) return std::nullopt;
+    auto text = platform::readWholeFile(file->front() == '/' ? *file : prefix + "/" + *file, platform::Links::Refuse);
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    const long pid = std::strtol(text->c_str(), &end, 10);
+    if (end == text->c_str() || pid <= 1 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
 // The entries of the process list LIST whose executable path holds NAME.
 json processesNamed(const json& list, const std::string& name) {
     json found = json::array();
@@ -96,10 +123,10 @@ bool copyFolder(const std::string& from, const std::string& to) {
 }  // namespace
 
 struct SWManager::Server {
-    std::string label;       // "waitress" or "websocket", as the log lines name it
+    std::string label;       // "waitress", "websocket" or "nginx", as the log lines name it
     std::string executable;  // in the bundle's Resources folder
-    std::string name;        // the process name the fallback stop uses
-    std::string logFile;     // below the group folder
+    std::string logFile;     // below the group folder (not nginx's)
+    std::string prefix;      // nginx's prefix folder, which its master's title names; "" for the others
 };
 
 SWManager::SWManager(platform::Clock& clock) : clock_(clock) {}
@@ -116,15 +143,34 @@ json SWManager::getProcessByProcesName(const std::string& name) const {
     return processesNamed(allProcesses().value_or(json::array()), name);
 }
 
-bool SWManager::isRunning(const std::string& executable) const {
-    return !getProcessByProcesName(executable).empty();
+bool SWManager::isOwn(const Server& server, pid_t pid, const std::string& started) {
+    if (!namesWord(started, server.executable)) return false;
+    // nginx's master shows its whole command line in its title; before it
+    // takes that title, its arguments are its own.
+    if (!server.prefix.empty() && !namesWord(platform::processCommandLine(pid).value_or(""), "-p " + server.prefix))
+        return false;
+    return platform::processOwner(pid) == ::getuid();
 }
 
-bool SWManager::isRunning(const std::string& executable, const std::vector<pid_t>& known) const {
+std::optional<json> SWManager::ownProcesses(const Server& server) const {
+    auto processes = allProcesses();
+    if (!processes) return std::nullopt;
+    json own = json::array();
+    if (server.executable.empty()) return own;
+    for (const auto& entry : *processes)
+        if (isOwn(server, entry["pid"].get<pid_t>(), entry["executable"].get<std::string>())) own.push_back(entry);
+    return own;
+}
+
+bool SWManager::isRunning(const Server& server, const std::vector<pid_t>& known) const {
     for (pid_t pid : known)
-        if (auto started = platform::processExecutable(pid); started && started->find(executable) != std::string::npos)
-            return true;
-    return isRunning(executable);
+        if (auto started = platform::processExecutable(pid); started && isOwn(server, pid, *started)) return true;
+    auto own = ownProcesses(server);
+    return own && !own->empty();
+}
+
+bool SWManager::isServerRunning(const std::string& word) const {
+    return isRunning(serverFor(word, ConfigSetting::GroupContainerPath()));
 }
 
 bool SWManager::needToSyncNginxFolder() const {
@@ -215,10 +261,12 @@ void SWManager::setNginxExtraArguments(std::vector<std::string> arguments) {
 
 SWManager::Server SWManager::serverFor(const std::string& word, const std::string& group) {
     std::string logs = group.empty() ? "" : group + "logs/";
-    if (word == "waitress")
-        return {"waitress", quillon::bundleResource(kWaitressName), kWaitressName, logs + "waitress.log"};
-    std::string name = SWManager::websocket_name();
-    return {"websocket", quillon::bundleResource(name), name, logs + "websocket.log"};
+    if (word == "nginx") {
+        // Without a group folder there is no prefix, and so no nginx of this instance.
+        return {"nginx", group.empty() ? "" : nginxExecutable(), "", quillon::nginxPrefix(group)};
+    }
+    if (word == "waitress") return {"waitress", quillon::bundleResource(kWaitressName), logs + "waitress.log", ""};
+    return {"websocket", quillon::bundleResource(SWManager::websocket_name()), logs + "websocket.log", ""};
 }
 
 bool SWManager::startServer(const Server& server, const std::string& port) {
@@ -246,10 +294,10 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
     }
     // One look at the process table serves both the stop check and the first
     // pass; it is taken again only after something may have changed it.
-    json found = getProcessByProcesName(server.executable);
+    json found = ownProcesses(server).value_or(json::array());
     if (!found.empty()) {
         stopServer(server);
-        found = getProcessByProcesName(server.executable);
+        found = ownProcesses(server).value_or(json::array());
     }
 
     std::string arrayLine = server.label == "waitress" ? "startWaitress, waitressProcessArray = "
@@ -259,7 +307,7 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
     std::vector<pid_t> known;
     bool running = false;
     for (int pass = 0; pass < 2 && !running; ++pass) {
-        if (pass > 0) found = getProcessByProcesName(server.executable);
+        if (pass > 0) found = ownProcesses(server).value_or(json::array());
         QUILLON_DEBUG(arrayLine + platform::describe(found));
         if (!found.empty()) {
             for (const auto& entry : found) known.push_back(entry["pid"].get<pid_t>());
@@ -276,14 +324,14 @@ bool SWManager::startServer(const Server& server, const std::string& port) {
         clock_.sleepFor(kLaunchPause);
     }
     // The second launch is looked at too, so a server that did come up is never reported as failed.
-    if (!running && !isRunning(server.executable, known)) return false;
+    if (!running && !isRunning(server, known)) return false;
 
     for (int i = 0; i < kListenWaits && ConfigSetting::checkPort(port); ++i) {
-        if (!isRunning(server.executable, known)) break;  // it ended: no use waiting for its port
+        if (!isRunning(server, known)) break;  // it ended: no use waiting for its port
         QUILLON_DEBUG("wait " + server.label + " process is running, i = " + std::to_string(i));
         clock_.sleepFor(kLaunchPause);
     }
-    return isRunning(server.executable, known);
+    return isRunning(server, known);
 }
 
 bool SWManager::startWaitress(const std::string& port) {
@@ -297,21 +345,21 @@ bool SWManager::startWebsocket(const std::string& port) {
 bool SWManager::startNginx() {
     QUILLON_DEBUG("start nginx");
     std::string group = ConfigSetting::GroupContainerPath();
-    std::string executable = nginxExecutable();
-    if (group.empty() || !isExecutable(executable)) {
+    const Server nginx = serverFor("nginx", group);
+    if (group.empty() || !isExecutable(nginx.executable)) {
         QUILLON_DEBUG("cannot start nginx: " + (group.empty() ? std::string("no group folder")
-                                                                            : "no executable at \"" + executable + "\""));
+                                                                            : "no executable at \"" + nginx.executable + "\""));
         return false;
     }
     // One that its own stop command cannot reach (its pid file gone with a
-    // refreshed folder) is stopped by force, so the new configuration is served.
-    json found = getProcessByProcesName(executable);
-    if (!found.empty()) {
-        if (!stopNginx()) stopNginxForce();
-        found = getProcessByProcesName(executable);
-    }
+    // refreshed folder), and the workers a master killed outright left
+    // serving its port, are stopped by force, so the new configuration is served.
+    json found = ownProcesses(nginx).value_or(json::array());
+    if (!found.empty()) stopNginx();
+    if (!nginxProcesses(nginx).value_or(std::vector<pid_t>{}).empty()) stopNginxForce();
+    found = ownProcesses(nginx).value_or(json::array());
     for (int pass = 0; pass < 2; ++pass) {
-        if (pass > 0) found = getProcessByProcesName(executable);
+        if (pass > 0) found = ownProcesses(nginx).value_or(json::array());
         QUILLON_DEBUG("startNginx: nginxProcessArray = " + platform::describe(found));
         if (!found.empty()) return true;
         platform::ChildResult result = runNginx(group, {}, clock_);
@@ -322,59 +370,66 @@ bool SWManager::startNginx() {
         clock_.sleepFor(kLaunchPause);
         QUILLON_DEBUG("result = " + result.standardOutput);
     }
-    return isRunning(executable);
+    return isRunning(nginx);
 }
 
 bool SWManager::stopNginx() {
     QUILLON_DEBUG("stop nginx");
     std::string group = ConfigSetting::GroupContainerPath();
-    std::string executable = nginxExecutable();
-    if (group.empty() || executable.empty()) {
+    const Server nginx = serverFor("nginx", group);
+    if (group.empty() || nginx.executable.empty()) {
         QUILLON_DEBUG("cannot stop nginx: no group folder or bundle");
         return false;
     }
     for (int pass = 0; pass < 2; ++pass) {
-        json found = getProcessByProcesName(executable);
+        json found = ownProcesses(nginx).value_or(json::array());
         QUILLON_DEBUG("stopNginx: nginxProcessArray = " + platform::describe(found));
         if (found.empty()) return true;
         QUILLON_DEBUG("result = " + runNginx(group, {"-s", "stop"}, clock_).standardOutput);
         clock_.sleepFor(kLaunchPause);
     }
-    return !isRunning(executable);
+    return !isRunning(nginx);
 }
 
 bool SWManager::stopNginxForce() {
     QUILLON_DEBUG("stop nginx");
-    std::string executable = nginxExecutable();
-    const bool stopped = !executable.empty() && stopByPath(executable);
-    stopOrphanedNginxWorkers();
-    if (stopped) return true;
-    runStopTool("killall", {kNginxName});
-    runStopTool("pkill", {"-f", kNginxName});
-    return executable.empty() || !isRunning(executable);
+    const Server nginx = serverFor("nginx", ConfigSetting::GroupContainerPath());
+    if (nginx.executable.empty()) return true;  // no group folder or bundle: no nginx of this instance
+    auto pids = nginxProcesses(nginx);
+    if (!pids) return false;
+    QUILLON_DEBUG("stopNginxForce: nginx processes = " + platform::describe(json(*pids)));
+    return endProcesses(*pids);
 }
 
-// The daemonised master leads a session of its own with its workers; a
-// master killed outright leaves them running, still serving its ports. They
-// go by the bundle's name for nginx, in a session whose leader is gone, with
-// no nginx for a parent and none for a child: a running master (of any
-// instance, in the foreground or taken over by an upgrade outside its
-// session) is the parent of its workers, so neither is taken.
-void SWManager::stopOrphanedNginxWorkers() {
-    std::map<pid_t, platform::ProcessStatus> nginx;
-    for (pid_t pid : platform::processIds().value_or(std::vector<pid_t>{}))
-        if (auto status = platform::processStatus(pid); status && !status->ended() && status->name == kNginxName)
-            nginx.emplace(pid, std::move(*status));
-    std::set<pid_t> parents;
-    for (const auto& [pid, status] : nginx) parents.insert(status.parent);
-    std::vector<pid_t> orphans;
-    for (const auto& [pid, status] : nginx)
-        if (status.session != pid && status.session > 1 && !nginx.count(status.parent) && !parents.count(pid) &&
-            platform::processGone(status.session) && ::kill(pid, SIGTERM) == 0)
-            orphans.push_back(pid);  // one that may not be signalled (another user's) is not waited for
-    if (orphans.empty()) return;
-    QUILLON_DEBUG("stop " + std::to_string(orphans.size()) + " nginx worker(s) whose master is gone");
-    waitUntilGone(orphans);
+// A master this instance started runs the bundle's nginx on its prefix, as
+// this user. Its workers carry no path in their titles: they are the
+// processes of the same program file whose parent is such a master, or,
+// once the master of the prefix's pid file is gone (killed outright), whose
+// session it led; a master started by root hands its workers to nginx's
+// worker user, so only a non-root one's must be this user's too.
+std::optional<std::vector<pid_t>> SWManager::nginxProcesses(const Server& nginx) const {
+    auto masters = ownProcesses(nginx);
+    auto ids = platform::processIds();
+    if (!masters || !ids) return std::nullopt;
+    std::set<pid_t> own;
+    for (const auto& entry : *masters) own.insert(entry["pid"].get<pid_t>());
+    std::set<pid_t> sessions = own;
+    if (auto recorded = nginxPidFromFile(nginx.prefix, quillon::nginxConfPath(ConfigSetting::GroupContainerPath())))
+        if (own.count(*recorded) || platform::processGone(*recorded)) sessions.insert(*recorded);
+    std::error_code ec;
+    const std::string program = fs::canonical(nginx.executable, ec).string();
+    if (ec) return std::vector<pid_t>(own.begin(), own.end());
+    std::set<pid_t> found = own;
+    for (pid_t pid : *ids) {
+        if (own.count(pid)) continue;
+        auto status = platform::processStatus(pid);
+        if (!status || status->ended() || status->name != kNginxName) continue;
+        if (!own.count(status->parent) && !sessions.count(status->session)) continue;
+        if (platform::processImage(pid) != program) continue;
+        if (::getuid() != 0 && platform::processOwner(pid) != ::getuid()) continue;
+        found.insert(pid);
+    }
+    return std::vector<pid_t>(found.begin(), found.end());
 }
 
 bool SWManager::stopWaitress() {
@@ -394,21 +449,23 @@ void SWManager::stopWebService() {
 }
 
 bool SWManager::stopServer(const Server& server) {
-    if (!server.executable.empty() && stopByPath(server.executable)) return true;
-    runStopTool("killall", {server.name});
-    return server.executable.empty() || !isRunning(server.executable);
+    auto own = ownProcesses(server);
+    if (!own) return false;
+    std::vector<pid_t> pids;
+    for (const auto& entry : *own) pids.push_back(entry["pid"].get<pid_t>());
+    return endProcesses(pids);
 }
 
-// Ends the processes started from EXECUTABLE by their pids; true when none
-// of them is left (also when none ran), false when the process table cannot
-// be read or one outlives the wait.
-bool SWManager::stopByPath(const std::string& executable) {
-    auto processes = allProcesses();
-    if (!processes) return false;
-    std::vector<pid_t> pids;
-    for (const auto& entry : processesNamed(*processes, executable)) pids.push_back(entry["pid"].get<pid_t>());
+bool SWManager::endProcesses(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) ::kill(pid, SIGTERM);
-    return waitUntilGone(pids);
+    if (waitUntilGone(pids)) return true;
+    std::vector<pid_t> left;
+    for (pid_t pid : pids)
+        if (!platform::processGone(pid)) left.push_back(pid);
+    QUILLON_DEBUG("kill " + std::to_string(left.size()) + " process(es) that outlived the wait: " +
+                  platform::describe(json(left)));
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    return waitUntilGone(left);
 }
 
 bool SWManager::waitUntilGone(const std::vector<pid_t>& pids) {
@@ -420,16 +477,6 @@ bool SWManager::waitUntilGone(const std::vector<pid_t>& pids) {
     }
     // A process that has ended but is not yet reaped by its parent counts as gone.
     return std::all_of(pids.begin(), pids.end(), platform::processGone);
-}
-
-void SWManager::runStopTool(const std::string& tool, const std::vector<std::string>& arguments) {
-    platform::ChildSpec spec;
-    spec.program = platform::fixedPath(tool);
-    spec.arguments = arguments;
-    spec.mergeStandardError = true;
-    spec.timeLimit = kToolTimeLimit;
-    QUILLON_DEBUG("result = " + platform::runChild(spec, clock_).standardOutput);
-    clock_.sleepFor(kLaunchPause);
 }
 
 bool SWManager::startOn(const std::string& word, const std::string& port) {

@@ -54,11 +54,19 @@ public:
     bool startWebsocket(const std::string& port);
     bool startNginx();
 
-    // Stop one server; true when none of its processes is left.
+    // Stop one server of this instance; true when none of its processes is
+    // left. The forced stops signal only this instance's processes (see
+    // ownProcesses), by their pids: SIGTERM, and SIGKILL for those that
+    // outlive the wait.
     bool stopWaitress();
     bool stopWebSocket();
     bool stopNginx();       // nginx's own "-s stop"
-    bool stopNginxForce();  // by signal
+    bool stopNginxForce();  // by signal, its workers too
+
+    // Whether this instance's server WORD ("waitress", "websocket", "nginx")
+    // runs: a process of this bundle's program for it, run by this user
+    // (for nginx, a master on this group folder's prefix).
+    bool isServerRunning(const std::string& word) const;
 
     // Writes "port" of the GUI settings file when the key is present.
     bool updteGuiSettingCoonf(const std::string& port);
@@ -78,17 +86,28 @@ private:
 
     bool startServer(const Server& server, const std::string& port);
     bool stopServer(const Server& server);
-    bool stopByPath(const std::string& executable);
-    void stopOrphanedNginxWorkers();
     std::optional<bool> startOnFreePort(const std::string& word);
     bool startOn(const std::string& word, const std::string& port);
     void storePort(const std::string& word, const std::string& port, const std::string& stored);
-    bool isRunning(const std::string& executable) const;
-    // The same answer, asking the processes KNOWN first: one of them still
-    // started from EXECUTABLE settles it without reading the whole table.
-    bool isRunning(const std::string& executable, const std::vector<pid_t>& known) const;
+
+    // This instance's processes of SERVER as {"pid", "executable"}: those
+    // whose first argument names its program in this bundle (for nginx, the
+    // master's title naming it and this group folder's prefix), run by this
+    // user. None when the process table cannot be read.
+    std::optional<nlohmann::json> ownProcesses(const Server& server) const;
+    // Whether the process PID, started as STARTED (its first argument), is one of them.
+    static bool isOwn(const Server& server, pid_t pid, const std::string& started);
+    // Whether one of them runs, asking the processes KNOWN first: one of them
+    // still this instance's settles it without reading the whole table.
+    bool isRunning(const Server& server, const std::vector<pid_t>& known = {}) const;
+    // nginx's masters of this instance and their workers: the processes of
+    // the bundle's nginx program whose parent is one of those masters, or
+    // whose session the master of this prefix's pid file led, alive or gone.
+    std::optional<std::vector<pid_t>> nginxProcesses(const Server& nginx) const;
+    // Ends PIDS: SIGTERM, then SIGKILL for those left after the wait; true
+    // when none is left.
+    bool endProcesses(const std::vector<pid_t>& pids);
     bool waitUntilGone(const std::vector<pid_t>& pids);
-    void runStopTool(const std::string& tool, const std::vector<std::string>& arguments);
 
     platform::Clock& clock_;
 };

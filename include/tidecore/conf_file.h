@@ -19,8 +19,11 @@ TIDECORE_BEGIN_DECLS
 
 typedef struct ConfFile ConfFile;
 
-/* Opens PATH for reading into *HANDLE: 0; 0x103 "file is not found" when it
- * cannot be opened; 0x101 "out of memory"; 0x402 for a null HANDLE or PATH. */
+/* Reads the conf file at PATH into *HANDLE: 0; 0x103 "file is not found"
+ * when it cannot be opened or read, or is no regular file (a FIFO or a
+ * device is never waited on); 0x101 "out of memory"; 0x402 for a null
+ * HANDLE or PATH. Only the first 65536 bytes of the file are read; the
+ * lookups see the file as it was then. */
 TIDECORE_API uint32_t createConfFile(ConfFile **handle, const char *path);
 
 /* Closes and frees *HANDLE and clears it: 0 (also for a null *HANDLE);

@@ -92,7 +92,7 @@ TIDECORE_API uint32_t i2_iscsiPing(uint64_t device, uint32_t session, void *requ
 /* 0x0E05, to the device, 10 s, 448 bytes. */
 TIDECORE_API uint32_t i2_iscsiAddChapRecord(uint64_t device, uint32_t session, void *buffer);
 
-/* 0x0E06, no data, 10 s. */
+/* 0x0E06, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_iscsiDelChapRecord(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x0E07, to the device, 10 s, the caller's length; reqdata_checkReqParamSetChap; CHAP request. */

@@ -132,6 +132,7 @@ constexpr auto kPollSlice = std::chrono::milliseconds(50);
 std::string ChildResult::describe() const {
     if (!started) return "cannot start: " + error;
     if (timedOut) return "timed out";
+    if (outputOverflowed) return "output over the limit";
     if (terminatingSignal != 0) return "killed by signal " + std::to_string(terminatingSignal);
     return "exit status " + std::to_string(exitStatus);
 }
@@ -170,7 +171,7 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
 
     SigpipeGuard sigpipe;
     const auto deadline = spec.timeLimit ? std::optional(clock.now() + *spec.timeLimit) : std::nullopt;
-    size_t written = 0;
+    size_t written = 0, collected = 0;
     char buffer[65536];
     while (in.write || out.read || err.read || exited) {
         pollfd fds[4];
@@ -212,14 +213,20 @@ ChildResult runChild(const ChildSpec& spec, Clock& clock) {
                 if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == spec.standardInput.size()) fd.reset();
             } else {
                 ssize_t r = ::read(fd.get(), buffer, sizeof buffer);
-                if (r > 0)
-                    (&fd == &out.read ? result.standardOutput : result.standardError).append(buffer, static_cast<size_t>(r));
-                else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+                if (r > 0) {
+                    const size_t room = spec.outputLimit - collected;
+                    const size_t taken = std::min(room, static_cast<size_t>(r));
+                    (&fd == &out.read ? result.standardOutput : result.standardError).append(buffer, taken);
+                    collected += taken;
+                    if (taken < static_cast<size_t>(r)) result.outputOverflowed = true;
+                } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                     fd.reset();
+                }
             }
         }
+        if (result.outputOverflowed) break;
     }
-    if (result.timedOut) {
+    if (result.timedOut || result.outputOverflowed) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
     }

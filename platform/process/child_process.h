@@ -16,12 +16,16 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The output a child may write before runChild ends it, unless its spec says otherwise.
+inline constexpr std::size_t kDefaultOutputLimit = 64u << 20;
 
 struct ChildSpec {
     std::string program;                 // path of the executable (argv[0] is this path)
@@ -31,6 +35,10 @@ struct ChildSpec {
     // After this long the child and everything in its process group are killed
     // (SIGKILL) and the result says timedOut. Unset: no limit.
     std::optional<std::chrono::milliseconds> timeLimit;
+    // runChild only: the most bytes of standard output and standard error
+    // together that are collected; past it the child and everything in its
+    // process group are killed (SIGKILL) and the result says outputOverflowed.
+    std::size_t outputLimit = kDefaultOutputLimit;
     std::string workingDirectory;        // empty: the caller's
     // startChild only: the file that takes the child's standard output and
     // standard error, opened for appending (made 0644 when missing); empty: /dev/null.
@@ -42,19 +50,23 @@ struct ChildResult {
     int exitStatus = -1;            // the exit code when the child exited normally
     int terminatingSignal = 0;      // the signal that ended the child, 0 if none
     bool timedOut = false;          // killed because the time limit passed
-    std::string standardOutput;     // everything the child wrote, read to its end
+    bool outputOverflowed = false;  // killed because it wrote more than the output limit
+    std::string standardOutput;     // everything the child wrote, read to its end (or to the output limit)
     std::string standardError;      // (empty when mergeStandardError)
     std::string error;              // why it did not start, or what went wrong while running
 
     // Started, exited on its own with status 0.
-    bool succeeded() const { return started && !timedOut && terminatingSignal == 0 && exitStatus == 0; }
-    // One line for logs: "exit status 2", "killed by signal 9", "timed out", "cannot start ...".
+    bool succeeded() const {
+        return started && !timedOut && !outputOverflowed && terminatingSignal == 0 && exitStatus == 0;
+    }
+    // One line for logs: "exit status 2", "killed by signal 9", "timed out",
+    // "output over the limit", "cannot start ...".
     std::string describe() const;
 };
 
 // Runs the child to its end: writes standardInput, reads standard output and
 // standard error to their ends (poll, no deadlock however much either side
-// writes), then waits for it. The child runs in a process group of its own, so
+// writes) or until they hold outputLimit bytes, then waits for it. The child runs in a process group of its own, so
 // a time-out also ends what it started. The time limit is measured on CLOCK.
 ChildResult runChild(const ChildSpec& spec, Clock& clock = systemClock());
 

@@ -3,11 +3,15 @@
 #include "platform/procfs/proc_file.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -52,6 +56,19 @@ std::optional<std::string> processExecutable(pid_t pid) {
     return first;
 }
 
+std::optional<std::string> processCommandLine(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    auto args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!args || args->empty() || args->front() == '\0') return std::nullopt;
+    std::string line;
+    for (std::size_t start = 0; start < args->size();) {
+        auto end = std::min(args->find('\0', start), args->size());
+        if (end > start) line += (line.empty() ? "" : " ") + args->substr(start, end - start);
+        start = end + 1;
+    }
+    return line;
+}
+
 std::optional<ProcessStatus> processStatus(pid_t pid) {
     auto read = readProcFile("/proc/" + std::to_string(pid) + "/stat");
     if (!read) return std::nullopt;
@@ -74,6 +91,30 @@ std::optional<ProcessStatus> processStatus(pid_t pid) {
 bool processGone(pid_t pid) {
     auto status = processStatus(pid);
     return !status || status->ended();
+}
+
+std::optional<uid_t> processOwner(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    auto status = readProcFile("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return std::nullopt;
+    // "Uid:\t<real>\t<effective>\t<saved>\t<file system>"
+    auto line = status->find("\nUid:");
+    if (line == std::string::npos) return std::nullopt;
+    std::istringstream fields(status->substr(line + 5));
+    long long real = -1;
+    if (!(fields >> real) || real < 0) return std::nullopt;
+    return static_cast<uid_t>(real);
+}
+
+std::optional<std::string> processImage(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return std::nullopt;
+    std::string image(target, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (image.size() > kDeleted.size() && image.ends_with(kDeleted)) image.resize(image.size() - kDeleted.size());
+    return image;
 }
 
 }  // namespace platform

@@ -31,6 +31,11 @@ std::optional<std::string> processExecutable(pid_t pid);
 // order; none when /proc cannot be listed.
 std::optional<std::vector<pid_t>> processIds();
 
+// PID's arguments joined by single blanks, empty ones left out (so a program
+// that rewrote its title reads as it shows itself); nothing when
+// processExecutable(PID) gives nothing.
+std::optional<std::string> processCommandLine(pid_t pid);
+
 struct ProcessStatus {
     char state;     // 'R', 'S', 'D', 'Z' (zombie), 'X' (dead), ...
     pid_t parent;
@@ -46,5 +51,14 @@ std::optional<ProcessStatus> processStatus(pid_t pid);
 
 // True when the process PID has ended or is a zombie (left to be reaped).
 bool processGone(pid_t pid);
+
+// The user PID runs for (its real user id, from /proc/PID/status); nothing
+// when it has ended.
+std::optional<uid_t> processOwner(pid_t pid);
+
+// The program file PID runs (the kernel's link /proc/PID/exe, with the
+// " (deleted)" that marks a file replaced since taken off); nothing when it
+// has ended or may not be looked at (another user's process).
+std::optional<std::string> processImage(pid_t pid);
 
 }  // namespace platform

@@ -117,6 +117,40 @@ TEST(ChildProcess, TimeLimitAlsoCoversAChildThatClosedItsOutputs) {
     EXPECT_TRUE(r.timedOut);
 }
 
+// Output past the limit ends the child and everything it started, and the
+// run fails; what came before the limit is kept.
+TEST(ChildProcess, OutputLimitKillsAChildThatWritesWithoutEnd) {
+    const struct {
+        const char* name;
+        const char* script;
+        bool merged;
+    } cases[] = {
+        {"standard output", "sleep 600 & yes", false},
+        {"standard error", "sleep 600 & yes >&2", false},
+        {"both, merged", "sleep 600 & (yes >&2 &) ; yes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ChildSpec spec = shell(c.script);
+        spec.mergeStandardError = c.merged;
+        spec.outputLimit = 100000;
+        platform::ChildResult r = platform::runChild(spec);
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.outputOverflowed);
+        EXPECT_FALSE(r.succeeded());
+        EXPECT_EQ(r.terminatingSignal, SIGKILL);
+        EXPECT_EQ(r.describe(), "output over the limit");
+        EXPECT_EQ(r.standardOutput.size() + r.standardError.size(), 100000u);
+        EXPECT_EQ((r.standardOutput + r.standardError).substr(0, 4), "y\ny\n");
+    }
+    // Output of exactly the limit is whole.
+    platform::ChildSpec exact = shell("head -c 100000 /dev/zero");
+    exact.outputLimit = 100000;
+    platform::ChildResult r = platform::runChild(exact);
+    EXPECT_TRUE(r.succeeded()) << r.describe();
+    EXPECT_EQ(r.standardOutput.size(), 100000u);
+}
+
 TEST(ChildProcess, ParentDescriptorsDoNotReachTheChild) {
     int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
     ASSERT_GE(leaked, 0);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,14 @@ TEST(ProcessTable, ListsThisProcessByItsArgv0) {
     EXPECT_FALSE(platform::processGone(getpid()));
     EXPECT_FALSE(platform::processExecutable(0));
     EXPECT_FALSE(platform::processExecutable(-1));
+    auto line = platform::processCommandLine(getpid());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->substr(0, self->executable.size()), self->executable);
+    // Its owner and its program file, whatever argv[0] says.
+    EXPECT_EQ(platform::processOwner(getpid()), getuid());
+    EXPECT_EQ(platform::processImage(getpid()), std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_FALSE(platform::processOwner(-1));
+    EXPECT_FALSE(platform::processImage(0));
 }
 
 TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
@@ -160,6 +169,7 @@ TEST(ProcessTable, GivesEachProcessStateAndParentUntilItIsReaped) {
     EXPECT_NE(std::find(ids->begin(), ids->end(), child), ids->end());
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(platform::processStatus(child));
+    EXPECT_FALSE(platform::processOwner(child));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "storage/api/array_transfer.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_command.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/decode_controller.h"
 #include "tidecore/decode_diskarray.h"
 #include "tidecore/decode_phydrv.h"
@@ -304,15 +305,6 @@ uint32_t addLogDrv(uint64_t device, uint32_t session, void* request, uint32_t re
     return transferImage(device, session, fb, image, how);
 }
 
-template <typename Call>
-uint32_t guarded(Call call) {
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return I2_RC_OUT_OF_MEMORY;
-    }
-}
-
 }  // namespace
 }  // namespace tidecore
 
@@ -324,14 +316,14 @@ uint32_t i2_addDiskArray(uint64_t device, uint32_t session, void* request) {
     ClientLease client;  // one client for every step of the call
     if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
-    return guarded([&] { return addDiskArray(device, session, request); });
+    return cBoundary([&] { return addDiskArray(device, session, request); });
 }
 
 uint32_t i2_addLogDrv(uint64_t device, uint32_t session, void* request, uint32_t requestSize) {
     ClientLease client;  // one client for every step of the call
     if (!client) return I2_RC_NOT_INITIALIZED;
     if (!request) return I2_RC_INVALID_PARAMETER;
-    return guarded([&] { return addLogDrv(device, session, request, requestSize); });
+    return cBoundary([&] { return addLogDrv(device, session, request, requestSize); });
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "storage/api/array_transfer.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_command.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/decode_diskarray.h"
 #include "tidecore/decode_logdrv.h"
 #include "tidecore/i2_array_config.h"
@@ -53,80 +54,86 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    ClientLease client;  // one client for every step of the call
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
-            uint32_t length = listSize;
-            return reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length);
-        }))
-        return rc;
-
-    ErrorHandler* log = clientLogger();
-    const uint32_t count = listWord(list, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t id = listWord(list, 4 + 4 * size_t{i});
-        logInfoMsg(log, "i2_deleteDiskArray(), deleting array %d ...", static_cast<int>(id));
-        FirmwareCommandBlock block{};
-        fcb_setOpcode(&block, kOpcodeDelArray);
-        putBe16(bytes(block) + 6, id);
-        block.count = 1;
-        if (uint32_t rc = clientSendFirmware(device, session, 0, kConfigTimeout, &block, nullptr, 0)) {
-            logErrMsg(log, rc, "i2_delDiskArray(), del pool %d failed", static_cast<int>(id));
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;  // one client for every step of the call
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+                uint32_t length = listSize;
+                return reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length);
+            }))
             return rc;
+
+        ErrorHandler* log = clientLogger();
+        const uint32_t count = listWord(list, 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t id = listWord(list, 4 + 4 * size_t{i});
+            logInfoMsg(log, "i2_deleteDiskArray(), deleting array %d ...", static_cast<int>(id));
+            FirmwareCommandBlock block{};
+            fcb_setOpcode(&block, kOpcodeDelArray);
+            putBe16(bytes(block) + 6, id);
+            block.count = 1;
+            if (uint32_t rc = clientSendFirmware(device, session, 0, kConfigTimeout, &block, nullptr, 0)) {
+                logErrMsg(log, rc, "i2_delDiskArray(), del pool %d failed", static_cast<int>(id));
+                return rc;
+            }
         }
-    }
-    return I2_RC_NO_ERROR;
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    ClientLease client;  // one client for every step of the call
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
-            return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
-        }))
-        return rc;
-
-    const uint32_t count = listWord(list, kLogDrvCountAt);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t id = listWord(list, kLogDrvIdsAt + 4 * size_t{i});
-        uint8_t info[kLogDrvBufferLength] = {};
-        ObjectQueryRequest q = oneObject(id);
-        const uint8_t* record = nullptr;
-        if (uint32_t rc = i2_getLogDrvInfo(device, session, &q, info, sizeof info)) return rc;
-        if (uint32_t rc = decod_locateBufferLogDrvInfo(info, sizeof info, static_cast<uint16_t>(id), &record))
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;  // one client for every step of the call
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+                return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
+            }))
             return rc;
-        if (requestU16(record, 0) != id) return I2_RC_LOGICAL_DRIVE_NOT_FOUND;
-        if (uint32_t rc = deleteLogDrv(device, session, id, requestU16(record, kLogDrvArrayAt))) return rc;
-    }
-    return I2_RC_NO_ERROR;
+
+        const uint32_t count = listWord(list, kLogDrvCountAt);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t id = listWord(list, kLogDrvIdsAt + 4 * size_t{i});
+            uint8_t info[kLogDrvBufferLength] = {};
+            ObjectQueryRequest q = oneObject(id);
+            const uint8_t* record = nullptr;
+            if (uint32_t rc = i2_getLogDrvInfo(device, session, &q, info, sizeof info)) return rc;
+            if (uint32_t rc = decod_locateBufferLogDrvInfo(info, sizeof info, static_cast<uint16_t>(id), &record))
+                return rc;
+            if (requestU16(record, 0) != id) return I2_RC_LOGICAL_DRIVE_NOT_FOUND;
+            if (uint32_t rc = deleteLogDrv(device, session, id, requestU16(record, kLogDrvArrayAt))) return rc;
+        }
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t i2_delLogDrvInArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    ClientLease client;  // one client for every step of the call
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
-            return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
-        }))
-        return rc;
-
-    const uint32_t array = listWord(list, 0);
-    std::vector<uint8_t> config;
-    const uint8_t* entry = nullptr;
-    uint32_t entryLength = 0;
-    if (uint32_t rc = readArrayEntry(device, session, array, config, entry, entryLength)) return rc;
-
-    const uint32_t count = listWord(list, kLogDrvCountAt);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* ld = nullptr;
-        const uint32_t id = listWord(list, kLogDrvIdsAt + 4 * size_t{i});
-        if (decod_locateBufferLogDrvInDaPrecise(entry, entryLength, static_cast<uint16_t>(id), &ld))
-            return I2_RC_INVALID_LOGICAL_DRIVE_ID;  // nothing deleted
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (uint32_t rc = deleteLogDrv(device, session, listWord(list, kLogDrvIdsAt + 4 * size_t{i}), array))
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;  // one client for every step of the call
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+                return reqdata_checkReqParamLogDrvDel(&fb, &fc, list, listSize);
+            }))
             return rc;
-    }
-    return I2_RC_NO_ERROR;
+
+        const uint32_t array = listWord(list, 0);
+        std::vector<uint8_t> config;
+        const uint8_t* entry = nullptr;
+        uint32_t entryLength = 0;
+        if (uint32_t rc = readArrayEntry(device, session, array, config, entry, entryLength)) return rc;
+
+        const uint32_t count = listWord(list, kLogDrvCountAt);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* ld = nullptr;
+            const uint32_t id = listWord(list, kLogDrvIdsAt + 4 * size_t{i});
+            if (decod_locateBufferLogDrvInDaPrecise(entry, entryLength, static_cast<uint16_t>(id), &ld))
+                return I2_RC_INVALID_LOGICAL_DRIVE_ID;  // nothing deleted
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (uint32_t rc = deleteLogDrv(device, session, listWord(list, kLogDrvIdsAt + 4 * size_t{i}), array))
+                return rc;
+        }
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t i2_delAllDiskArray(uint64_t, uint32_t) { return I2_RC_NOT_SUPPORTED; }

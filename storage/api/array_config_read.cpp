@@ -7,6 +7,7 @@
 #include "storage/api/array_transfer.h"
 #include "storage/api/client_access.h"
 #include "storage/api/query_command.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/i2_array_config.h"
 #include "tidecore/i2_subsystem.h"
 #include "tidecore/reqdata.h"
@@ -85,34 +86,40 @@ uint32_t readConfiguration(uint64_t device, uint32_t session, const ObjectQueryR
 
 using namespace tidecore;
 
-extern "C" uint32_t i2_getDiskArrayConfig(uint64_t device, uint32_t session, ObjectQueryRequest* request,
-                                          void* output, uint32_t outputSize) {
-    ClientLease client;  // one client for every step of the call
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    if (!request || !output) return I2_RC_INVALID_PARAMETER;
-    FeatureBits fb{};
-    FirmwareCapabilities fc{};
-    if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
-    uint32_t length = outputSize;
-    if (uint32_t rc = reqdata_checkReqParamDiskArrayConfig(&fb, &fc, request, &length);
-        rc && rc != I2_RC_BUFFER_IS_TOO_SMALL)
-        return rc;  // the buffer is judged once the configuration's size is known
+extern "C" {
 
-    uint8_t id = 0;
-    const bool unique = usesUniqueCommandId(fb);
-    if (unique) {
-        if (uint32_t rc = takeUniqueCommandId(device, session, id)) return rc;
-    }
-    bool chunked = false;
-    uint32_t rc = readConfiguration(device, session, *request, id, static_cast<uint8_t*>(output), outputSize,
-                                    chunked);
-    if (unique && chunked) {
-        FirmwareCommandBlock end{};
-        fcb_setOpcode(&end, kOpcodeEndRead);
-        end.lockKey = id;
-        const uint32_t ended = clientSendFirmware(device, session, 0, kConfigTimeout, &end, nullptr, 0);
-        if (rc == I2_RC_NO_ERROR) rc = ended;  // never hides a failed chunk
-    }
-    if (unique) i2_releaseUniqueCommandId(device, session, id);
-    return rc;
+uint32_t i2_getDiskArrayConfig(uint64_t device, uint32_t session, ObjectQueryRequest* request,
+                               void* output, uint32_t outputSize) {
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;  // one client for every step of the call
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (!request || !output) return I2_RC_INVALID_PARAMETER;
+        FeatureBits fb{};
+        FirmwareCapabilities fc{};
+        if (uint32_t rc = _getFbFc(device, session, &fb, &fc)) return rc;
+        uint32_t length = outputSize;
+        if (uint32_t rc = reqdata_checkReqParamDiskArrayConfig(&fb, &fc, request, &length);
+            rc && rc != I2_RC_BUFFER_IS_TOO_SMALL)
+            return rc;  // the buffer is judged once the configuration's size is known
+
+        uint8_t id = 0;
+        const bool unique = usesUniqueCommandId(fb);
+        if (unique) {
+            if (uint32_t rc = takeUniqueCommandId(device, session, id)) return rc;
+        }
+        bool chunked = false;
+        uint32_t rc = readConfiguration(device, session, *request, id, static_cast<uint8_t*>(output), outputSize,
+                                        chunked);
+        if (unique && chunked) {
+            FirmwareCommandBlock end{};
+            fcb_setOpcode(&end, kOpcodeEndRead);
+            end.lockKey = id;
+            const uint32_t ended = clientSendFirmware(device, session, 0, kConfigTimeout, &end, nullptr, 0);
+            if (rc == I2_RC_NO_ERROR) rc = ended;  // never hides a failed chunk
+        }
+        if (unique) i2_releaseUniqueCommandId(device, session, id);
+        return rc;
+    });
 }
+
+}  // extern "C"

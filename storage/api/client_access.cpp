@@ -1,5 +1,6 @@
 #include "storage/api/client_access.h"
 
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/communicator_state.h"
 #include "storage/transport/inband_transport.h"
 #include "tidecore/result_codes.h"
@@ -13,17 +14,21 @@ ErrorHandler* clientLogger() {
 
 uint32_t clientSendFirmware(uint64_t device, uint32_t session, uint8_t direction, uint32_t timeout,
                             FirmwareCommandBlock* block, void* data, uint32_t length) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    return icc_sendFwIoctlRequest(client->communicator, device, session, direction, timeout, block, data, length);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        return icc_sendFwIoctlRequest(client->communicator, device, session, direction, timeout, block, data, length);
+    });
 }
 
 uint32_t clientSendGroup(uint64_t device, uint32_t session, uint8_t group, uint8_t variant, uint8_t direction,
                          uint32_t timeout, void* command, void* data, uint32_t commandLength, uint32_t dataLength) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    return icc_sendI2Request(client->communicator, device, session, group, variant, direction, timeout, command,
-                             data, commandLength, dataLength);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        return icc_sendI2Request(client->communicator, device, session, group, variant, direction, timeout, command,
+                                 data, commandLength, dataLength);
+    });
 }
 
 bool clientViaUsbBridge(uint64_t device) {

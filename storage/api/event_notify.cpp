@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "storage/api/event_reads.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/decode/conf_file.h"
 #include "storage/transport/transport_clock.h"
 #include "tidecore/device_id.h"
@@ -269,17 +270,19 @@ uint32_t initializeEventNotify(const EventNotifyParams* params) {
 }
 
 uint32_t listenForEvent(void) {
-    if (!ien.buffer || !ien.callback || !ien.stopFlag) return I2_RC_EVENT_POLLER_NOT_READY;
-    logInfoMsg(ien.log, "listenForEvent()...");
-    uint32_t result = I2_RC_NO_ERROR;
-    while (!stopped()) {
-        for (uint32_t s = 0; s < ien.interval; ++s) {
-            transportClock().sleepFor(std::chrono::seconds(1));
-            if (stopped()) return result;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (!ien.buffer || !ien.callback || !ien.stopFlag) return I2_RC_EVENT_POLLER_NOT_READY;
+        logInfoMsg(ien.log, "listenForEvent()...");
+        uint32_t result = I2_RC_NO_ERROR;
+        while (!stopped()) {
+            for (uint32_t s = 0; s < ien.interval; ++s) {
+                transportClock().sleepFor(std::chrono::seconds(1));
+                if (stopped()) return result;
+            }
+            result = decode::fakeEventsSwitchedOn() ? testPass(result) : pass(result);
         }
-        result = decode::fakeEventsSwitchedOn() ? testPass(result) : pass(result);
-    }
-    return result;
+        return result;
+    });
 }
 
 void finalizeEventNotify(void) {

@@ -9,6 +9,7 @@
 
 #include "storage/api/client_access.h"
 #include "storage/api/query_command.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/decode/conf_file.h"
 #include "tidecore/decode_event.h"
 #include "tidecore/event_strings.h"
@@ -130,22 +131,28 @@ extern "C" {
 
 uint32_t i2_getEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                       uint32_t length) {
-    if (uint32_t rc = checkCall(request, buffer)) return rc;
-    if (decode::fakeEventsSwitchedOn()) return fakeEvents(*request, buffer, length);
-    return _getFwEvents(device, session, request, buffer, length);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (uint32_t rc = checkCall(request, buffer)) return rc;
+        if (decode::fakeEventsSwitchedOn()) return fakeEvents(*request, buffer, length);
+        return _getFwEvents(device, session, request, buffer, length);
+    });
 }
 
 uint32_t i2_getFirstEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                            uint32_t length) {
-    return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
-        return EventWindow{stats.first, std::min(count, stats.held)};
+    return tidecore::cBoundary([&]() -> uint32_t {
+        return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
+            return EventWindow{stats.first, std::min(count, stats.held)};
+        });
     });
 }
 
 uint32_t i2_getLastEvents(uint64_t device, uint32_t session, ObjectQueryRequest* request, void* buffer,
                           uint32_t length) {
-    return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
-        return lastEventsWindow(stats.first, stats.last, stats.held, count);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        return readFromStats(device, session, request, buffer, length, [](const LocationStats& stats, uint32_t count) {
+            return lastEventsWindow(stats.first, stats.last, stats.held, count);
+        });
     });
 }
 

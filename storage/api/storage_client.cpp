@@ -3,6 +3,7 @@
 #include <new>
 
 #include "storage/api/storage_client_state.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/inband_transport.h"
 
 namespace tidecore {
@@ -24,11 +25,14 @@ constexpr uint32_t kDefaultSlots = 16;
 constexpr uint32_t kDefaultControllers = 4;
 
 // CALL on the client's communicator, once the client is known to exist.
+// The one-line calls below are guarded here, at their one way in.
 template <typename... Params, typename... Args>
 uint32_t onCommunicator(uint32_t (*call)(Communicator*, Params...), Args... args) {
-    ClientLease client;
-    if (!client) return I2_RC_NOT_INITIALIZED;
-    return call(client->communicator, args...);
+    return cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        return call(client->communicator, args...);
+    });
 }
 
 }  // namespace
@@ -84,47 +88,51 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_initialize(const I2ClientInitParams* params) {
-    std::lock_guard life(gLifecycle);
-    if (uint32_t rc = ii2_assertI2ClientNotInitialized()) return rc;
-    if (!params) return I2_RC_INVALID_PARAMETER;
-    if (params->iip_u32Version >> 16 != I2_INTERFACE_VERSION_MAGIC) return I2_RC_INTERFACE_VERSION_NOT_SUPPORTED;
-    auto* client = new (std::nothrow) I2Client;
-    if (!client) return I2_RC_OUT_OF_MEMORY;
-    client->logger = params->iip_pLogger;
-    client->version = params->iip_u32Version;
-    logInfoMsg(client->logger, "_createCommunicator() ...");
-    if (uint32_t rc = icc_createI2IPCClientComm(&client->communicator, ii2_commParams(*params))) {
-        delete client;
-        return rc;
-    }
-    {
-        std::lock_guard lock(gLeaseMutex);
-        ls_piicI2Client = client;
-    }
-    return ib_initialize(client->logger);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        std::lock_guard life(gLifecycle);
+        if (uint32_t rc = ii2_assertI2ClientNotInitialized()) return rc;
+        if (!params) return I2_RC_INVALID_PARAMETER;
+        if (params->iip_u32Version >> 16 != I2_INTERFACE_VERSION_MAGIC) return I2_RC_INTERFACE_VERSION_NOT_SUPPORTED;
+        auto* client = new (std::nothrow) I2Client;
+        if (!client) return I2_RC_OUT_OF_MEMORY;
+        client->logger = params->iip_pLogger;
+        client->version = params->iip_u32Version;
+        logInfoMsg(client->logger, "_createCommunicator() ...");
+        if (uint32_t rc = icc_createI2IPCClientComm(&client->communicator, ii2_commParams(*params))) {
+            delete client;
+            return rc;
+        }
+        {
+            std::lock_guard lock(gLeaseMutex);
+            ls_piicI2Client = client;
+        }
+        return ib_initialize(client->logger);
+    });
 }
 
 uint32_t i2_finalize(void) {
-    std::unique_lock life(gLifecycle);
-    I2Client* client;
-    {
-        // New calls answer 0x1001 from here on; the calls in flight finish first.
-        std::unique_lock lock(gLeaseMutex);
-        if (!ls_piicI2Client || gFinalizing) return I2_RC_NOT_INITIALIZED;
-        gFinalizing = true;
-        gLeasesReleased.wait(lock, [] { return gLeasesHeld == 0; });
-        client = ls_piicI2Client;
-        ls_piicI2Client = nullptr;
-        gFinalizing = false;
-    }
-    // The monitor threads stop before the communication layer goes, and they
-    // stop even when it cannot be destroyed: no thread outlives what it uses.
-    logInfoMsg(client->logger, "[%s:%d] %s()... ", __FILE_NAME__, __LINE__, "i2_finalize");
-    uint32_t transportRc = ib_finalize();
-    uint32_t rc = icc_destroyI2IPCClientComm(&client->communicator);
-    if (rc == I2_RC_NO_ERROR) rc = transportRc;
-    delete client;
-    return rc;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        std::unique_lock life(gLifecycle);
+        I2Client* client;
+        {
+            // New calls answer 0x1001 from here on; the calls in flight finish first.
+            std::unique_lock lock(gLeaseMutex);
+            if (!ls_piicI2Client || gFinalizing) return I2_RC_NOT_INITIALIZED;
+            gFinalizing = true;
+            gLeasesReleased.wait(lock, [] { return gLeasesHeld == 0; });
+            client = ls_piicI2Client;
+            ls_piicI2Client = nullptr;
+            gFinalizing = false;
+        }
+        // The monitor threads stop before the communication layer goes, and they
+        // stop even when it cannot be destroyed: no thread outlives what it uses.
+        logInfoMsg(client->logger, "[%s:%d] %s()... ", __FILE_NAME__, __LINE__, "i2_finalize");
+        uint32_t transportRc = ib_finalize();
+        uint32_t rc = icc_destroyI2IPCClientComm(&client->communicator);
+        if (rc == I2_RC_NO_ERROR) rc = transportRc;
+        delete client;
+        return rc;
+    });
 }
 
 uint32_t i2_discover(uint8_t rescan) { return onCommunicator(icc_discover, rescan); }

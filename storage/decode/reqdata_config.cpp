@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "storage/decode/bytes.h"
-#include "tidecore/result_codes.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/decode/reqdata_common.h"
 #include "tidecore/decode_diskarray.h"
 #include "tidecore/decode_logdrv.h"
 #include "tidecore/reqdata.h"
+#include "tidecore/result_codes.h"
 
 using namespace tidecore::decode;
 
@@ -130,144 +131,158 @@ extern "C" {
 uint32_t reqdata_checkReqParamDiskArrayAdd(const FeatureBits* featureBits,
                                            const FirmwareCapabilities* capabilities,
                                            void* request, uint32_t requestSize) {
-    if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
-        return I2_RC_INVALID_PARAMETER;
-    DiskArrayAddRequest head;
-    if (requestSize < sizeof head) return I2_RC_PROGRAM_ERROR;
-    std::memcpy(&head, request, sizeof head);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
+            return I2_RC_INVALID_PARAMETER;
+        DiskArrayAddRequest head;
+        if (requestSize < sizeof head) return I2_RC_PROGRAM_ERROR;
+        std::memcpy(&head, request, sizeof head);
 
-    if (head.daa_u8AutoArrayId != 1 && head.daa_u16ArrayId >= capabilities->fc_u16MaxDiskArray)
-        return I2_RC_INVALID_DISK_ARRAY_ID;
-    const uint32_t drives = head.daa_u32DriveCount;
-    if (drives > capabilities->fc_u16MaxPhyDrvPerArray || drives > kMaxDriveIds) {
-        std::printf("reqdata_checkReqParamDiskArrayAdd(), max pd per array = %d\n",
-                    capabilities->fc_u16MaxPhyDrvPerArray);
-        return I2_RC_MAX_PHYSICAL_DRIVES_PER_DISK_ARRAY;
-    }
-    const uint32_t logDrvs = head.daa_u16LogDrvCount;
-    if (logDrvs > capabilities->fc_u16MaxLogDrvPerArray) return I2_RC_MAX_LOGICAL_DRIVES_PER_DISK_ARRAY;
-    if (requestSize < sizeof head + uint64_t{logDrvs} * sizeof(LogDrvRequestEntry))
-        return I2_RC_PROGRAM_ERROR;
+        if (head.daa_u8AutoArrayId != 1 && head.daa_u16ArrayId >= capabilities->fc_u16MaxDiskArray)
+            return I2_RC_INVALID_DISK_ARRAY_ID;
+        const uint32_t drives = head.daa_u32DriveCount;
+        if (drives > capabilities->fc_u16MaxPhyDrvPerArray || drives > kMaxDriveIds) {
+            std::printf("reqdata_checkReqParamDiskArrayAdd(), max pd per array = %d\n",
+                        capabilities->fc_u16MaxPhyDrvPerArray);
+            return I2_RC_MAX_PHYSICAL_DRIVES_PER_DISK_ARRAY;
+        }
+        const uint32_t logDrvs = head.daa_u16LogDrvCount;
+        if (logDrvs > capabilities->fc_u16MaxLogDrvPerArray) return I2_RC_MAX_LOGICAL_DRIVES_PER_DISK_ARRAY;
+        if (requestSize < sizeof head + uint64_t{logDrvs} * sizeof(LogDrvRequestEntry))
+            return I2_RC_PROGRAM_ERROR;
 
-    auto driveId = [&](uint32_t i) { return head.daa_au32DriveIds[i]; };
-    for (uint32_t i = 0; i < drives; ++i)
-        if (driveId(i) >= capabilities->fc_u16MaxPhyDrv) return I2_RC_INVALID_PHYSICAL_DRIVE_ID;
-    if (hasDuplicate(drives, driveId)) return I2_RC_DUPLICATED_PHYSICAL_DRIVE_ID;
-    return checkLogDrvEntries(featureBits, capabilities,
-                              static_cast<uint8_t*>(request) + sizeof head, logDrvs);
+        auto driveId = [&](uint32_t i) { return head.daa_au32DriveIds[i]; };
+        for (uint32_t i = 0; i < drives; ++i)
+            if (driveId(i) >= capabilities->fc_u16MaxPhyDrv) return I2_RC_INVALID_PHYSICAL_DRIVE_ID;
+        if (hasDuplicate(drives, driveId)) return I2_RC_DUPLICATED_PHYSICAL_DRIVE_ID;
+        return checkLogDrvEntries(featureBits, capabilities,
+                                  static_cast<uint8_t*>(request) + sizeof head, logDrvs);
+    });
 }
 
 uint32_t reqdata_checkReqParamLogDrvAdd(const FeatureBits* featureBits,
                                         const FirmwareCapabilities* capabilities, void* request,
                                         uint32_t requestSize) {
-    if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
-        return I2_RC_INVALID_PARAMETER;
-    LogDrvAddRequest head;
-    if (requestSize < sizeof head) return I2_RC_PROGRAM_ERROR;
-    std::memcpy(&head, request, sizeof head);
-    const uint32_t n = head.lda_u32Count;
-    const uint64_t room = sizeof head + uint64_t{n > 1 ? n : 1} * sizeof(LogDrvRequestEntry);
-    if (requestSize < room) return I2_RC_PROGRAM_ERROR;
-    if (head.lda_u32ArrayId >= capabilities->fc_u16MaxDiskArray) return I2_RC_INVALID_START_ID;
-    if (n > capabilities->fc_u16MaxLogDrvPerArray) return I2_RC_MAX_LOGICAL_DRIVES_PER_DISK_ARRAY;
-    return checkLogDrvEntries(featureBits, capabilities,
-                              static_cast<uint8_t*>(request) + sizeof head, n);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
+            return I2_RC_INVALID_PARAMETER;
+        LogDrvAddRequest head;
+        if (requestSize < sizeof head) return I2_RC_PROGRAM_ERROR;
+        std::memcpy(&head, request, sizeof head);
+        const uint32_t n = head.lda_u32Count;
+        const uint64_t room = sizeof head + uint64_t{n > 1 ? n : 1} * sizeof(LogDrvRequestEntry);
+        if (requestSize < room) return I2_RC_PROGRAM_ERROR;
+        if (head.lda_u32ArrayId >= capabilities->fc_u16MaxDiskArray) return I2_RC_INVALID_START_ID;
+        if (n > capabilities->fc_u16MaxLogDrvPerArray) return I2_RC_MAX_LOGICAL_DRIVES_PER_DISK_ARRAY;
+        return checkLogDrvEntries(featureBits, capabilities,
+                                  static_cast<uint8_t*>(request) + sizeof head, n);
+    });
 }
 
 uint32_t reqdata_checkReqParamDiskArrayDel(const FeatureBits*,
                                            const FirmwareCapabilities* capabilities,
                                            const void* list, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return idListDelete(list, length, 0, capabilities->fc_u16MaxDiskArray,
-                        I2_RC_INVALID_DISK_ARRAY_ID, I2_RC_DUPLICATED_DISK_ARRAY_ID);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
+        return idListDelete(list, length, 0, capabilities->fc_u16MaxDiskArray,
+                            I2_RC_INVALID_DISK_ARRAY_ID, I2_RC_DUPLICATED_DISK_ARRAY_ID);
+    });
 }
 
 uint32_t reqdata_checkReqParamSpareDel(const FeatureBits*,
                                        const FirmwareCapabilities* capabilities,
                                        const void* list, uint32_t* length) {
-    if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
-    return idListDelete(list, length, capabilities->fc_u16FirstSpareId,
-                        uint64_t{capabilities->fc_u16LastSpareId} + 1, I2_RC_INVALID_SPARE_ID,
-                        I2_RC_DUPLICATED_SPARE_ID);
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (capabilities == nullptr) return I2_RC_INVALID_PARAMETER;
+        return idListDelete(list, length, capabilities->fc_u16FirstSpareId,
+                            uint64_t{capabilities->fc_u16LastSpareId} + 1, I2_RC_INVALID_SPARE_ID,
+                            I2_RC_DUPLICATED_SPARE_ID);
+    });
 }
 
 uint32_t reqdata_checkReqParamLogDrvDel(const FeatureBits*,
                                         const FirmwareCapabilities* capabilities,
                                         const void* list, uint32_t length) {
-    constexpr size_t kCountAt = 8, kIdsAt = 12;
-    if (capabilities == nullptr || list == nullptr) return I2_RC_INVALID_PARAMETER;
-    if (length < kIdsAt) return I2_RC_INVALID_PARAMETER;
-    const uint32_t n = readU32(list, kCountAt);
-    if (n == 0 || length < kIdsAt + 4 * uint64_t{n}) return I2_RC_INVALID_PARAMETER;
-    auto id = [&](uint32_t i) { return readU32(list, kIdsAt + 4 * size_t{i}); };
-    for (uint32_t i = 0; i < n; ++i)
-        if (id(i) >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
-    if (hasDuplicate(n, id)) return I2_RC_DUPLICATED_ID;
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        constexpr size_t kCountAt = 8, kIdsAt = 12;
+        if (capabilities == nullptr || list == nullptr) return I2_RC_INVALID_PARAMETER;
+        if (length < kIdsAt) return I2_RC_INVALID_PARAMETER;
+        const uint32_t n = readU32(list, kCountAt);
+        if (n == 0 || length < kIdsAt + 4 * uint64_t{n}) return I2_RC_INVALID_PARAMETER;
+        auto id = [&](uint32_t i) { return readU32(list, kIdsAt + 4 * size_t{i}); };
+        for (uint32_t i = 0; i < n; ++i)
+            if (id(i) >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
+        if (hasDuplicate(n, id)) return I2_RC_DUPLICATED_ID;
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t reqdata_checkReqParamSpareAdd(const FeatureBits*,
                                        const FirmwareCapabilities* capabilities,
                                        const void* request, uint32_t* length) {
-    constexpr uint32_t kHead = 8;
-    if (capabilities == nullptr || request == nullptr || length == nullptr)
-        return I2_RC_INVALID_PARAMETER;
-    const uint32_t n = *length >= 4 ? readU32(request, 0) : 0;
-    if (n > capabilities->fc_u16MaxSpare) return I2_RC_INVALID_PARAMETER;
-    const uint64_t needed = kHead + uint64_t{n > 1 ? n : 1} * sizeof(SpareAddEntry);
-    if (*length < needed) {
+    return tidecore::cBoundary([&]() -> uint32_t {
+        constexpr uint32_t kHead = 8;
+        if (capabilities == nullptr || request == nullptr || length == nullptr)
+            return I2_RC_INVALID_PARAMETER;
+        const uint32_t n = *length >= 4 ? readU32(request, 0) : 0;
+        if (n > capabilities->fc_u16MaxSpare) return I2_RC_INVALID_PARAMETER;
+        const uint64_t needed = kHead + uint64_t{n > 1 ? n : 1} * sizeof(SpareAddEntry);
+        if (*length < needed) {
+            *length = static_cast<uint32_t>(needed);
+            return I2_RC_BUFFER_IS_TOO_SMALL;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            SpareAddEntry spare;
+            std::memcpy(&spare, static_cast<const uint8_t*>(request) + kHead + i * sizeof spare,
+                        sizeof spare);
+            if (const uint32_t result = checkSpareEntry(capabilities, spare)) return result;
+        }
         *length = static_cast<uint32_t>(needed);
-        return I2_RC_BUFFER_IS_TOO_SMALL;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        SpareAddEntry spare;
-        std::memcpy(&spare, static_cast<const uint8_t*>(request) + kHead + i * sizeof spare,
-                    sizeof spare);
-        if (const uint32_t result = checkSpareEntry(capabilities, spare)) return result;
-    }
-    *length = static_cast<uint32_t>(needed);
-    return I2_RC_NO_ERROR;
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t reqdata_checkReqParamMigration(const FeatureBits* featureBits,
                                         const FirmwareCapabilities* capabilities,
                                         const void* request, uint32_t requestSize) {
-    if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
-        return I2_RC_INVALID_PARAMETER;
-    if (requestSize < MIGRATION_PHYDRV_OFFSET) return I2_RC_INVALID_PARAMETER;
-    const uint32_t logDrvs = readU32(request, 4);
-    const uint32_t addedDrives = readU32(request, 8);
-    if (logDrvs > kMaxMigrationLogDrvs ||
-        requestSize < MIGRATION_PHYDRV_OFFSET + uint64_t{addedDrives} * sizeof(MigrationPhyDrvEntry))
-        return I2_RC_INVALID_PARAMETER;
-
-    const auto* bytes = static_cast<const uint8_t*>(request);
-    auto logDrvAt = [&](uint32_t i) {
-        MigrationLogDrvEntry entry;
-        std::memcpy(&entry, bytes + MIGRATION_LOGDRV_OFFSET + i * sizeof entry, sizeof entry);
-        return entry;
-    };
-    const bool raid6Migration = featureBits->fb_u8Migration & FEATURE_MIGRATION_RAID6;
-    for (uint32_t i = 0; i < logDrvs; ++i) {
-        const MigrationLogDrvEntry entry = logDrvAt(i);
-        // An id equal to the maximum passes here; the firmware refuses it.
-        if (entry.mle_u16LogDrvId > capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
-        if (entry.mle_u16RaidLevel == 0xFFFF && entry.mle_u8KeepLevel == 0)
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (featureBits == nullptr || capabilities == nullptr || request == nullptr)
             return I2_RC_INVALID_PARAMETER;
-        const bool raid6 =
-            entry.mle_u16RaidLevel == RAID_LEVEL_6 || entry.mle_u16RaidLevel == RAID_LEVEL_60;
-        if (raid6 && !raid6Migration) return I2_RC_MIGRATION_RAID6_NOT_SUPPORTED;
-    }
-    if (hasDuplicate(logDrvs, [&](uint32_t i) { return logDrvAt(i).mle_u16LogDrvId; }))
-        return I2_RC_DUPLICATED_ID;
+        if (requestSize < MIGRATION_PHYDRV_OFFSET) return I2_RC_INVALID_PARAMETER;
+        const uint32_t logDrvs = readU32(request, 4);
+        const uint32_t addedDrives = readU32(request, 8);
+        if (logDrvs > kMaxMigrationLogDrvs ||
+            requestSize < MIGRATION_PHYDRV_OFFSET + uint64_t{addedDrives} * sizeof(MigrationPhyDrvEntry))
+            return I2_RC_INVALID_PARAMETER;
 
-    auto driveId = [&](uint32_t i) {
-        return readU16(bytes, MIGRATION_PHYDRV_OFFSET + i * sizeof(MigrationPhyDrvEntry));
-    };
-    for (uint32_t i = 0; i < addedDrives; ++i)
-        if (driveId(i) > capabilities->fc_u16MaxPhyDrv) return I2_RC_INVALID_PHYSICAL_DRIVE_ID;
-    if (hasDuplicate(addedDrives, driveId)) return I2_RC_DUPLICATED_ID;
-    return I2_RC_NO_ERROR;
+        const auto* bytes = static_cast<const uint8_t*>(request);
+        auto logDrvAt = [&](uint32_t i) {
+            MigrationLogDrvEntry entry;
+            std::memcpy(&entry, bytes + MIGRATION_LOGDRV_OFFSET + i * sizeof entry, sizeof entry);
+            return entry;
+        };
+        const bool raid6Migration = featureBits->fb_u8Migration & FEATURE_MIGRATION_RAID6;
+        for (uint32_t i = 0; i < logDrvs; ++i) {
+            const MigrationLogDrvEntry entry = logDrvAt(i);
+            // An id equal to the maximum passes here; the firmware refuses it.
+            if (entry.mle_u16LogDrvId > capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
+            if (entry.mle_u16RaidLevel == 0xFFFF && entry.mle_u8KeepLevel == 0)
+                return I2_RC_INVALID_PARAMETER;
+            const bool raid6 =
+                entry.mle_u16RaidLevel == RAID_LEVEL_6 || entry.mle_u16RaidLevel == RAID_LEVEL_60;
+            if (raid6 && !raid6Migration) return I2_RC_MIGRATION_RAID6_NOT_SUPPORTED;
+        }
+        if (hasDuplicate(logDrvs, [&](uint32_t i) { return logDrvAt(i).mle_u16LogDrvId; }))
+            return I2_RC_DUPLICATED_ID;
+
+        auto driveId = [&](uint32_t i) {
+            return readU16(bytes, MIGRATION_PHYDRV_OFFSET + i * sizeof(MigrationPhyDrvEntry));
+        };
+        for (uint32_t i = 0; i < addedDrives; ++i)
+            if (driveId(i) > capabilities->fc_u16MaxPhyDrv) return I2_RC_INVALID_PHYSICAL_DRIVE_ID;
+        if (hasDuplicate(addedDrives, driveId)) return I2_RC_DUPLICATED_ID;
+        return I2_RC_NO_ERROR;
+    });
 }
 
 }  // extern "C"

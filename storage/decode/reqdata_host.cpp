@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "storage/decode/bytes.h"
-#include "tidecore/result_codes.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/decode/reqdata_common.h"
 #include "tidecore/decode_common.h"
 #include "tidecore/reqdata.h"
+#include "tidecore/result_codes.h"
 
 using namespace tidecore::decode;
 
@@ -93,34 +94,36 @@ uint32_t reqdata_checkReqParamGetLMM(const void* request, uint32_t* length) {
 
 uint32_t reqdata_checkReqParamAddLMM(const FeatureBits*, const FirmwareCapabilities* capabilities,
                                      void* data, uint32_t* length) {
-    constexpr size_t kInitiatorAt = 328, kCountAt = 330, kEntriesAt = 336, kEntrySize = 8;
-    if (capabilities == nullptr || data == nullptr || length == nullptr)
-        return I2_RC_INVALID_PARAMETER;
-    if (*length < kEntriesAt) return I2_RC_BUFFER_IS_TOO_SMALL;
-    if (readU16(data, kInitiatorAt) > 255) return I2_RC_INVALID_LMM_INITIATOR_INDEX;
-    const uint32_t n = readU16(data, kCountAt);
-    if (n > capabilities->fc_u16MaxLogDrv) return I2_RC_MAX_LOGICAL_DRIVES;
-    const uint64_t needed = kEntriesAt + kEntrySize * n;
-    if (*length < needed) return I2_RC_BUFFER_IS_TOO_SMALL;
-    // Entry by entry: its logical drive (in range, not seen before), then
-    // its LUN (in range, not seen before).
-    const auto* entries = static_cast<const uint8_t*>(data) + kEntriesAt;
-    std::vector<bool> logDrvSeen(capabilities->fc_u16MaxLogDrv);
-    std::bitset<256> lunSeen;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint16_t logDrvId = readU16(entries, i * kEntrySize);
-        const uint16_t lun = readU16(entries, i * kEntrySize + 2);
-        if (logDrvId >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
-        if (logDrvSeen[logDrvId]) return I2_RC_DUPLICATED_LOGICAL_DRIVE_ID;
-        logDrvSeen[logDrvId] = true;
-        if (lun > 255) return I2_RC_INVALID_LUN;
-        if (lunSeen[lun]) return I2_RC_DUPLICATED_LUN;
-        lunSeen[lun] = true;
-    }
-    prepareDataHeader(data, needed - kHeaderSize);
-    writeU32(data, kHeaderSize, 1);
-    *length = static_cast<uint32_t>(needed);
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        constexpr size_t kInitiatorAt = 328, kCountAt = 330, kEntriesAt = 336, kEntrySize = 8;
+        if (capabilities == nullptr || data == nullptr || length == nullptr)
+            return I2_RC_INVALID_PARAMETER;
+        if (*length < kEntriesAt) return I2_RC_BUFFER_IS_TOO_SMALL;
+        if (readU16(data, kInitiatorAt) > 255) return I2_RC_INVALID_LMM_INITIATOR_INDEX;
+        const uint32_t n = readU16(data, kCountAt);
+        if (n > capabilities->fc_u16MaxLogDrv) return I2_RC_MAX_LOGICAL_DRIVES;
+        const uint64_t needed = kEntriesAt + kEntrySize * n;
+        if (*length < needed) return I2_RC_BUFFER_IS_TOO_SMALL;
+        // Entry by entry: its logical drive (in range, not seen before), then
+        // its LUN (in range, not seen before).
+        const auto* entries = static_cast<const uint8_t*>(data) + kEntriesAt;
+        std::vector<bool> logDrvSeen(capabilities->fc_u16MaxLogDrv);
+        std::bitset<256> lunSeen;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint16_t logDrvId = readU16(entries, i * kEntrySize);
+            const uint16_t lun = readU16(entries, i * kEntrySize + 2);
+            if (logDrvId >= capabilities->fc_u16MaxLogDrv) return I2_RC_INVALID_LOGICAL_DRIVE_ID;
+            if (logDrvSeen[logDrvId]) return I2_RC_DUPLICATED_LOGICAL_DRIVE_ID;
+            logDrvSeen[logDrvId] = true;
+            if (lun > 255) return I2_RC_INVALID_LUN;
+            if (lunSeen[lun]) return I2_RC_DUPLICATED_LUN;
+            lunSeen[lun] = true;
+        }
+        prepareDataHeader(data, needed - kHeaderSize);
+        writeU32(data, kHeaderSize, 1);
+        *length = static_cast<uint32_t>(needed);
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t reqdata_checkReqParamCtrlStats(const FeatureBits*,

@@ -11,14 +11,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "platform/files/fd_io.h"
 #include "platform/files/file_lock.h"
 #include "platform/process/thread_id.h"
 #include "platform/system_log.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/transport/time_stamp.h"
 #include "tidecore/result_codes.h"
 
@@ -130,30 +131,31 @@ extern "C" {
 
 uint32_t createErrorHandler(ErrorHandler** handler, const ErrorHandlerConfig* config) {
     if (handler == nullptr || config == nullptr) return I2_RC_INVALID_PARAMETER;
-    if (config->fileFlag) {
-        if (config->filePath == nullptr) return I2_RC_INVALID_PARAMETER;
-        if (std::strlen(config->filePath) > ERROR_HANDLER_MAX_PATH) return I2_RC_PATH_IS_TOO_LONG;
-        const int fd = openLogFile(config->filePath, O_TRUNC);
-        if (fd < 0) {
-            const int error = errno;
-            std::printf("createErrorhandler failed - (%d) - %s\n", error, std::strerror(error));
-            std::fflush(stdout);
-            return I2_RC_OPERATION_FAILED;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        if (config->fileFlag) {
+            if (config->filePath == nullptr) return I2_RC_INVALID_PARAMETER;
+            if (std::strlen(config->filePath) > ERROR_HANDLER_MAX_PATH) return I2_RC_PATH_IS_TOO_LONG;
+            const int fd = openLogFile(config->filePath, O_TRUNC);
+            if (fd < 0) {
+                const int error = errno;
+                std::printf("createErrorhandler failed - (%d) - %s\n", error, std::strerror(error));
+                std::fflush(stdout);
+                return I2_RC_OPERATION_FAILED;
+            }
+            ::close(fd);
         }
-        ::close(fd);
-    }
-    auto* h = new (std::nothrow) ErrorHandler;
-    if (h == nullptr) return I2_RC_OUT_OF_MEMORY;
-    const char* name = config->name && *config->name ? config->name : "NONAME";
-    h->name.assign(name, ::strnlen(name, ERROR_HANDLER_MAX_NAME));
-    h->sinks = (config->stdoutFlag ? ERROR_HANDLER_STDOUT : 0) | (config->syslogFlag ? ERROR_HANDLER_SYSLOG : 0) |
-               (config->fileFlag ? ERROR_HANDLER_FILE : 0) | (config->fourthFlag ? ERROR_HANDLER_FOURTH : 0);
-    h->level = config->level;
-    if (config->fileFlag) h->filePath = config->filePath;
-    h->lineLimit = static_cast<uint32_t>(static_cast<uint64_t>(config->fileSizeKB) * 1024 / 80);
-    *handler = h;
-    if (enabled(h, ERROR_HANDLER_LEVEL_ERROR)) writeMessage(h, kPriorityInfo, "Error Log started");
-    return I2_RC_NO_ERROR;
+        auto h = std::make_unique<ErrorHandler>();
+        const char* name = config->name && *config->name ? config->name : "NONAME";
+        h->name.assign(name, ::strnlen(name, ERROR_HANDLER_MAX_NAME));
+        h->sinks = (config->stdoutFlag ? ERROR_HANDLER_STDOUT : 0) | (config->syslogFlag ? ERROR_HANDLER_SYSLOG : 0) |
+                   (config->fileFlag ? ERROR_HANDLER_FILE : 0) | (config->fourthFlag ? ERROR_HANDLER_FOURTH : 0);
+        h->level = config->level;
+        if (config->fileFlag) h->filePath = config->filePath;
+        h->lineLimit = static_cast<uint32_t>(static_cast<uint64_t>(config->fileSizeKB) * 1024 / 80);
+        *handler = h.release();
+        if (enabled(*handler, ERROR_HANDLER_LEVEL_ERROR)) writeMessage(*handler, kPriorityInfo, "Error Log started");
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t destroyErrorHandler(ErrorHandler** handler) {
@@ -163,23 +165,27 @@ uint32_t destroyErrorHandler(ErrorHandler** handler) {
     return I2_RC_NO_ERROR;
 }
 
+// The message calls write nothing when the line cannot be formed or written
+// (no memory, a lock the system refused); the caller goes on.
+
 void logInfoMsg(ErrorHandler* handler, const char* fmt, ...) {
     if (!enabled(handler, ERROR_HANDLER_LEVEL_INFO)) return;
     va_list args;
     va_start(args, fmt);
-    std::string text = vformat(fmt, args);
+    tidecore::cBoundaryVoid([&] { writeMessage(handler, kPriorityInfo, vformat(fmt, args)); });
     va_end(args);
-    writeMessage(handler, kPriorityInfo, text);
 }
 
 void logErrMsg(ErrorHandler* handler, uint32_t code, const char* fmt, ...) {
     if (!enabled(handler, ERROR_HANDLER_LEVEL_ERROR)) return;
     va_list args;
     va_start(args, fmt);
-    std::string text = "ERR " + vformat(fmt, args);
+    tidecore::cBoundaryVoid([&] {
+        std::string text = "ERR " + vformat(fmt, args);
+        text += format(" - (0x%x) %s", code, getErrorDescription(code));
+        writeMessage(handler, kPriorityError, text);
+    });
     va_end(args);
-    text += format(" - (0x%x) %s", code, getErrorDescription(code));
-    writeMessage(handler, kPriorityError, text);
 }
 
 void logSysErrMsg(ErrorHandler* handler, const char* fmt, ...) {
@@ -187,50 +193,58 @@ void logSysErrMsg(ErrorHandler* handler, const char* fmt, ...) {
     if (!enabled(handler, ERROR_HANDLER_LEVEL_ERROR)) return;
     va_list args;
     va_start(args, fmt);
-    std::string text = vformat(fmt, args);
+    tidecore::cBoundaryVoid([&] {
+        std::string text = vformat(fmt, args);
+        text += format(" - syserr: (%d) %s", error, std::strerror(error));
+        writeMessage(handler, kPriorityError, text);
+    });
     va_end(args);
-    text += format(" - syserr: (%d) %s", error, std::strerror(error));
-    writeMessage(handler, kPriorityError, text);
 }
 
 void logDataMsg(ErrorHandler* handler, const void* data, uint32_t length, const char* fmt, ...) {
     if (!enabled(handler, ERROR_HANDLER_LEVEL_DATA)) return;
     va_list args;
     va_start(args, fmt);
-    std::string text = vformat(fmt, args);
-    va_end(args);
-    text += format(" (DATA length %d)", static_cast<int>(length));
-    if (data == nullptr) length = 0;
+    tidecore::cBoundaryVoid([&] {
+        std::string text = vformat(fmt, args);
+        text += format(" (DATA length %d)", static_cast<int>(length));
+        if (data == nullptr) length = 0;
 
-    std::lock_guard<std::mutex> lock(handler->mutex);
-    writeLine(*handler, kPriorityInfo, text);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    char line[80];  // "ffffffff-ffffffff:" and 16 bytes
-    for (uint32_t offset = 0; offset < length; offset += kDumpBytesPerLine) {
-        const uint32_t n = std::min<uint32_t>(kDumpBytesPerLine, length - offset);
-        getByteHexString(line, sizeof line, bytes + offset, n, offset);
-        writeLine(*handler, kPriorityInfo, line);
-    }
+        std::lock_guard<std::mutex> lock(handler->mutex);
+        writeLine(*handler, kPriorityInfo, text);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        char line[80];  // "ffffffff-ffffffff:" and 16 bytes
+        for (uint32_t offset = 0; offset < length; offset += kDumpBytesPerLine) {
+            const uint32_t n = std::min<uint32_t>(kDumpBytesPerLine, length - offset);
+            getByteHexString(line, sizeof line, bytes + offset, n, offset);
+            writeLine(*handler, kPriorityInfo, line);
+        }
+    });
+    va_end(args);
 }
 
 uint32_t getByteHexString(char* out, uint32_t outLength, const uint8_t* data, uint32_t length, uint32_t offset) {
     if (out == nullptr || data == nullptr || length == 0 || length > kDumpBytesPerLine)
         return I2_RC_INVALID_PARAMETER;
-    std::string line = format("%04x-%04x:", offset, offset + length - 1);
-    for (uint32_t i = 0; i < length; ++i) line += format(" %02x", data[i]);
-    if (line.size() + 1 > outLength) return I2_RC_BUFFER_IS_TOO_SMALL;
-    std::memcpy(out, line.c_str(), line.size() + 1);
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        std::string line = format("%04x-%04x:", offset, offset + length - 1);
+        for (uint32_t i = 0; i < length; ++i) line += format(" %02x", data[i]);
+        if (line.size() + 1 > outLength) return I2_RC_BUFFER_IS_TOO_SMALL;
+        std::memcpy(out, line.c_str(), line.size() + 1);
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t getWordHexString(char* out, uint32_t outLength, const uint16_t* words, uint32_t count, uint32_t offset) {
     if (out == nullptr || words == nullptr || count == 0 || count > kDumpBytesPerLine / 2)
         return I2_RC_INVALID_PARAMETER;
-    std::string line = format("%04x-%04x:", offset, offset + count * 2 - 1);
-    for (uint32_t i = 0; i < count; ++i) line += format(" %04x", words[i]);
-    if (line.size() + 1 > outLength) return I2_RC_BUFFER_IS_TOO_SMALL;
-    std::memcpy(out, line.c_str(), line.size() + 1);
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        std::string line = format("%04x-%04x:", offset, offset + count * 2 - 1);
+        for (uint32_t i = 0; i < count; ++i) line += format(" %04x", words[i]);
+        if (line.size() + 1 > outLength) return I2_RC_BUFFER_IS_TOO_SMALL;
+        std::memcpy(out, line.c_str(), line.size() + 1);
+        return I2_RC_NO_ERROR;
+    });
 }
 
 }  // extern "C"

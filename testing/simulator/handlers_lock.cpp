@@ -102,6 +102,7 @@ uint64_t transferGrant(SimulatedSubsystem& sub) {
 void dropTransfersOf(SimulatedSubsystem& sub, uint64_t grant) {
     auto& config = sub.storage().transfer;
     if (config.active && config.grant == grant) config = {};
+    if (sub.flashState().open && sub.flashState().grant == grant) dropFlashTransfer(sub);
 }
 
 void addLockHandlers(SimHandlerTable& table) {

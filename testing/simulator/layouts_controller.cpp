@@ -30,6 +30,7 @@ constexpr SimField kPage1[] = {
     SIM_TAG,
     {"hostInterface", 8, 4},
     {"variantCode", 68, 4},
+    {"cpldChipType", 82, 1},
 };
 
 constexpr SimField kPage2[] = {

@@ -25,6 +25,7 @@ std::span<const SimLayout* const> simLayouts() {
         &kSimMediaPatrolProgress, &kSimActivity, &kSimEnclosure, &kSimEnclosureStatus, &kSimFan,
         &kSimPowerSupply, &kSimSlot, &kSimTemperatureSensor, &kSimVoltageSensor, &kSimBattery, &kSimFcPort,
         &kSimSasPort, &kSimIscsiPort, &kSimIscsiSession, &kSimControllerStats, &kSimLogicalDriveStats, &kSimDriveStats,
+        &kSimGvImageHeader, &kSimCvxfImageHeader, &kSimFlashVersion, &kSimFlashProgress,
     };
     return all;
 }

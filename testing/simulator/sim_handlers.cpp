@@ -12,7 +12,7 @@ using Family = void (*)(SimHandlerTable&);
 constexpr Family kHandlerFamilies[] = {
     addLockHandlers,     addControllerHandlers, addDriveHandlers,      addArrayHandlers,
     addConfigHandlers,   addActivityHandlers,   addEventHandlers,      addEnclosureHandlers,
-    addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,
+    addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addFlashHandlers,
 };
 
 }  // namespace

@@ -31,6 +31,10 @@ void addEnclosureHandlers(SimHandlerTable& table);   // 0x0F00-0x0F1E
 void addPortHandlers(SimHandlerTable& table);        // 0x0E01, 0x0E0C, 0x1601, 0x1B01
 void addStatisticsHandlers(SimHandlerTable& table);  // 0x1200-0x1206
 void addSettingsHandlers(SimHandlerTable& table);    // settings kept whole, plain commands
+void addFlashHandlers(SimHandlerTable& table);       // 0x1D01-0x1D05, 0x0360
+
+// The CRC-32 of IEEE 802.3 as the device checks an image with it.
+uint32_t simCrc32(std::span<const uint8_t> data);
 
 // The array configuration read (0x0402 below the first spare id).
 SimReply arrayConfigurationRead(SimulatedSubsystem& sub, const SimCommand& c);
@@ -53,6 +57,8 @@ bool lockAdmits(SimulatedSubsystem& sub, const SimCommand& command);
 // another grant than its transfer's is refused as invalid lock.
 uint64_t transferGrant(SimulatedSubsystem& sub);
 void dropTransfersOf(SimulatedSubsystem& sub, uint64_t grant);
+// The flash family's part of that: the image on its way in goes.
+void dropFlashTransfer(SimulatedSubsystem& sub);
 
 inline void putText(std::vector<uint8_t>& buf, size_t at, const std::string& text, size_t width) {
     if (buf.size() < at + width) buf.resize(at + width);

@@ -74,6 +74,15 @@ extern const SimLayout kSimControllerStats;
 extern const SimLayout kSimLogicalDriveStats;
 extern const SimLayout kSimDriveStats;
 
+// Firmware images as the device reads them: the 128-byte controller image
+// header, the 256-byte header of web-API device images; the flash version
+// information (0x0360) and flash progress (0x1D03) replies behind their
+// result header.
+extern const SimLayout kSimGvImageHeader;
+extern const SimLayout kSimCvxfImageHeader;
+extern const SimLayout kSimFlashVersion;
+extern const SimLayout kSimFlashProgress;
+
 // Every layout above.
 std::span<const SimLayout* const> simLayouts();
 

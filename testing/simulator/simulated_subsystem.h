@@ -126,6 +126,22 @@ struct SimLockState {
     uint8_t nextUniqueId = 1;
 };
 
+// A firmware update as the device keeps it: the image a transfer brings in
+// piece by piece (it belongs to the lock grant it began under), its checks,
+// and the programming of the flash on the device clock.
+struct SimFlashState {
+    bool open = false;           // a transfer has begun
+    uint64_t grant = 0;          // the lock grant it began under (0: a device without the lock)
+    uint32_t announced = 0;      // bytes the transfer announced
+    std::vector<uint8_t> image;  // received so far
+    bool verified = false;
+    bool programming = false;
+    int64_t programStart = 0;              // device clock
+    std::array<uint8_t, 4> version{1, 0, 0, 0};  // running firmware: major, minor, build, fourth
+    std::array<uint8_t, 4> pending{};      // what the programming installs
+    uint32_t cpldPieces = 0;               // CPLD parts received
+};
+
 struct RecordedCommand {
     uint64_t pathId = 0;
     uint16_t controller = 0;
@@ -206,6 +222,7 @@ public:
 
     // For handlers (they run one at a time per subsystem).
     SimLockState& lockState() { return lock_; }
+    SimFlashState& flashState() { return flash_; }
     SimStorageModel& storage() { return storage_; }  // starts as the model's
     // The controllers as they stand (settings writes change them).
     std::vector<SimControllerModel>& controllers() { return controllers_; }
@@ -249,6 +266,7 @@ private:
 
     std::mutex handlerMutex_;  // one handler at a time; guards what follows
     SimLockState lock_;
+    SimFlashState flash_;
     SimStorageModel storage_;
     std::vector<SimControllerModel> controllers_;
 };

@@ -291,6 +291,45 @@ TEST_F(Quillon, TheProgramTellsDeviceEventsAndQuitsOnSigterm) {
     expectNothingLeft();
 }
 
+// A second Quillon from the same bundle and group folder takes nothing over:
+// it says so, opens the first one's page and exits, its servers untouched.
+TEST_F(Quillon, ASecondQuillonOpensTheFirstOnesPageAndExits) {
+    if (!haveNginx()) GTEST_SKIP() << "Debian's nginx is not installed";
+    RUN_ISOLATED();
+    ::setenv(platform::fixedPathEnvName("device_service").c_str(), (root / "no-devices.sock").c_str(), 1);
+    ::setenv(platform::fixedPathEnvName("xdg_open").c_str(), opener.c_str(), 1);
+    const std::string page = "http://127.0.0.1:9300/login\nquillon_waitress_server answered GET /login\n";
+    platform::ChildSpec spec;
+    spec.program = (bundle / "Contents/MacOS/quillon").string();
+    spec.outputFile = (root / "first.out").string();
+    std::atomic<int> status{-1};
+    std::string error;
+    auto first = platform::startChild(spec, &error, [&](const platform::ChildResult& r) { status = r.exitStatus; });
+    ASSERT_TRUE(first) << error;
+    ASSERT_TRUE(waitUntil([&] { return stackListens() && readFile(opened) == page; }));
+    SWManager sw(clock);
+    const fs::path programs[] = {resources / "quillon_waitress_server", resources / SWManager::websocket_name(),
+                                 resources / "nginx/sbin/webserver_nginx"};
+    std::vector<int> before;
+    for (const auto& program : programs) before.push_back(pidOf(sw, program));
+
+    platform::ChildSpec second;
+    second.program = spec.program;
+    second.timeLimit = 30s;
+    platform::ChildResult run = platform::runChild(second);
+    EXPECT_TRUE(run.succeeded()) << run.describe();
+    EXPECT_EQ(run.standardOutput,
+              "Quillon already runs for this bundle and group folder: opening its page.\nhttp://127.0.0.1:9300/login\n");
+    EXPECT_TRUE(waitUntil([&] { return readFile(opened) == page + page; })) << readFile(opened);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(pidOf(sw, programs[i]), before[i]) << programs[i];
+    EXPECT_TRUE(stackListens());
+
+    ::kill(*first, SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return status != -1; }));
+    EXPECT_EQ(status, 0);
+    expectNothingLeft();
+}
+
 // Without an nginx port there is no address: nothing is opened, and the log says why.
 TEST_F(Quillon, NoNginxPortOpensNothingAndSaysWhy) {
     AppDelegate delegate(platform::Application::shared(), loopClock, clock);

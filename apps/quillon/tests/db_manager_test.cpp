@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace quillon_test {
@@ -75,6 +77,30 @@ TEST_F(Users, CreateLooksNoFurtherThanTheFile) {
     testing_support::writeFile(db->db_path(), "");
     EXPECT_EQ(db->create(), json({{"error", ""}}));
     EXPECT_EQ(db->list(json::object())["error"], "no such table: user");
+}
+
+// A symbolic link at the database's path is refused, whether it leads to
+// another database or nowhere yet: nothing goes into its target.
+TEST_F(Users, ALinkAtTheDatabasePathIsRefused) {
+    const std::string target = (root / "elsewhere.sqlite3").string();
+    ASSERT_EQ(db->create()["error_code"], 0);
+    fs::rename(db->db_path(), target);
+    const std::string before = readFile(target);
+    const std::string refused = db->db_path() + ": " + std::strerror(ELOOP);
+    for (bool targetExists : {true, false}) {
+        if (!targetExists) fs::remove(target);
+        fs::create_symlink(target, db->db_path());
+        EXPECT_EQ(db->insert({{"user_name", "eve"}, {"password", "p"}}),
+                  json({{"error", refused}, {"error_code", SQLITE_CANTOPEN}}));
+        EXPECT_EQ(db->create()["error_code"], targetExists ? json() : json(SQLITE_CANTOPEN));
+        EXPECT_EQ(db->list(json::object())["error"], refused);
+        if (targetExists) {
+            EXPECT_TRUE(readFile(target) == before) << "the link's target is left as it was";
+        } else {
+            EXPECT_FALSE(fs::exists(target)) << "no file is made through the link";
+        }
+        fs::remove(db->db_path());
+    }
 }
 
 TEST_F(Users, ADefaultAccountThatCannotBeStoredFailsTheCreate) {

@@ -1,6 +1,6 @@
 // Runs a test case again inside private network, pid and mount namespaces,
 // with a shell as pid 1 that reaps orphans (the daemonised nginx master), so
-// the web stack's fixed ports, killall and pkill never reach another test or
+// the web stack's fixed ports and its stops never reach another test or
 // the host, and everything left running dies with the namespace.
 //
 //   TEST(WebStack, ColdStart) {

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 Edit listenPort() { return [](const std::string& c) { return nc::listenPort(c); }; }
 Edit proxyPort() { return [](const std::string& c) { return nc::proxyPort(c); }; }
+Edit pidFile() { return [](const std::string& c) { return nc::pidFile(c); }; }
 Edit withListenPort(std::string p) {
     return [p](const std::string& c) { return std::optional(nc::withListenPort(c, p)); };
 }
@@ -108,6 +109,10 @@ const Case kCases[] = {
     {"an IPv6 proxy address without a port reads none", "proxy_pass http://[::1]/app/;", proxyPort(), std::nullopt},
     {"an IPv6 proxy port is read and moved behind the brackets", "proxy_pass http://[::1]:9350/;",
      withProxyPort("9351"), "proxy_pass http://[::1]:9351/;"},
+    {"the pid file is read", "worker_processes 1;\npid        logs/nginx.pid;\n", pidFile(), "logs/nginx.pid"},
+    {"a commented pid line and a longer word are no pid line", "# pid a.pid;\npidfile x;\n\tpid\t/run/q.pid ;\n",
+     pidFile(), "/run/q.pid"},
+    {"no pid line", "pid;\nerror_log logs/error.log;\n", pidFile(), std::nullopt},
 };
 
 TEST(NginxConf, EditTable) {

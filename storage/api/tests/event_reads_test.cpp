@@ -2,11 +2,13 @@
 // window of the last events, and the test mode that makes records of the
 // event definitions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,25 @@ TEST_F(FakeEvents, SwitchedOffOrMissingAsksTheDevice) {
         auto r = eventRequest(0, 1);
         EXPECT_EQ(i2_getEvents(dev(), 1, &r, buffer.data(), buffer.size()), I2_RC_NO_ERROR);
         EXPECT_EQ(sim().recorded(0x0704).size(), 1u) << (conf ? conf : "no file");
+    }
+}
+
+// A FIFO or an endless device named "i2apitest.conf" switches nothing on
+// and holds no read up.
+TEST_F(FakeEvents, AFifoOrAnEndlessDeviceAsTheConfFileAsksTheDevice) {
+    post(0, 1);
+    std::vector<uint8_t> buffer(256);
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [name, make] : cases) {
+        fs::remove(dir.file("i2apitest.conf"));
+        make(dir.file("i2apitest.conf"));
+        sim().clearRecord();
+        auto r = eventRequest(0, 1);
+        EXPECT_EQ(i2_getEvents(dev(), 1, &r, buffer.data(), buffer.size()), I2_RC_NO_ERROR) << name;
+        EXPECT_EQ(sim().recorded(0x0704).size(), 1u) << name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/plist/xml_plist.h"
 #include "platform/process/child_process.h"
 #include "storage/decode/bridge/os_bridge.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/os_bridge.h"
 
 namespace tidecore::bridge {
@@ -54,7 +55,7 @@ std::string scanHostDrivers(const HostDriver& wanted) {
     spec.arguments = {"-xml", "SPExtensionsDataType"};
     spec.timeLimit = kScanTimeLimit;
     const platform::ChildResult run = platform::runChild(spec);
-    if (!run.started) return "";
+    if (!run.started || run.outputOverflowed) return "";
     const std::string plistPath = folder + "/system_profiler.plist";
     {
         std::ofstream out(plistPath, std::ios::binary | std::ios::trunc);
@@ -125,22 +126,28 @@ using namespace tidecore::bridge;
 
 extern "C" {
 
-uint32_t objcbridge_getTBHostDriver(char* version) { return hostDriverVersion(version, kRaidDriver); }
+uint32_t objcbridge_getTBHostDriver(char* version) {
+    return tidecore::cBoundary([&] { return hostDriverVersion(version, kRaidDriver); });
+}
 
-uint32_t objcbridge_getTBHostDriverPro(char* version) { return hostDriverVersion(version, kSasDriver); }
+uint32_t objcbridge_getTBHostDriverPro(char* version) {
+    return tidecore::cBoundary([&] { return hostDriverVersion(version, kSasDriver); });
+}
 
 uint32_t objcbridge_getTBHostDriverBySystemProfiler(char* version) {
-    const std::string found = scanHostDrivers(kRaidDriver);
-    if (version && !found.empty()) copyCut(version, OBJCBRIDGE_VERSION_SIZE, found);
-    return 0;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        const std::string found = scanHostDrivers(kRaidDriver);
+        if (version && !found.empty()) copyCut(version, OBJCBRIDGE_VERSION_SIZE, found);
+        return 0;
+    });
 }
 
 uint32_t objcbridge_getTBDriverKitVersion(char* version) {
-    return driverKitVersion(version, "com.corvane.driverkit.veltrix");
+    return tidecore::cBoundary([&] { return driverKitVersion(version, "com.corvane.driverkit.veltrix"); });
 }
 
 uint32_t objcbridge_getTBDriverKitProVersion(char* version) {
-    return driverKitVersion(version, "com.corvane.driverkit.veltrixpro");
+    return tidecore::cBoundary([&] { return driverKitVersion(version, "com.corvane.driverkit.veltrixpro"); });
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "platform/network/reachability.h"
 #include "platform/procfs/process_table.h"
 #include "storage/decode/bridge/os_bridge.h"
+#include "storage/decode/c_boundary.h"
 #include "tidecore/os_bridge.h"
 
 namespace tidecore::bridge {
@@ -79,46 +80,65 @@ extern "C" {
 const char* getGroupPath(void) { return kGroupIdentifier.data(); }
 
 uint32_t objcbridge_getGroupContainerPath(char* path) {
-    copyCut(path, OBJCBRIDGE_PATH_SIZE, groupFolder());
-    return 0;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        copyCut(path, OBJCBRIDGE_PATH_SIZE, groupFolder());
+        return 0;
+    });
 }
 
 uint32_t objcbridge_getTempPath(char* path) {
-    copyCut(path, OBJCBRIDGE_PATH_SIZE, tempFolder());
-    return 0;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        copyCut(path, OBJCBRIDGE_PATH_SIZE, tempFolder());
+        return 0;
+    });
 }
 
 uint32_t objcbridge_getHomePath(char* path) {
-    copyCut(path, OBJCBRIDGE_PATH_SIZE, platform::homeFolderPath());
-    return 0;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        copyCut(path, OBJCBRIDGE_PATH_SIZE, platform::homeFolderPath());
+        return 0;
+    });
 }
 
-uint32_t objcbridge_getNetworkStatus(void) { return platform::internetReachable() ? 0 : 1; }
+uint32_t objcbridge_getNetworkStatus(void) {
+    return tidecore::cBoundary([]() -> uint32_t { return platform::internetReachable() ? 0 : 1; });
+}
 
 uint32_t objcbridge_checkProcessIsRunning(const char* name) {
     if (!name || !*name) return 0;
-    const auto processes = platform::runningProcesses();
-    if (!processes) return 0;
-    for (const auto& p : *processes)
-        if (p.executable.find(name) != std::string::npos) return 1;
-    return 0;
+    // A flag: a process that cannot be looked for is not found running.
+    return tidecore::cBoundaryOr(0u, [&]() -> uint32_t {
+        const auto processes = platform::runningProcesses();
+        if (!processes) return 0;
+        for (const auto& p : *processes)
+            if (p.executable.find(name) != std::string::npos) return 1;
+        return 0;
+    });
 }
 
-uint32_t objcbridge_getCliPath(char* path) { return appPathBased(path, "/Contents/Resources/corvaneutil"); }
+uint32_t objcbridge_getCliPath(char* path) {
+    return tidecore::cBoundary([&] { return appPathBased(path, "/Contents/Resources/corvaneutil"); });
+}
 
 uint32_t objcbridge_getEmailDaemonPath(char* path) {
-    return appPathBased(path, "/Contents/Library/LoginItems/corvaneutil_emaild.app/Contents/MacOS/corvaneutil_emaild");
+    return tidecore::cBoundary([&] {
+        return appPathBased(path, "/Contents/Library/LoginItems/corvaneutil_emaild.app/Contents/MacOS/corvaneutil_emaild");
+    });
 }
 
 uint32_t objcbridge_getMainAppPath(char* path) {
-    const auto name = mainAppName();
-    if (!name || !path) return 0;
-    copyCut(path, OBJCBRIDGE_PATH_SIZE, *name);
-    return 1;
+    return tidecore::cBoundary([&]() -> uint32_t {
+        const auto name = mainAppName();
+        if (!name || !path) return 0;
+        copyCut(path, OBJCBRIDGE_PATH_SIZE, *name);
+        return 1;
+    });
 }
 
 int32_t objcbridge_getSupportVeltrix(void) {
-    return static_cast<int32_t>(platform::integerValue(utilitySetting("supportVeltrix")));
+    return tidecore::cBoundaryOr(int32_t{0}, [] {
+        return static_cast<int32_t>(platform::integerValue(utilitySetting("supportVeltrix")));
+    });
 }
 
 uint32_t getHostLunInfo(void* info) {

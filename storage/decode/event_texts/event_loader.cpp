@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/xml/entity_guard.h"
+#include "storage/decode/c_boundary.h"
 #include "storage/decode/event_texts/event_files.h"
 #include "storage/decode/event_texts/event_status.h"
 #include "tidecore/event_strings.h"
@@ -260,6 +261,44 @@ uint32_t checkDuplicates(EvtCus& image) {
     return I2_RC_NO_ERROR;
 }
 
+uint32_t loadImage(EvtCus& image, const char* path) {
+    ParseStatus& status = loaderStatus();
+    status.clear();
+    uint32_t rc = I2_RC_NO_ERROR;
+    {
+        LoaderErrorHandler handler;
+        Doc doc = parseFile(path);
+        if (!doc) {
+            rc = I2_RC_XML_PARSER_ERROR;
+        } else if (platform::declaresEntities(doc.get())) {
+            status.add(kOwn, "%s", kEntitiesRefused);
+            rc = I2_RC_XML_PARSER_ERROR;
+        } else {
+            char validation[EVT_STATUS_SIZE] = {};
+            rc = validateRelaxNG(eventSchemaPath().c_str(), validation, doc.get());
+            if (rc) {
+                status.add(ParseStatus::kLibraryLimit, "%s", validation);
+            } else {
+                rc = walkRoot(image, doc.get());
+            }
+        }
+    }
+    std::snprintf(image.ec_acErrorText, sizeof image.ec_acErrorText, "%s", status.text());
+    if (rc == I2_RC_NO_ERROR) rc = checkDuplicates(image);
+    return rc;
+}
+
+uint32_t readImageEvents(EvtCus& image, const char* path) {
+    LoaderErrorHandler handler;
+    Doc doc = parseFile(path);
+    if (!doc || platform::declaresEntities(doc.get())) return I2_RC_XML_PARSER_ERROR;
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    for (const xmlNode* n = root ? root->children : nullptr; n; n = n->next)
+        if (named(n, "events"))
+            if (uint32_t rc = parseEvents(image, doc.get(), n)) return rc;
+    return I2_RC_NO_ERROR;
+}
+
 }  // namespace
 }  // namespace tidecore::decode
 
@@ -301,42 +340,12 @@ uint32_t validateRelaxNG(const char* schemaPath, char* status, void* document) {
 
 uint32_t loadEvtCus(EvtCus* image, const char* path) {
     if (!path || !image) return I2_RC_NOT_FOUND;
-    ParseStatus& status = loaderStatus();
-    status.clear();
-    uint32_t rc = I2_RC_NO_ERROR;
-    {
-        LoaderErrorHandler handler;
-        Doc doc = parseFile(path);
-        if (!doc) {
-            rc = I2_RC_XML_PARSER_ERROR;
-        } else if (platform::declaresEntities(doc.get())) {
-            status.add(kOwn, "%s", kEntitiesRefused);
-            rc = I2_RC_XML_PARSER_ERROR;
-        } else {
-            char validation[EVT_STATUS_SIZE] = {};
-            rc = validateRelaxNG(eventSchemaPath().c_str(), validation, doc.get());
-            if (rc) {
-                status.add(ParseStatus::kLibraryLimit, "%s", validation);
-            } else {
-                rc = walkRoot(*image, doc.get());
-            }
-        }
-    }
-    std::snprintf(image->ec_acErrorText, sizeof image->ec_acErrorText, "%s", status.text());
-    if (rc == I2_RC_NO_ERROR) rc = checkDuplicates(*image);
-    return rc;
+    return tidecore::cBoundary([&] { return loadImage(*image, path); });
 }
 
 uint32_t readEvents(EvtCus* image, const char* path) {
     if (!path || !image) return I2_RC_NOT_FOUND;
-    LoaderErrorHandler handler;
-    Doc doc = parseFile(path);
-    if (!doc || platform::declaresEntities(doc.get())) return I2_RC_XML_PARSER_ERROR;
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    for (const xmlNode* n = root ? root->children : nullptr; n; n = n->next)
-        if (named(n, "events"))
-            if (uint32_t rc = parseEvents(*image, doc.get(), n)) return rc;
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([&] { return readImageEvents(*image, path); });
 }
 
 }  // extern "C"

@@ -7,8 +7,9 @@
 
 #include "platform/files/app_paths.h"
 #include "platform/fixed_paths.h"
-#include "storage/decode/event_texts/event_files.h"
 #include "storage/decode/bridge/os_bridge.h"
+#include "storage/decode/c_boundary.h"
+#include "storage/decode/event_texts/event_files.h"
 #include "tidecore/event_strings.h"
 #include "tidecore/result_codes.h"
 
@@ -88,16 +89,18 @@ using namespace tidecore::decode;
 extern "C" {
 
 uint32_t initEvtStrLib(void) {
-    numLanguage = 1;
-    const std::string path = eventFilePath();
-    finalizeEvtStrLib();
-    auto* image = static_cast<EvtCus*>(std::calloc(1, sizeof(EvtCus)));
-    if (!image) return I2_RC_NO_ERROR;  // no image: the status says 0x80000
-    if (loadEvtCus(image, path.c_str()) == I2_RC_NO_ERROR) image->ec_u8Loaded = 1;
-    buildTextIndex(*image);
-    image->ec_u8Ready = 1;
-    pEvtCus = image;
-    return I2_RC_NO_ERROR;
+    return tidecore::cBoundary([]() -> uint32_t {
+        numLanguage = 1;
+        const std::string path = eventFilePath();
+        finalizeEvtStrLib();
+        auto* image = static_cast<EvtCus*>(std::calloc(1, sizeof(EvtCus)));
+        if (!image) return I2_RC_NO_ERROR;  // no image: the status says 0x80000
+        if (loadEvtCus(image, path.c_str()) == I2_RC_NO_ERROR) image->ec_u8Loaded = 1;
+        buildTextIndex(*image);
+        image->ec_u8Ready = 1;
+        pEvtCus = image;
+        return I2_RC_NO_ERROR;
+    });
 }
 
 uint32_t finalizeEvtStrLib(void) {

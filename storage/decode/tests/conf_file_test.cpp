@@ -2,8 +2,12 @@
 // through real files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
+#include "storage/decode/conf_file.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 #include "tidecore/conf_file.h"
@@ -96,6 +100,38 @@ TEST_F(ConfFileTest, HandleLifecycle) {
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(destroyConfFile(&file), I2_RC_NO_ERROR);
     EXPECT_EQ(destroyConfFile(nullptr), I2_RC_INVALID_PARAMETER);
+}
+
+// A FIFO, a device that never ends and a folder in the conf file's place
+// are no conf file: the open neither waits for a writer nor reads for ever.
+TEST_F(ConfFileTest, OnlyARegularFileIsRead) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo.conf").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.conf"));
+    std::filesystem::create_directory(dir.file("folder.conf"));
+    for (const char* name : {"fifo.conf", "zero.conf", "folder.conf"}) {
+        ConfFile* file = nullptr;
+        EXPECT_EQ(createConfFile(&file, dir.file(name).c_str()), I2_RC_FILE_IS_NOT_FOUND) << name;
+        EXPECT_EQ(file, nullptr) << name;
+    }
+    // A link to a regular file is read as the file.
+    testing_support::writeFile(dir.file("real.conf"), "Tag = linked\n");
+    std::filesystem::create_symlink(dir.file("real.conf"), dir.file("link.conf"));
+    ConfFile* file = nullptr;
+    ASSERT_EQ(createConfFile(&file, dir.file("link.conf").c_str()), I2_RC_NO_ERROR);
+    char value[16];
+    EXPECT_EQ(getConfFileString(file, "Tag", "d", value, sizeof value), I2_RC_NO_ERROR);
+    EXPECT_STREQ(value, "linked");
+    destroyConfFile(&file);
+}
+
+TEST_F(ConfFileTest, OnlyTheFirstPartOfALongFileIsRead) {
+    const size_t limit = tidecore::decode::kMaxConfFileSize;
+    std::string text = "Early = 1\n";
+    text += std::string(limit - text.size() - 9, '#') + "\n";
+    text += "Edge = 22\nLate = 3\n";  // "Edge = 2" ends the part that is read
+    EXPECT_EQ(lookUp(text, "Early"), "1");
+    EXPECT_EQ(lookUp(text, "Edge"), "2");
+    EXPECT_EQ(lookUp(text, "Late"), "FALSE");
 }
 
 }  // namespace

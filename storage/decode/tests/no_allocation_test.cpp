@@ -1,24 +1,38 @@
 // The decoders write only into what the caller hands them: none of them
 // allocates (the one that returns a new copy aside). Every operator new of
-// this test program is counted, so a text built on the heap shows up.
+// this test program is counted, so a text built on the heap shows up; and
+// every one can be made to fail, so an exported call that does allocate is
+// seen to give "out of memory" rather than let std::bad_alloc out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
 
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
+#include "tidecore/conf_file.h"
 #include "tidecore/decode_array_health.h"
 #include "tidecore/decode_misc.h"
 #include "tidecore/decode_ports.h"
+#include "tidecore/error_handler.h"
+#include "tidecore/event_strings.h"
+#include "tidecore/i2_flash.h"
+#include "tidecore/os_bridge.h"
+#include "tidecore/reqdata.h"
+#include "tidecore/result_codes.h"
+#include "tidecore/storage_client.h"
 
 namespace {
 thread_local long allocations = 0;
+thread_local bool allocationsFail = false;
 
 void* counted(std::size_t size) {
     ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return allocationsFail ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
 }  // namespace
 
@@ -103,6 +117,66 @@ TEST(Decoders, ReplacedCopyIsOneBlockOfItsExactSize) {
         EXPECT_STREQ(copy, c.expected) << c.text;
         std::free(copy);
     }
+}
+
+// Every allocation fails while the call runs: no exception leaves an
+// exported function, each gives its result for it.
+TEST(ExportedCalls, AnAllocationThatFailsIsTheCallsResult) {
+    testing_support::TempDir dir;
+    testing_support::writeFile(dir.file("test.conf"), "Tag = " + std::string(40, 'v') + "\n");
+    const std::string confPath = dir.file("test.conf");
+    ConfFile* conf = nullptr;
+    ASSERT_EQ(createConfFile(&conf, confPath.c_str()), I2_RC_NO_ERROR);
+    const uint8_t bytes[16] = {};
+    char text[OBJCBRIDGE_PATH_SIZE];
+    FeatureBits features{};
+    FirmwareCapabilities caps{};
+    caps.fc_u16MaxDiskArray = 4;
+    caps.fc_u16MaxPhyDrv = 16;
+    caps.fc_u16MaxPhyDrvPerArray = 8;
+    DiskArrayAddRequest array{};
+    array.daa_u32DriveCount = 2;
+    array.daa_au32DriveIds[1] = 1;
+    testing_support::writeFile(dir.file("fw.img"), std::string(4096, 'x'));
+    FlashImageParam image{};
+    std::snprintf(image.rpf_uTransfer.rpf_u8ImageFilePath, sizeof image.rpf_uTransfer.rpf_u8ImageFilePath, "%s",
+                  dir.file("fw.img").c_str());
+    UsbImageParam usb{};
+    I2ClientInitParams init{};
+    init.iip_u32Version = I2_INTERFACE_VERSION_MAGIC << 16;
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+        uint32_t result;
+    } calls[] = {
+        {"conf file", [&] { ConfFile* f = nullptr; return createConfFile(&f, confPath.c_str()); },
+         I2_RC_OUT_OF_MEMORY},
+        {"conf lookup", [&] { return getConfFileString(conf, "Tag", "d", text, sizeof text); }, I2_RC_OUT_OF_MEMORY},
+        {"hex dump line", [&] { return getByteHexString(text, sizeof text, bytes, 16, 0); }, I2_RC_OUT_OF_MEMORY},
+        {"group folder", [&] { return objcbridge_getTempPath(text); }, I2_RC_OUT_OF_MEMORY},
+        {"host driver", [&] { return objcbridge_getTBHostDriver(text); }, I2_RC_OUT_OF_MEMORY},
+        {"array request check",
+         [&] { return reqdata_checkReqParamDiskArrayAdd(&features, &caps, &array, sizeof array); },
+         I2_RC_OUT_OF_MEMORY},
+        {"event texts", [] { return initEvtStrLib(); }, I2_RC_OUT_OF_MEMORY},
+        {"image part scan", [&] { return i2_getUSBImageInfo(&image, &usb); }, I2_RC_OUT_OF_MEMORY},
+        {"storage client", [&] { return i2_initialize(&init); }, I2_RC_OUT_OF_MEMORY},
+        {"process check (a flag: not running)", [] { return objcbridge_checkProcessIsRunning("x"); }, 0},
+        {"setting (a number: 0)", [] { return static_cast<uint32_t>(objcbridge_getSupportVeltrix()); }, 0},
+    };
+    for (const auto& c : calls) {
+        const std::function<uint32_t()>& call = c.call;
+        allocationsFail = true;
+        const uint32_t result = call();
+        allocationsFail = false;
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+    // The calls work again once memory is there.
+    EXPECT_EQ(getConfFileString(conf, "Tag", "d", text, sizeof text), I2_RC_NO_ERROR);
+    EXPECT_EQ(std::string(text), std::string(40, 'v'));
+    EXPECT_EQ(reqdata_checkReqParamDiskArrayAdd(&features, &caps, &array, sizeof array), I2_RC_NO_ERROR);
+    destroyConfFile(&conf);
+    finalizeEvtStrLib();
 }
 
 }  // namespace

@@ -174,6 +174,20 @@ TEST_F(OsBridge, HostDriverNotLoadedOrNoToolLeavesTheBufferEmpty) {
     EXPECT_STREQ(version, "");
 }
 
+// A scan whose tool prints without end is ended at the output bound and
+// counts as failed: nothing is read from it, no cache is written.
+TEST_F(OsBridge, AScanThatPrintsWithoutEndFails) {
+    standInProfiler(profilerList(extension(kRaid, "6.3.0", "spext_yes")));
+    writeFile(dir.file("system_profiler"), "#!/bin/sh\ncat '" + dir.file("profiler.plist") + "'\nexec yes\n");
+    char version[OBJCBRIDGE_VERSION_SIZE] = {};
+    EXPECT_EQ(objcbridge_getTBHostDriver(version), 1u);
+    EXPECT_STREQ(version, "");
+    EXPECT_EQ(objcbridge_getTBHostDriverBySystemProfiler(version), 0u);
+    EXPECT_STREQ(version, "");
+    EXPECT_FALSE(fs::exists(group + "utility/tmp/system_profiler.txt"));
+    EXPECT_FALSE(fs::exists(group + "utility/tmp/system_profiler.plist"));
+}
+
 TEST_F(OsBridge, SystemExtensionVersions) {
     auto entry = [](const char* id, const char* state, const char* version) {
         return std::string("<dict><key>identifier</key><string>") + id + "</string><key>state</key><string>" + state +

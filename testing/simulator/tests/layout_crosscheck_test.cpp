@@ -21,6 +21,7 @@
 #include "tidecore/decode_event.h"
 #include "tidecore/decode_phydrv.h"
 #include "tidecore/decode_spare.h"
+#include "tidecore/firmware_image_headers.h"
 #include "tidecore/reqdata.h"
 
 namespace {
@@ -471,6 +472,37 @@ TEST(LayoutCrossCheck, TheArrayEnginesInformationFieldsAreWhereTheSimulatorKeeps
         EXPECT_EQ(f->offset, r.at);
         EXPECT_EQ(f->width, r.width);
     }
+}
+
+TEST(LayoutCrossCheck, TheDeviceReadsImageHeadersWhereTheLibraryLaysThemOut) {
+    struct Row {
+        const SimLayout& layout;
+        const char* field;
+        size_t at, width;
+    };
+    const Row rows[] = {
+        {kSimGvImageHeader, "modelCode", offsetof(GVImageHeader_t, gv_u16ModelCode), 2},
+        {kSimGvImageHeader, "boardCode", offsetof(GVImageHeader_t, gv_u16BoardCode), 2},
+        {kSimGvImageHeader, "variantCode", offsetof(GVImageHeader_t, gv_u16VariantCode), 2},
+        {kSimGvImageHeader, "productId", offsetof(GVImageHeader_t, gv_u16ProductId), 2},
+        {kSimGvImageHeader, "crc", offsetof(GVImageHeader_t, gv_u32Crc), 4},
+        {kSimGvImageHeader, "productFlag", offsetof(GVImageHeader_t, gv_u8ProductFlag), 1},
+        {kSimCvxfImageHeader, "signature", offsetof(ImgHeader, ih_u32CvxSignature), 4},
+        {kSimCvxfImageHeader, "imageSize", offsetof(ImgHeader, ih_u32ImageSize), 4},
+        {kSimCvxfImageHeader, "productType", offsetof(ImgHeader, ih_u32ProductType), 4},
+        {kSimCvxfImageHeader, "flashType", offsetof(ImgHeader, ih_u16FlashType), 2},
+        {kSimCvxfImageHeader, "major", offsetof(ImgHeader, ih_u8Major), 1},
+        {kSimCvxfImageHeader, "checksumType", offsetof(ImgHeader, ih_u8CheckSumType), 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const SimField& f = fieldOf(r.layout, r.field);
+        EXPECT_EQ(f.offset, r.at);
+        EXPECT_EQ(f.width, r.width);
+    }
+    EXPECT_EQ(kSimGvImageHeader.size, sizeof(GVImageHeader_t));
+    EXPECT_EQ(kSimCvxfImageHeader.size, sizeof(ImgHeader));
+    EXPECT_EQ(fieldOf(kSimControllerPage1, "cpldChipType").offset, 82u);
 }
 
 }  // namespace

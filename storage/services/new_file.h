@@ -1,0 +1,15 @@
+// Files written only where none exists yet.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tidecore::services {
+
+// Writes TEXT as the new file PATH: the text goes to a temporary file beside
+// it, is flushed to disk and linked in under PATH only when nothing is there,
+// so PATH either does not appear or appears whole. False with errno on
+// failure (EEXIST when PATH exists; it is then left as it is).
+bool writeNewFile(const std::string& path, std::string_view text);
+
+}  // namespace tidecore::services
