@@ -458,7 +458,7 @@ std::optional<bool> DeviceService::takeFrame(const ConnectionPtr& c, std::vector
         c->greeted = true;
         return true;
     }
-    if ((op != "passThrough" && op != "control") || !job.header.contains("tag")) return std::nullopt;
+    if ((op != "passThrough" && op != "control") || !dev::countMember(job.header, "tag", UINT64_MAX)) return std::nullopt;
     jobs.push_back(std::move(job));
     return true;
 }
