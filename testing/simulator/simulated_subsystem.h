@@ -167,6 +167,12 @@ struct SimChannelState {
     bool cvxfStarted = false;
     uint32_t cvxfPercent = 0;
     bool cvxfFinalized = false;
+    // The USB bridge chip: its firmware version, NVRAM, the firmware written
+    // to its buffer (by offset) and the rescans asked.
+    std::array<uint8_t, 4> bridgeVersion{2, 1, 0, 7};
+    std::vector<uint8_t> bridgeNvram = std::vector<uint8_t>(516, 0);
+    std::vector<uint8_t> bridgeFirmware;
+    unsigned bridgeRescans = 0;
 };
 
 struct RecordedCommand {
