@@ -1,7 +1,8 @@
-// One registry update against writing the same JSON once, at 1,000 and
-// 10,000 entries: the update reads, merges, enciphers and writes the whole
-// file under its lock, and should cost a small multiple of the plain write,
-// growing linearly with the list.
+// One registry update against a bare write of the same JSON (serialise,
+// write, fsync, rename; no lock, no read), at 1,000 and 10,000 entries. While
+// the file is the one its cache was read from, an update merges into the
+// cache, enciphers and writes the whole list under the file's lock without
+// reading it: at most 1.5 times the bare write, growing linearly with the list.
 //
 //   build/release/corvane_bench --benchmark_filter=Registry
 #include "fernlink/subsys_setting.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,13 +61,25 @@ void BM_RegistryUpdateOneEntry(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-void BM_RegistryWriteSameJsonOnce(benchmark::State& state) {
+// The bare write: the text as the registry holds it, to a new file in the
+// same folder, flushed and renamed over the registry.
+void bareWrite(const std::string& path, const json& value) {
+    const std::string text = platform::jsonFileText(value);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+void BM_RegistryBareWriteSameJson(benchmark::State& state) {
     RegistryFolder folder(state.range(0));
-    for (auto _ : state) platform::writeJsonFile(folder.registryPath(), folder.list());
+    for (auto _ : state) bareWrite(folder.registryPath(), folder.list());
     state.SetComplexityN(state.range(0));
 }
 
 BENCHMARK(BM_RegistryUpdateOneEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_RegistryWriteSameJsonOnce)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_RegistryBareWriteSameJson)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -89,7 +89,7 @@ function(corvane_shared_library name)
   foreach(t ${name} ${name}_static)
     target_link_libraries(${t} PUBLIC platform)
   endforeach()
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${CORVANE_NO_UNDEFINED})
   # Each lower part of the library links on its own, so a layer whose code
   # calls into a layer above it fails to build as an include upwards does
   # (the whole library is the last part; empty layers add nothing to check).
@@ -114,7 +114,7 @@ function(corvane_shared_library name)
       if(NOT only_empty)
         add_library(${layer}_links_alone SHARED)
         target_link_libraries(${layer}_links_alone PRIVATE ${below})
-        target_link_options(${layer}_links_alone PRIVATE -Wl,--no-undefined)
+        target_link_options(${layer}_links_alone PRIVATE ${CORVANE_NO_UNDEFINED})
       endif()
     endif()
   endforeach()

@@ -87,4 +87,9 @@ void setFixedPath(std::string_view key, std::string path) {
         overrides()[std::string(key)] = std::move(path);
 }
 
+std::vector<std::pair<std::string, std::string>> fixedPathOverrides() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return {overrides().begin(), overrides().end()};
+}
+
 }  // namespace platform

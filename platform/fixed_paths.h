@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,9 @@ std::string fixedPath(std::string_view key);
 
 // In-process override (empty path removes it). Thread-safe.
 void setFixedPath(std::string_view key, std::string path);
+
+// The in-process overrides now set (key, path), sorted by key.
+std::vector<std::pair<std::string, std::string>> fixedPathOverrides();
 
 // The name of the environment variable that overrides KEY.
 std::string fixedPathEnvName(std::string_view key);

@@ -20,9 +20,11 @@ namespace testing_support {
 
 std::string slpAgentScript() {
     if (const char* path = std::getenv("CORVANE_SLP_SA"); path && *path) return path;
-    // This file lies in <project>/testing/; the tool lies in shared/tools
-    // beside the project (for a work tree, beside the folder of work trees).
-    auto project = std::filesystem::absolute(__FILE__).lexically_normal().parent_path().parent_path();
+    // The tool lies in shared/tools beside the project (for a work tree,
+    // beside the folder of work trees). The project's folder is the one the
+    // build names, not this file's __FILE__, which a compiler cache may make
+    // relative to the build folder.
+    auto project = std::filesystem::path(CORVANE_SOURCE_DIR);
     for (auto dir = project.parent_path(); !dir.empty(); dir = dir.parent_path()) {
         auto candidate = dir / "shared/tools/slp-sa.py";
         if (std::filesystem::exists(candidate)) return candidate.string();

@@ -86,27 +86,30 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value) {
 }
 
 bool updateRegistryFile(const std::string& path,
-                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change) {
+                        const std::function<const nlohmann::json*(FileRead&)>& change,
+                        platform::KnownFile* known) {
     makeFolder(path);
     bool written = false;
-    auto update = [&](nlohmann::json& content) {
-        FileRead read = content.is_null() ? FileRead{stateWithoutContent(path), {}}
-                                          : asRegistry({FileState::Parsed, std::move(content)});
-        std::optional<nlohmann::json> next = change(read);
-        if (!next) return false;
+    auto update = [&](nlohmann::json& content, bool unchanged) -> const nlohmann::json* {
+        FileRead read = unchanged           ? FileRead{FileState::Unchanged, {}}
+                        : content.is_null() ? FileRead{stateWithoutContent(path), {}}
+                                            : asRegistry({FileState::Parsed, std::move(content)});
+        const nlohmann::json* next = change(read);
+        if (!next) return nullptr;
         if ((read.state == FileState::Damaged || read.state == FileState::Unreadable) && !keepAside(path, Aside::SecondName))
-            return false;
-        content = std::move(*next);
+            return nullptr;
         written = true;
-        return true;
+        return next;
     };
+    platform::KnownFile none;
+    platform::KnownFile& file = known ? *known : none;
     std::string error;
-    bool ok = platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
+    bool ok = platform::updateKnownJsonFile(path, update, file, &error, kOwnerOnly, platform::Links::Refuse);
     FileRead unreadable{FileState::Unreadable, {}};
-    if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change(unreadable)) {
+    if (!ok && !written && stateWithoutContent(path) == FileState::Unreadable && change(unreadable) != nullptr) {
         // A file that cannot even be opened to be locked (or a link): keep it aside, then update anew.
         ok = keepAside(path, Aside::Move) &&
-             platform::updateJsonFile(path, update, &error, kOwnerOnly, platform::Links::Refuse);
+             platform::updateKnownJsonFile(path, update, file, &error, kOwnerOnly, platform::Links::Refuse);
     }
     if (!ok) {
         iLog_tell(3, __FILE__, __LINE__, ILOG_FUNCTION, "cannot update %@", error);

@@ -4,6 +4,8 @@
 // aside before anything new is written.
 #pragma once
 
+#include "platform/files/json_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -21,6 +23,9 @@ enum class FileState {
     Unreadable,  // there, but it cannot be read (rights, a folder, a symbolic link, an I/O error)
     Damaged,     // read, but not the JSON expected
     Parsed,
+    // Not read: still the file the caller's KnownFile names, so the caller's
+    // own copy is its content.
+    Unchanged,
 };
 
 struct FileRead {
@@ -40,12 +45,17 @@ bool writeSettingsFile(const std::string& path, const nlohmann::json& value);
 
 // Read-modify-write of the registry at PATH under its advisory lock, shared by
 // every process and every object of this one. CHANGE gets the file as read and
-// gives the list to write, or nothing to leave the file alone. A damaged or
+// gives the list to write, or null to leave the file alone. A damaged or
 // unreadable file is kept aside ("PATH.damaged-N", logged) before the new list
 // is written. True when the list was written.
-// CHANGE may take the read value over (move it out).
+// CHANGE may take the read value over (move it out); the list it gives is
+// its own (not copied), and must stay until the call returns.
+// With KNOWN, a file that is still the known one is not read (CHANGE gets
+// FileState::Unchanged), and KNOWN is left naming the file as read or
+// written (forgotten after a failure).
 bool updateRegistryFile(const std::string& path,
-                        const std::function<std::optional<nlohmann::json>(FileRead&)>& change);
+                        const std::function<const nlohmann::json*(FileRead&)>& change,
+                        platform::KnownFile* known = nullptr);
 
 // Number of files this process has written through this module.
 std::uint64_t settingsFileWrites();

@@ -19,8 +19,9 @@ const json& defaultsTemplate() {
 }
 
 bool hasWwn(const json& entry, const std::string& wwn) {
-    auto w = entryWwn(entry);
-    return w && *w == wwn;
+    if (!entry.is_object()) return false;
+    auto it = entry.find("wwn");
+    return it != entry.end() && it->is_string() && it->get_ref<const std::string&>() == wwn;
 }
 
 // Copies every key of FROM over INTO; true when FROM lacks a default key.

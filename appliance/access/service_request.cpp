@@ -1,5 +1,6 @@
 // The service-request template of Fernlink_Curl and the wrappers of
 // fernlink_curl_services.def.
+#include "appliance/access/service_descriptor.h"
 #include "appliance/access/appliance_errors.h"
 #include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
@@ -138,17 +139,7 @@ bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
     return true;
 }
 
-}  // namespace
-}  // namespace fernlink
-
-json Fernlink_Curl::serviceRequest(const ServiceDescriptor& descriptor, const json& input) {
-    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
-    json reply = runServiceRequest(descriptor, input);
-    logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
-    return reply;
-}
-
-json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const json& input) {
+json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descriptor, const json& input) {
     if (!hasRequiredKeys(descriptor, input)) return nasReply(kInvalidParameter, "");
     const std::string wwn = textOf(input, "wwn");
     const RequestVariant variant = descriptor.variant;
@@ -156,11 +147,11 @@ json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const
 
     // At most two requests: the first, and one repeat after a renewed login.
     for (bool renewed = false;; renewed = true) {
-        std::optional<json> entry = getSubsysInfoFromWWN(wwn);
+        std::optional<json> entry = client.getSubsysInfoFromWWN(wwn);
         if (!entry) return nasReply(kDeviceNotFound, "");
         if (options.checkSession) {
-            checkNASRequestData(*entry);
-            entry = getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
+            client.checkNASRequestData(*entry);
+            entry = client.getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
             if (!entry) return nasReply(kDeviceNotFound, "");
         }
 
@@ -169,23 +160,35 @@ json Fernlink_Curl::runServiceRequest(const ServiceDescriptor& descriptor, const
         const json body = descriptor.body ? descriptor.body(input, *entry) : json::object();
         const std::optional<std::string> token =
             options.sendToken ? std::optional<std::string>(textOf(*entry, "nas_token")) : std::nullopt;
-        Exchange last = exchange(*this, variant, url, token, body.is_null() ? "" : body.dump());
+        Exchange last = exchange(client, variant, url, token, body.is_null() ? "" : body.dump());
 
         if (!renewed && options.renewSession && last.code == 401 && expiredSession(variant, last.text)) {
-            const json login = loginNAS({{"wwn", wwn}});
+            const json login = client.loginNAS({{"wwn", wwn}});
             if (resultOf(login) != kNoError) return failedRenewal(variant, last, login);
             continue;
         }
         json reply = finish(variant, last);
-        if (descriptor.afterSuccess && succeeded(variant, reply)) descriptor.afterSuccess(*this, input, *entry, reply);
+        if (descriptor.afterSuccess && succeeded(variant, reply))
+            descriptor.afterSuccess(client, input, *entry, reply);
         return reply;
     }
 }
 
-#define FERNLINK_SERVICE(name, ...)                                                   \
-    json Fernlink_Curl::name(const json& input) {                                     \
-        static const ServiceDescriptor descriptor{#name, __VA_ARGS__};                \
-        return serviceRequest(descriptor, input);                                     \
+}  // namespace
+
+json serviceRequest(Fernlink_Curl& client, const ServiceDescriptor& descriptor, const json& input) {
+    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
+    json reply = runServiceRequest(client, descriptor, input);
+    logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
+    return reply;
+}
+
+}  // namespace fernlink
+
+#define FERNLINK_SERVICE(name, ...)                                    \
+    json Fernlink_Curl::name(const json& input) {                      \
+        static const ServiceDescriptor descriptor{#name, __VA_ARGS__}; \
+        return serviceRequest(*this, descriptor, input);               \
     }
-#include "fernlink/fernlink_curl_services.def"
+#include "appliance/access/fernlink_curl_services.def"
 #undef FERNLINK_SERVICE

@@ -4,9 +4,13 @@
 #include "appliance/access/registry_merge.h"
 #include "fernlink/ilog.h"
 #include "platform/crypto/aes256_cbc.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/files/json_file.h"
 
 #include <filesystem>
+#include <mutex>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -22,162 +26,249 @@ const char* withheld(const std::optional<std::string>& value) { return value ? "
 
 }  // namespace
 
-SubsysSetting::SubsysSetting() = default;
+// The password texts of the list as it was read or written: for the first
+// entry of each wwn, each password key's plain value and the text the file held.
+struct SubsysSetting::ReadPasswords {
+    std::unordered_map<std::string, std::vector<std::tuple<std::string, json, std::string>>> byWwn;
+};
 
-SubsysSetting::SubsysSetting(const std::string& groupPath) { initWithGroupPath(groupPath); }
+struct SubsysSetting::Impl {
+    mutable std::mutex mutex;  // the cache lock: guards everything below
+    json subsysList = json::array();  // the cache, passwords plain
+    std::string settingFilePath;
+    std::string projectSettingFilePath;
+    std::string onlineUpdateSWDataFilePath;
+    std::string onlineUpdateFWDataFilePath;
+    platform::crypto::PasswordCipher cipher;
+    // The registry file the cache is the content of, and the stored texts of
+    // its passwords; nothing known when the cache may differ from it.
+    platform::KnownFile source;
+    ReadPasswords sourceTexts;
+
+    void forgetSource() {
+        source.forget();
+        sourceTexts.byWwn.clear();
+    }
+};
+
+SubsysSetting::SubsysSetting() : d_(std::make_unique<Impl>()) {}
+
+SubsysSetting::SubsysSetting(const std::string& groupPath) : SubsysSetting() { initWithGroupPath(groupPath); }
+
+SubsysSetting::~SubsysSetting() = default;
 
 void SubsysSetting::initWithGroupPath(const std::string& groupPath) {
     setFilePath(groupPath);
-    cipher_.hostUUID();
-    std::lock_guard<std::mutex> lock(mutex_);
-    subsysList_ = json::array();
+    d_->cipher.hostUUID();
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->subsysList = json::array();
+    d_->forgetSource();
 }
 
 void SubsysSetting::setFilePath(const std::string& groupPath) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    settingFilePath_ = groupPath + "utility/config/VeltrixSList.json";
-    projectSettingFilePath_ = groupPath + "utility/config/setting.json";
-    onlineUpdateSWDataFilePath_ = groupPath + "utility/config/onlineUpdateSWData.json";
-    onlineUpdateFWDataFilePath_ = groupPath + "utility/config/onlineUpdateFWData.json";
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->settingFilePath = groupPath + "utility/config/VeltrixSList.json";
+    d_->projectSettingFilePath = groupPath + "utility/config/setting.json";
+    d_->onlineUpdateSWDataFilePath = groupPath + "utility/config/onlineUpdateSWData.json";
+    d_->onlineUpdateFWDataFilePath = groupPath + "utility/config/onlineUpdateFWData.json";
+    d_->forgetSource();
 }
 
 std::string SubsysSetting::settingFilePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return settingFilePath_;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->settingFilePath;
 }
 std::string SubsysSetting::projectSettingFilePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return projectSettingFilePath_;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->projectSettingFilePath;
 }
 std::string SubsysSetting::onlineUpdateSWDataFilePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return onlineUpdateSWDataFilePath_;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->onlineUpdateSWDataFilePath;
 }
 std::string SubsysSetting::onlineUpdateFWDataFilePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return onlineUpdateFWDataFilePath_;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->onlineUpdateFWDataFilePath;
 }
-std::string SubsysSetting::hostUUID() const { return cipher_.hostUUID().value_or(""); }
+std::string SubsysSetting::hostUUID() const { return d_->cipher.hostUUID().value_or(""); }
 
 // --- the registry -----------------------------------------------------------
 
 const json& SubsysSetting::reloadLocked() {
     fernlink::FileRead read{fernlink::FileState::Missing, json()};
-    if (!settingFilePath_.empty()) read = fernlink::readRegistryFile(settingFilePath_);
+    if (!d_->settingFilePath.empty()) read = fernlink::readRegistryFile(d_->settingFilePath);
     if (read.state == fernlink::FileState::Parsed)
-        subsysList_ = DescryptPwdInSubsyArray(read.value);
+        d_->subsysList = DescryptPwdInSubsyArray(read.value);
     else if (read.state == fernlink::FileState::Damaged)
-        subsysList_ = json::array();
-    return subsysList_;
+        d_->subsysList = json::array();
+    d_->forgetSource();  // read without the file's lock: the next update reads again
+    return d_->subsysList;
 }
 
-// The password texts of the list as it was read: for the first entry of
-// each wwn, each password key's plain value and the text the file held.
-struct SubsysSetting::ReadPasswords {
-    std::unordered_map<std::string, std::vector<std::tuple<std::string, json, std::string>>> byWwn;
-};
+namespace {
+
+// The text "wwn" of ENTRY where it stands, or null.
+const std::string* wwnOf(const json& entry) {
+    auto it = entry.find("wwn");
+    return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
 
 void SubsysSetting::decipherInPlace(json& list, ReadPasswords* read) {
     if (!list.is_array()) return;
     for (json& entry : list) {
         if (!entry.is_object()) continue;
+        // The texts of the first entry of each wwn that holds any.
         std::vector<std::tuple<std::string, json, std::string>>* texts = nullptr;
-        if (read) {
-            if (auto wwn = fernlink::entryWwn(entry)) {
-                auto [at, first] = read->byWwn.try_emplace(std::move(*wwn));
-                if (first) texts = &at->second;
-            }
-        }
+        bool looked = false;
         for (std::string_view keyView : fernlink::kPasswordKeys) {
-            auto it = entry.find(std::string(keyView));
-            if (it == entry.end() || !it->is_string()) continue;
+            auto it = entry.find(keyView);
+            if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) continue;
             std::string stored = it->get<std::string>();
-            if (!stored.empty()) *it = cipher_.decrypt(stored).value_or("");
+            *it = d_->cipher.decrypt(stored).value_or("");
+            if (read && !looked) {
+                looked = true;
+                if (const std::string* wwn = wwnOf(entry)) {
+                    auto [at, first] = read->byWwn.try_emplace(*wwn);
+                    if (first) texts = &at->second;
+                }
+            }
             if (texts) texts->emplace_back(std::string(keyView), *it, std::move(stored));
         }
     }
 }
 
-std::optional<json> SubsysSetting::encipherForFile(const json& plainList, const ReadPasswords* read,
-                                                   std::string& failedWwn) {
-    json out = json::array();
-    for (json entry : plainList) {
-        const auto wwn = fernlink::entryWwn(entry);
-        if (!wwn) {
-            out.push_back(std::move(entry));
-            continue;
-        }
-        // The stored text of every password the caller did not change is
-        // kept (also one that did not decipher).
-        static const std::vector<std::tuple<std::string, json, std::string>> kNone;
-        const auto* texts = &kNone;
-        if (read)
-            if (auto at = read->byWwn.find(*wwn); at != read->byWwn.end()) texts = &at->second;
+bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswords* written,
+                               std::vector<std::pair<json*, json>>& plainValues, std::string& failedWwn) {
+    for (json& entry : list) {
+        if (!entry.is_object()) continue;
+        const std::string* wwn = nullptr;
+        bool looked = false;
+        const std::vector<std::tuple<std::string, json, std::string>>* texts = nullptr;
+        std::vector<std::tuple<std::string, json, std::string>>* noted = nullptr;
+        bool noteLooked = false;
         for (std::string_view keyView : fernlink::kPasswordKeys) {
-            const std::string key(keyView);
-            auto it = entry.find(key);
+            auto it = entry.find(keyView);
             if (it == entry.end() || !it->is_string()) continue;
-            bool kept = false;
-            for (const auto& [readKey, plainValue, storedText] : *texts) {
-                if (readKey != key || plainValue != *it) continue;
-                *it = storedText;
-                kept = true;
+            if (!looked) {
+                looked = true;
+                wwn = wwnOf(entry);
+                if (!wwn) break;  // an entry without a wwn is stored as it is
+                if (read)
+                    if (auto at = read->byWwn.find(*wwn); at != read->byWwn.end()) texts = &at->second;
             }
-            if (kept || it->get_ref<const std::string&>().empty()) continue;
-            auto cipherText = cipher_.encrypt(it->get_ref<const std::string&>());
-            if (!cipherText) {
-                failedWwn = *wwn;
-                return std::nullopt;
+            // The stored text of every password the caller did not change is
+            // kept (also one that did not decipher).
+            const std::string* stored = nullptr;
+            if (texts)
+                for (const auto& [readKey, plainValue, storedText] : *texts)
+                    if (readKey == keyView && plainValue == *it) stored = &storedText;
+            std::string text;
+            if (stored) {
+                text = *stored;
+            } else if (!it->get_ref<const std::string&>().empty()) {
+                auto cipherText = d_->cipher.encrypt(it->get_ref<const std::string&>());
+                if (!cipherText) {
+                    failedWwn = *wwn;
+                    return false;
+                }
+                text = std::move(*cipherText);
+            } else {
+                continue;  // empty, and stored empty
             }
-            *it = *cipherText;
+            json plain = std::exchange(*it, json(text));
+            if (written && !noteLooked) {
+                noteLooked = true;
+                auto [at, first] = written->byWwn.try_emplace(*wwn);
+                if (first) noted = &at->second;
+            }
+            if (noted) noted->emplace_back(std::string(keyView), plain, std::move(text));
+            plainValues.emplace_back(&*it, std::move(plain));
         }
-        out.push_back(std::move(entry));
     }
-    return out;
+    return true;
 }
 
 template <class Merge>
 void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (settingFilePath_.empty()) return;
-    // One parse, one decipher pass in place, a merge in place and one
-    // encipher pass into the list that is written: the whole list is copied
-    // once, for the file, while the plain one becomes the cache.
-    json plain;
-    bool refresh = false;
-    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](fernlink::FileRead& read) {
-        const bool parsed = read.state == fernlink::FileState::Parsed;
-        refresh = parsed || read.state == fernlink::FileState::Damaged;  // what was read becomes the cache
-        json list = parsed ? std::move(read.value) : json::array();
-        ReadPasswords passwords;
-        decipherInPlace(list, &passwords);
-        if (!merge(list)) {
-            plain = std::move(list);
-            return std::optional<json>();
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (d_->settingFilePath.empty()) return;
+    // While the file is still the one the cache holds (checked under the
+    // file's lock), the cache is merged and nothing is read; otherwise one
+    // parse and one decipher pass in place. Then a merge in place, and the
+    // stored texts of the passwords put in for the write and taken out again
+    // after it: the list is never copied.
+    json list;
+    ReadPasswords texts;
+    std::vector<std::pair<json*, json>> plainValues;
+    bool refresh = false;      // LIST and TEXTS are what the file holds
+    bool fromDamaged = false;  // ... of a damaged file, which is kept aside before a write
+    bool changed = false;      // the merge changed the list
+    bool cacheTaken = false;   // the cache was moved into the merge
+    const bool written = fernlink::updateRegistryFile(
+        d_->settingFilePath,
+        [&](fernlink::FileRead& read) -> const json* {
+            const bool unchanged = read.state == fernlink::FileState::Unchanged;
+            const bool parsed = read.state == fernlink::FileState::Parsed;
+            plainValues.clear();
+            ReadPasswords passwords;
+            if (unchanged) {
+                list = std::move(d_->subsysList);
+                passwords = std::move(d_->sourceTexts);
+                cacheTaken = true;
+            } else {
+                list = parsed ? std::move(read.value) : json::array();
+                decipherInPlace(list, &passwords);
+            }
+            fromDamaged = read.state == fernlink::FileState::Damaged;
+            refresh = unchanged || parsed || fromDamaged;
+            changed = merge(list);
+            if (!changed) {
+                texts = std::move(passwords);
+                return nullptr;
+            }
+            texts.byWwn.clear();
+            std::string failedWwn;
+            if (!storeTexts(list, &passwords, &texts, plainValues, failedWwn)) {
+                iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
+                          "cannot encipher the passwords of wwn %@ (no host identity); registry not written",
+                          failedWwn);
+                return nullptr;
+            }
+            return &list;
+        },
+        &d_->source);
+    for (auto& [slot, plain] : plainValues) *slot = std::move(plain);
+    if (written) {
+        d_->subsysList = std::move(list);
+        d_->sourceTexts = std::move(texts);
+    } else if (changed) {
+        // Merged but not written: the cache stays what the file holds.
+        d_->forgetSource();
+        if (cacheTaken) {
+            d_->subsysList = json::array();
+            reloadLocked();
         }
-        std::string failedWwn;
-        std::optional<json> enciphered = encipherForFile(list, &passwords, failedWwn);
-        if (!enciphered) {
-            iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
-                      "cannot encipher the passwords of wwn %@ (no host identity); registry not written", failedWwn);
-            refresh = false;  // the merged list was not written: the cache stays as it was
-            return enciphered;
-        }
-        plain = std::move(list);
-        return enciphered;
-    });
-    if (written || refresh) subsysList_ = std::move(plain);
+    } else if (refresh) {
+        d_->subsysList = std::move(list);
+        d_->sourceTexts = std::move(texts);
+        if (fromDamaged) d_->forgetSource();
+    } else {
+        d_->forgetSource();
+    }
+    if (!d_->source.known()) d_->sourceTexts.byWwn.clear();
 }
 
 json SubsysSetting::getAllSubsysData() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(d_->mutex);
     return reloadLocked();
 }
 
 json SubsysSetting::getAllSubsysDataFromCache() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (subsysList_.empty()) reloadLocked();
-    return subsysList_;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (d_->subsysList.empty()) reloadLocked();
+    return d_->subsysList;
 }
 
 std::optional<json> SubsysSetting::getSubsysInfoFromWWN(const std::string& wwn) {
@@ -215,26 +306,29 @@ void SubsysSetting::updateAllSubsysData(const json& records) {
 int SubsysSetting::removeSubsysData(const json& entry) {
     const auto wwn = fernlink::entryWwn(entry);
     if (!wwn) return kRemovedNothing;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (settingFilePath_.empty()) return kRemovedNothing;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (d_->settingFilePath.empty()) return kRemovedNothing;
     // Entries as stored: the kept ones are written back with their texts untouched.
     json kept;
-    const bool written = fernlink::updateRegistryFile(settingFilePath_, [&](const fernlink::FileRead& read) {
-        std::optional<json> next;
-        if (read.state == fernlink::FileState::Parsed) next = fernlink::withoutEntry(read.value, *wwn);
-        if (next) kept = *next;
-        return next;
+    d_->forgetSource();  // the entries are taken as stored, from the file
+    const bool written = fernlink::updateRegistryFile(d_->settingFilePath, [&](const fernlink::FileRead& read) -> const json* {
+        if (read.state != fernlink::FileState::Parsed) return nullptr;
+        std::optional<json> next = fernlink::withoutEntry(read.value, *wwn);
+        if (!next) return nullptr;
+        kept = std::move(*next);
+        return &kept;
     });
     if (!written) return kRemovedNothing;
-    subsysList_ = DescryptPwdInSubsyArray(kept);
+    d_->subsysList = DescryptPwdInSubsyArray(kept);
     iLog_tell(1, __FILE__, __LINE__, ILOG_FUNCTION, "removed wwn %@", *wwn);
     return 0;
 }
 
 void SubsysSetting::cleanSubsysCache() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    subsysList_ = json::array();
-    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "_subsysList = %@", subsysList_);
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->subsysList = json::array();
+    d_->forgetSource();
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "_subsysList = %@", d_->subsysList);
 }
 
 // --- settings and online-update files --------------------------------------
@@ -290,8 +384,11 @@ json SubsysSetting::getFWOnlineUpdateData() {
 
 std::optional<json> SubsysSetting::EncryptPwdInSubsyArray(const json& list) {
     if (!list.is_array()) return json::array();
+    json out = list;
+    std::vector<std::pair<json*, json>> plainValues;
     std::string failedWwn;
-    return encipherForFile(list, nullptr, failedWwn);
+    if (!storeTexts(out, nullptr, nullptr, plainValues, failedWwn)) return std::nullopt;
+    return out;
 }
 
 json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
@@ -302,12 +399,12 @@ json SubsysSetting::DescryptPwdInSubsyArray(const json& list) {
 }
 
 std::optional<std::string> SubsysSetting::getSystemUUID() {
-    auto uuid = cipher_.hostUUID();
+    auto uuid = d_->cipher.hostUUID();
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "platfromUUID = %s", withheld(uuid));
     return uuid;
 }
 
-std::optional<std::string> SubsysSetting::AESEncryptKey() { return cipher_.keyText(); }
+std::optional<std::string> SubsysSetting::AESEncryptKey() { return d_->cipher.keyText(); }
 
 namespace {
 
@@ -335,6 +432,6 @@ bool SubsysSetting::AES256DecryptWithKey(std::span<const std::uint8_t> bytes, co
     return onePass(false, bytes, key, dest, destLen);
 }
 
-std::optional<std::string> SubsysSetting::encryptPwd(const std::string& plain) { return cipher_.encrypt(plain); }
+std::optional<std::string> SubsysSetting::encryptPwd(const std::string& plain) { return d_->cipher.encrypt(plain); }
 
-std::string SubsysSetting::descryptPwd(const std::string& stored) { return cipher_.decrypt(stored).value_or(""); }
+std::string SubsysSetting::descryptPwd(const std::string& stored) { return d_->cipher.decrypt(stored).value_or(""); }

@@ -5,8 +5,6 @@
 #include "platform/errno_text.h"
 #include "platform/files/app_paths.h"
 
-#include <boost/asio/post.hpp>
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,7 +13,6 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <memory>
 
@@ -135,10 +132,6 @@ public:
             result = failed(std::move(result), sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
             return false;
         }
-        // A new file (and so its journals, which take its mode) is the owner's
-        // alone: it may hold enciphered passwords. An existing one is left as it is.
-        if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
-            ::close(fd);
         // A symbolic link at the path is refused, as by every writer of the
         // program's files: SQLite gets the path with its folder resolved and
         // is told to follow no link, so one put there later is refused too.
@@ -150,8 +143,18 @@ public:
         }
         const fs::path folder = fs::canonical(file.parent_path(), ec);
         const std::string opened = ec ? path : (folder / file.filename()).string();
-        const int rc = sqlite3_open_v2(opened.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        // An existing file is opened as it is. A new one (and so its
+        // journals, which take its mode) is made the owner's alone first: it
+        // may hold enciphered passwords.
+        int rc = sqlite3_open_v2(opened.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (rc == SQLITE_CANTOPEN) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+                ::close(fd);
+            rc = sqlite3_open_v2(opened.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
+        }
         if (rc != SQLITE_OK) {
             result = failed(std::move(result), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);
             return false;
@@ -246,8 +249,7 @@ dbo_base_table::dbo_base_table(std::string name, std::vector<std::string> column
 }
 
 dbo_base_table::~dbo_base_table() {
-    databaseOpQueue_.stop();
-    databaseOpQueue_.join();
+    std::lock_guard<std::recursive_mutex> running(databaseOpQueue_);  // a running operation finishes
 }
 
 std::string dbo_base_table::getDefaultPath(const std::string& fileName) {
@@ -274,23 +276,8 @@ DbResult dbo_base_table::failed(DbResult result, std::string text, int code) {
 }
 
 void dbo_base_table::onQueue(const std::function<void()>& job) {
-    if (databaseOpQueue_.get_executor().running_in_this_thread()) {
-        job();
-        return;
-    }
-    // Held by the queued job, so a job dropped unrun breaks the promise
-    // rather than leaving its caller waiting.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    boost::asio::post(databaseOpQueue_, [done, &job] {
-        try {
-            job();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    std::lock_guard<std::recursive_mutex> turn(databaseOpQueue_);
+    job();
 }
 
 DbResult dbo_base_table::run(const Work& work) {

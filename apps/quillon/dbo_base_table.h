@@ -18,7 +18,8 @@
 //
 // Every call opens the file (a missing one is made, owner-only: mode 0600),
 // does its work and closes the file again; calls on one table object run one
-// at a time on the table's own serial queue, and each call returns when its
+// at a time through the table's own queue, each on its caller's thread (as a
+// synchronous call on a serial queue runs), and each call returns when its
 // work is done. A file that another connection has
 // locked is waited for up to kBusyTimeout (through the table's clock) before
 // the call fails with SQLite's busy code.
@@ -36,8 +37,6 @@
 #pragma once
 
 #include "platform/time/clock.h"
-
-#include <boost/asio/thread_pool.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -61,7 +60,7 @@ public:
     // copies). CLOCK paces the waits for a locked file.
     dbo_base_table(std::string name, std::vector<std::string> columnNames, std::vector<std::string> columnTypes,
                    platform::Clock& clock = platform::systemClock());
-    // Operations still waiting in the queue are dropped; a running one finishes.
+    // A running operation finishes first.
     virtual ~dbo_base_table();
     dbo_base_table(const dbo_base_table&) = delete;
     dbo_base_table& operator=(const dbo_base_table&) = delete;
@@ -131,10 +130,11 @@ private:
     class Connection;
     using Work = std::function<void(Connection&, DbResult&)>;
 
-    // Runs WORK on the queue against an open connection to db_path, and
-    // waits for it; the result starts fresh.
+    // Runs WORK in the queue's turn against an open connection to db_path;
+    // the result starts fresh.
     DbResult run(const Work& work);
-    // Runs JOB on the queue and waits for it (at once when already on the queue).
+    // Runs JOB when no other operation of the table runs (at once when
+    // called from within one).
     void onQueue(const std::function<void()>& job);
     DbResult executeTuple(const std::string& sql, const nlohmann::json& tuple, const Columns* column);
     Columns columns() const;
@@ -143,5 +143,6 @@ private:
     std::string db_tablename_, db_filename_, db_path_;
     Columns columns_;
     platform::Clock& clock_;
-    boost::asio::thread_pool databaseOpQueue_{1};
+    // The table's queue: at most one operation runs at a time.
+    std::recursive_mutex databaseOpQueue_;
 };

@@ -4,10 +4,9 @@
 // target appliance and returns a NasReply {"result", "resultStr", "data"}.
 // The session of each appliance (user, password, token, user id, domain)
 // lives in its registry entry (SubsysSetting), never in the client: every
-// call reads the entry afresh. The service wrappers all take one road, the
-// service-request template (serviceRequest), driven by one ServiceDescriptor
-// per method; the wrappers themselves are the rows of
-// fernlink/fernlink_curl_services.def.
+// call reads the entry afresh. The service wrappers below all take one road
+// inside the library, the service-request template, each driven by a row of
+// the library's service table.
 //
 //   Fernlink_Curl client("/path/to/group/", "/path/to/Fernlink.log");
 //   nlohmann::json reply = client.loginNAS({{"wwn", wwn}, {"username", "admin"}, {"password", pw}});
@@ -18,7 +17,6 @@
 // process that pumps that queue. Methods may run on several threads at once.
 #pragma once
 
-#include "fernlink/service_descriptor.h"
 #include "fernlink/subsys_setting.h"
 #include "fernlink/url_session.h"
 #include "fernlink/fernlink_export.h"
@@ -280,15 +278,55 @@ public:
     nlohmann::json sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
                                                     const std::string& token, const std::string& data);
 
-    // The service-request template: the road of every service wrapper, as
-    // DESCRIPTOR describes it, with INPUT (which holds "wwn"). Writes the
-    // start and end lines named after the descriptor's method.
-    nlohmann::json serviceRequest(const fernlink::ServiceDescriptor& descriptor, const nlohmann::json& input);
+    // ---- The service wrappers ----
+    //
+    // Each takes INPUT with the "wwn" of the appliance and the keys named
+    // below, and answers as the service-request template does: 1026 when
+    // "wwn" or a required key is missing or empty, 16384 for an unknown
+    // appliance; otherwise the session is checked (a login when no token is
+    // stored), the request goes to "https://<ip>/service/nasuserapi?name=
+    // <service>" with the stored token, and a first 401 for an expired
+    // session costs one login and one repeat. The curl wrappers answer a
+    // NasReply with the parsed reply body as "data" (1030 for a body that is
+    // not JSON); the session wrappers hand on the transport's reply.
 
-    // The service wrappers, one per row.
-#define FERNLINK_SERVICE(method, ...) nlohmann::json method(const nlohmann::json& input);
-#include "fernlink/fernlink_curl_services.def"
-#undef FERNLINK_SERVICE
+    // Accounts and device binding (curl). Bodies take "owner" from the
+    // session's user; "accept" travels as a JSON number (a text that holds
+    // anything but a whole number is refused with 1026, and so is a new
+    // password that is not a text). A few need no session of their own.
+    nlohmann::json changeNASUserPassword(const nlohmann::json& input);
+    nlohmann::json requestAccountBinding(const nlohmann::json& input);
+    nlohmann::json setAccountBinding(const nlohmann::json& input);
+    nlohmann::json getAccountBinding(const nlohmann::json& input);
+    nlohmann::json listAccountBinding(const nlohmann::json& input);
+    nlohmann::json createLocalAccount(const nlohmann::json& input);
+    nlohmann::json getAdminChangePwdState(const nlohmann::json& input);
+    nlohmann::json setLocalAccountInfo(const nlohmann::json& input);
+
+    // Appliance users, groups and network settings (curl).
+    nlohmann::json settingNetList(const nlohmann::json& input);
+    nlohmann::json nasUserList(const nlohmann::json& input);
+    nlohmann::json nasUserGroupList(const nlohmann::json& input);
+    nlohmann::json nasUserPermList(const nlohmann::json& input);
+
+    // Folder permissions and their editing (the shared client's URL session;
+    // the transport's reply as it is). "token" is the caller's edit token,
+    // not the session's.
+    nlohmann::json permList(const nlohmann::json& input);
+    nlohmann::json permEditBegin(const nlohmann::json& input);
+    nlohmann::json permEditCancel(const nlohmann::json& input);
+    nlohmann::json permEditApply(const nlohmann::json& input);
+    nlohmann::json permEditGet(const nlohmann::json& input);
+    nlohmann::json permEditSet(const nlohmann::json& input);
+
+    // The appliance's storage lists (curl; "search", "page" default "1",
+    // "page_size" default "1024", "sort", "direct").
+    nlohmann::json getPoolList(const nlohmann::json& input);
+    nlohmann::json getNASList(const nlohmann::json& input);
+    nlohmann::json getVolumeList(const nlohmann::json& input);
+    nlohmann::json getExternalVolume(const nlohmann::json& input);
+    nlohmann::json getUsbVolume(const nlohmann::json& input);
+    nlohmann::json getMissingDefaultFolder(const nlohmann::json& input);
 
     // ---- Mounts and unmounts of the appliances' shares ----
     //
@@ -406,8 +444,6 @@ private:
         Fernlink_Curl& client;
     };
 
-    FERNLINK_LOCAL nlohmann::json runServiceRequest(const fernlink::ServiceDescriptor& descriptor,
-                                                    const nlohmann::json& input);
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
     FERNLINK_LOCAL nlohmann::json runNasUserRedirect(const nlohmann::json& input);

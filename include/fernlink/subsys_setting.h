@@ -3,7 +3,7 @@
 // online-update files.
 //
 // Entries are SubsysEntry dictionaries keyed by "wwn". Passwords are plain in
-// memory and enciphered in the file (platform/crypto/password_cipher.h). The
+// memory and enciphered in the file (AES-256-CBC, a key from the host identity). The
 // file is shared by every object and process; each object keeps its own
 // cache. Every change is a read-modify-write of the file under the object's
 // cache lock and an advisory lock on the file, so concurrent writers never
@@ -11,20 +11,16 @@
 #pragma once
 
 #include "fernlink/fernlink_export.h"
-#include "platform/crypto/password_cipher.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
-
-namespace fernlink {
-struct FileRead;
-}
 
 class FERNLINK_API SubsysSetting {
 public:
@@ -32,6 +28,9 @@ public:
     SubsysSetting();
     // A store on the files below GROUPPATH (a folder path ending in "/").
     explicit SubsysSetting(const std::string& groupPath);
+    ~SubsysSetting();
+    SubsysSetting(const SubsysSetting&) = delete;
+    SubsysSetting& operator=(const SubsysSetting&) = delete;
 
     // Points the store at GROUPPATH, reads the host identity and empties the cache.
     void initWithGroupPath(const std::string& groupPath);
@@ -115,25 +114,23 @@ public:
     std::string descryptPwd(const std::string& stored);
 
 private:
+    struct Impl;
+    struct ReadPasswords;
     // The cache after a reload: what the file holds, passwords deciphered.
     FERNLINK_LOCAL const nlohmann::json& reloadLocked();
     template <class Merge>
     FERNLINK_LOCAL void modifyRegistry(const char* what, Merge merge);
-    struct ReadPasswords;
     // Deciphers every password of LIST where it stands, noting in READ (when
     // given) what the file held for the first entry of each wwn.
     FERNLINK_LOCAL void decipherInPlace(nlohmann::json& list, ReadPasswords* read);
-    // PLAIN_LIST as the file holds it: a password unchanged since READ keeps
-    // its stored text, others are enciphered. Nothing (and FAILED_WWN) when
-    // one cannot be.
-    FERNLINK_LOCAL std::optional<nlohmann::json> encipherForFile(const nlohmann::json& plainList,
-                                                                 const ReadPasswords* read, std::string& failedWwn);
+    // LIST as the file holds it, in place: a password unchanged since READ
+    // gets its stored text back, others are enciphered; each plain value
+    // replaced goes to PLAINVALUES with its place, and WRITTEN (when given)
+    // notes the texts as READ notes those of a file. False (and FAILED_WWN)
+    // when one cannot be enciphered.
+    FERNLINK_LOCAL bool storeTexts(nlohmann::json& list, const ReadPasswords* read, ReadPasswords* written,
+                                   std::vector<std::pair<nlohmann::json*, nlohmann::json>>& plainValues,
+                                   std::string& failedWwn);
 
-    mutable std::mutex mutex_;  // the cache lock: guards the cache and the paths
-    nlohmann::json subsysList_ = nlohmann::json::array();  // the cache, passwords plain
-    std::string settingFilePath_;
-    std::string projectSettingFilePath_;
-    std::string onlineUpdateSWDataFilePath_;
-    std::string onlineUpdateFWDataFilePath_;
-    platform::crypto::PasswordCipher cipher_;
+    std::unique_ptr<Impl> d_;
 };

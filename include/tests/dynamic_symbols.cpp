@@ -164,18 +164,6 @@ CxxDeclared fernlinkDeclared(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".h") continue;
         std::string raw = readFile(entry.path());
-        // Service rows included into a class become its member declarations.
-        static const std::regex defInclude(R"re(#include\s+"fernlink/([\w.]+\.def)")re");
-        std::smatch inc;
-        while (std::regex_search(raw, inc, defInclude)) {
-            std::string rows = stripped(readFile(folder / inc[1].str()));
-            static const std::regex row(R"(FERNLINK_SERVICE\(\s*(\w+)\s*,)");
-            std::string members;
-            for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it) {
-                members += "\nnlohmann::json " + (*it)[1].str() + "(const nlohmann::json& input);";
-            }
-            raw.replace(inc.position(0), inc.length(0), members + "\n");
-        }
         std::string text = stripped(raw);
 
         struct Scope {

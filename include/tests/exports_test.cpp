@@ -72,6 +72,20 @@ TEST(Exports, FernlinkLoadsWithEveryDeclaredCallAndNothingElse) {
     }
 }
 
+TEST(Exports, FernlinkKeepsItsServiceTableInside) {
+    // The wrappers of the service table are exported; the table's request
+    // builders and its template are not, nor is any other name of it.
+    std::set<std::string> names;
+    for (const auto& [mangled, name] : exports::dynamicSymbols(FERNLINK_LIBRARY)) names.insert(name);
+    EXPECT_TRUE(names.count("Fernlink_Curl::getPoolList"));
+    EXPECT_TRUE(names.count("Fernlink_Curl::changeNASUserPassword"));
+    for (const char* helper : {"fernlink::bodyFromInput", "fernlink::bodyFromInputAndEntry", "fernlink::pagingBody",
+                               "fernlink::withWholeNumbers", "fernlink::serviceRequest"}) {
+        EXPECT_FALSE(names.count(helper)) << helper << " is exported";
+    }
+    for (const auto& name : names) EXPECT_EQ(name.find("ServiceDescriptor"), std::string::npos) << name;
+}
+
 TEST(Exports, EveryTidecoreHeaderCompilesAsC11) {
     // The unit includes each header of include/tidecore on its own (the
     // *_list.h row files are expanded by their includers).

@@ -29,13 +29,13 @@ TIDECORE_BEGIN_DECLS
 /* 0x2201, to the device, 60 s, the caller's length. */
 TIDECORE_API uint32_t i2_addAssociation(uint64_t device, uint32_t session, void *buffer, uint32_t length);
 
-/* 0x2202, no data, 10 s. */
+/* 0x2202, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_delAssociation(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x2203, to the device, 60 s, the caller's length. */
 TIDECORE_API uint32_t i2_startClone(uint64_t device, uint32_t session, void *buffer, uint32_t length);
 
-/* 0x2204, no data, 10 s. */
+/* 0x2204, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_stopClone(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x2205, from the device, 10 s, the caller's length. */
@@ -44,10 +44,10 @@ TIDECORE_API uint32_t i2_getCloneProgress(uint64_t device, uint32_t session, Obj
 /* 0x2206, from the device, 10 s, the caller's length. */
 TIDECORE_API uint32_t i2_getAssociationInfo(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
 
-/* 0x2207, no data, 10 s. */
+/* 0x2207, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_pauseClone(uint64_t device, uint32_t session, uint32_t id);
 
-/* 0x2208, no data, 10 s. */
+/* 0x2208, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_resumeClone(uint64_t device, uint32_t session, uint32_t id);
 
 TIDECORE_END_DECLS

@@ -66,10 +66,10 @@ TIDECORE_API uint32_t i2_setLogDrvSettings(uint64_t device, uint32_t session, Ob
 /* 0x040E, from the device, 10 s, 17168 bytes. */
 TIDECORE_API uint32_t i2_getMissingPhyDrvInfo(uint64_t device, uint32_t session, void *buffer);
 
-/* 0x0414, no data, 120 s. */
+/* 0x0414, to the device, 120 s, 0 bytes. */
 TIDECORE_API uint32_t i2_prepareArrayForTransport(uint64_t device, uint32_t session, uint32_t id);
 
-/* 0x0415, no data, 120 s. */
+/* 0x0415, to the device, 120 s, 0 bytes. */
 TIDECORE_API uint32_t i2_cancelArrayForTransport(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x1500, from the device, 60 s, the caller's length. */

@@ -48,9 +48,9 @@ TIDECORE_API uint32_t i2_getEventLocationStats(uint64_t device, uint32_t session
  * (0x402), for the first and last events the location statistics (their
  * code), then reqdata_checkReqParamGetEvents (0x20001 for a location, 0x107
  * for a length below 128); nothing is sent when one fails. The command is
- * 0x0704, from the device, 60 s: start in bytes 6-7 and count in bytes 8-9
- * (big-endian), the location in byte 14 (4, 2, else 1). A send failure is
- * logged once and returned unchanged.
+ * 0x0704, from the device, 60 s, the caller's length: start in bytes 6-7
+ * and count in bytes 8-9 (big-endian), the location in byte 14 (4, 2, else
+ * 1). A send failure is logged once and returned unchanged.
  *
  * i2_getEvents reads COUNT records from the start sequence number. When
  * "i2apitest.conf" in the current folder sets "FakeEvent" to "TRUE" (any

@@ -35,7 +35,7 @@ TIDECORE_API uint32_t i2_getInitiatorList(uint64_t device, uint32_t session, voi
 /* 0x0B01, to the device, 10 s, 336 bytes. */
 TIDECORE_API uint32_t i2_addInitiator(uint64_t device, uint32_t session, void *buffer);
 
-/* 0x0B02, no data, 10 s. */
+/* 0x0B02, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_delInitiator(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x0B03, from the device, 10 s, the caller's length; reqdata_checkReqParamGetLMM; request {u32
@@ -48,7 +48,7 @@ TIDECORE_API uint32_t i2_addLMMEntry(uint64_t device, uint32_t session, void *bu
 /* 0x0B05, to the device, 10 s, the caller's length; reqdata_checkReqParamAddLMM. */
 TIDECORE_API uint32_t i2_setLMMEntry(uint64_t device, uint32_t session, void *buffer, uint32_t length);
 
-/* 0x0B06, no data, 10 s. */
+/* 0x0B06, to the device, 10 s, 0 bytes. */
 TIDECORE_API uint32_t i2_delLMMEntry(uint64_t device, uint32_t session, uint32_t id);
 
 /* 0x0B07, from the device, 10 s, the caller's length. */

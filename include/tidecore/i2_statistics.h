@@ -28,7 +28,7 @@
 
 TIDECORE_BEGIN_DECLS
 
-/* 0x1200, no data, 60 s. */
+/* 0x1200, to the device, 60 s, 0 bytes. */
 TIDECORE_API uint32_t i2_resetStats(uint64_t device, uint32_t session);
 
 /* 0x1203, from the device, 60 s, the caller's length; reqdata_checkReqParamCtrlStats; request {u32
@@ -43,7 +43,7 @@ TIDECORE_API uint32_t i2_getStatsLogDrv(uint64_t device, uint32_t session, void 
  * {u32 id, u32 count}. */
 TIDECORE_API uint32_t i2_getStatsPhyDrv(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
 
-/* 0x1207, no data, 60 s. */
+/* 0x1207, to the device, 60 s, 0 bytes. */
 TIDECORE_API uint32_t i2_startPerformanceStats(uint64_t device, uint32_t session);
 
 /* 0x1208, from the device, 60 s, the caller's length. */

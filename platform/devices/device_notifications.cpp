@@ -37,7 +37,7 @@ std::optional<nlohmann::json> MatchIterator::next() {
 }
 
 std::shared_ptr<NotificationPort> NotificationPort::create(DeviceRegistry& registry) {
-    std::shared_ptr<NotificationPort> port(new NotificationPort(registry));
+    std::shared_ptr<NotificationPort> port(new NotificationPort);
     // Hear of changes first, then look at what is there, so nothing falls
     // between the two; a removal heard meanwhile keeps its target out.
     port->subscription_ = registry.subscribeDevices([raw = port.get()](DeviceEvent e, const TargetInfo& t) {
@@ -52,7 +52,6 @@ std::shared_ptr<NotificationPort> NotificationPort::create(DeviceRegistry& regis
     return port;
 }
 
-NotificationPort::NotificationPort(DeviceRegistry& registry) : registry_(registry) {}
 
 NotificationPort::~NotificationPort() { cancel(); }
 

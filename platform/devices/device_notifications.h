@@ -90,13 +90,12 @@ private:
         std::shared_ptr<MatchIterator> iterator;
     };
 
-    explicit NotificationPort(DeviceRegistry& registry);
+    NotificationPort() = default;
     void deviceChanged(DeviceEvent event, const TargetInfo& target);
     // Posts a delivery for every notification whose armed iterator holds entries.
     void dispatchLocked();
     void deliver(size_t index);
 
-    DeviceRegistry& registry_;
     Subscription subscription_;
     std::mutex mutex_;  // everything below
     std::vector<Notification> notifications_;

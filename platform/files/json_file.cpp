@@ -69,9 +69,11 @@ public:
     int fd() const { return fd_; }
     // Called when nothing was written: a file that only exists because the
     // lock made it goes again.
-    void dropIfMadeForLock() {
+    // True when it went.
+    bool dropIfMadeForLock() {
         struct stat st {};
-        if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0) ::unlink(path_.c_str());
+        if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0) return ::unlink(path_.c_str()) == 0;
+        return false;
     }
 
 private:
@@ -110,8 +112,10 @@ void removeStaleTemporaries(const std::string& path) {
     }
 }
 
+// Writes TEXT to a new file and renames it over PATH. With WRITTEN, the new
+// file is known there after the rename.
 bool replaceFile(const std::string& path, const std::string& text, std::string* error,
-                 std::optional<unsigned> wanted) {
+                 std::optional<unsigned> wanted, KnownFile* written = nullptr) {
     const auto [folder, prefix] = temporaryPattern(path);
     std::string temp = folder + "/" + prefix + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -132,6 +136,19 @@ bool replaceFile(const std::string& path, const std::string& text, std::string* 
     }
     bool ok = writeAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     int err = errno;
+    if (written) {
+        // Kept open past the rename, so that what is known is this file as
+        // it then stands, whatever takes PATH afterwards.
+        if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+            written->take(fd);
+            return true;
+        }
+        if (ok) err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        setError(error, errnoText(path, err));
+        return false;
+    }
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     if (ok) err = errno;
@@ -183,6 +200,68 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
         return true;
     }
     return replaceFile(path, jsonFileText(content), error, mode);
+}
+
+bool KnownFile::stampOf(int fd, Stamp& stamp) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    stamp = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+             static_cast<long long>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_mtim.tv_sec,
+             st.st_mtim.tv_nsec};
+    return true;
+}
+
+bool KnownFile::matches(int fd) const {
+    Stamp now, held;
+    return fd_ >= 0 && stampOf(fd, now) && stampOf(fd_, held) && now == stamp_ && held == stamp_;
+}
+
+void KnownFile::take(int fd) {
+    forget();
+    if (fd < 0) return;
+    if (!stampOf(fd, stamp_)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+void KnownFile::forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool updateKnownJsonFile(const std::string& path,
+                         const std::function<const nlohmann::json*(nlohmann::json& content, bool unchanged)>& change,
+                         KnownFile& known, std::string* error, std::optional<unsigned> mode, Links links) {
+    FileLock lock;
+    if (!lock.acquire(path, error, mode, links)) {
+        known.forget();
+        return false;
+    }
+    removeStaleTemporaries(path);
+    nlohmann::json content;
+    const bool unchanged = known.matches(lock.fd());
+    if (!unchanged) {
+        known.forget();
+        std::string text;
+        if (readToEnd(lock.fd(), text)) content = parse(text, path, nullptr).value_or(nullptr);
+    }
+    const nlohmann::json* next = change(content, unchanged);
+    if (!next) {
+        if (lock.dropIfMadeForLock()) {
+            known.forget();
+        } else if (!unchanged) {
+            // A descriptor of its own: one that shared the lock's would keep the lock.
+            const int own = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
+            known.take(own);
+            if (!known.matches(lock.fd())) known.forget();
+        }
+        return true;
+    }
+    if (replaceFile(path, jsonFileText(*next), error, mode, &known)) return true;
+    known.forget();
+    return false;
 }
 
 bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,

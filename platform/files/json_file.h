@@ -50,6 +50,46 @@ bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::
                     std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt,
                     Links links = Links::Follow);
 
+// A file an updater has read or written and keeps a copy of: held open, so
+// that while it is known no other file can take its device and inode, with
+// its size and change and modification times as they were then.
+class KnownFile {
+public:
+    KnownFile() = default;
+    KnownFile(const KnownFile&) = delete;
+    KnownFile& operator=(const KnownFile&) = delete;
+    ~KnownFile() { forget(); }
+    // Whether FD (open on the locked file) is the known file, unchanged since.
+    bool matches(int fd) const;
+    // Knows the file that FD is open on (and owns FD); forgets it when FD cannot be examined.
+    void take(int fd);
+    void forget();
+    bool known() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    struct Stamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, changeSec = 0, changeNsec = 0, modifySec = 0, modifyNsec = 0;
+        bool operator==(const Stamp&) const = default;
+    } stamp_;
+    static bool stampOf(int fd, Stamp& stamp);
+};
+
+// updateJsonFile for a caller that keeps its own copy of what it read or
+// wrote last: when the locked file is still KNOWN, it is not read and CHANGE
+// gets null content with UNCHANGED true (the caller's copy is the content);
+// otherwise CHANGE gets the content as updateJsonFile's does, UNCHANGED
+// false. CHANGE returns the value to write (CONTENT or one of the caller's
+// own, which is not copied), or null to leave the file as it is. On return
+// KNOWN is the file as read or as written; it is forgotten when the update
+// failed or left no file. A caller whose copy does not follow the file
+// forgets it itself.
+bool updateKnownJsonFile(const std::string& path,
+                         const std::function<const nlohmann::json*(nlohmann::json& content, bool unchanged)>& change,
+                         KnownFile& known, std::string* error = nullptr, std::optional<unsigned> mode = std::nullopt,
+                         Links links = Links::Follow);
+
 // The same for a text file: CHANGE gets the current text ("" when the file is
 // missing) and returns true to have it written back as it then stands.
 bool updateTextFile(const std::string& path, const std::function<bool(std::string&)>& change,

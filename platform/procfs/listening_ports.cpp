@@ -65,6 +65,12 @@ bool dumpListeners(int fd, unsigned char family, std::set<int>& ports) {
     }
 }
 
+// NLMSG_OK, with the sizes compared as the unsigned numbers they are.
+bool messageFits(const nlmsghdr* h, int left) {
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) &&
+           h->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 }  // namespace
 
 DiagReply readDiagReply(const char* data, size_t size, std::uint32_t senderPort, std::uint32_t sequence,
@@ -78,7 +84,7 @@ DiagReply readDiagReply(const char* data, size_t size, std::uint32_t senderPort,
     int left = static_cast<int>(size);
     std::set<int> found;
     auto* h = reinterpret_cast<nlmsghdr*>(copy);
-    for (; NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    for (; messageFits(h, left); h = NLMSG_NEXT(h, left)) {
         if (h->nlmsg_seq != sequence) continue;
         if (h->nlmsg_type == NLMSG_DONE) {
             ports.merge(found);

@@ -9,9 +9,14 @@
 //          the service removes the subsystem, or adds it again as new:
 //          "ok" or "error TEXT"
 //   quit
+//
+// Given a command as its arguments ("corvane_device_tool detach SIMR8-0001"),
+// it runs that one command, prints its answer and exits: 0 when it succeeded,
+// 1 when it failed, 2 (with a usage line) when the command is unknown.
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/devices/device_registry.h"
@@ -54,27 +59,47 @@ std::string control(const std::string& action, const std::string& serial) {
     return "error " + answer->value("error", std::string("refused"));
 }
 
+// The answer to COMMAND, or nothing when it is not one of the commands.
+std::optional<std::string> answer(dev::DeviceRegistry& registry, const std::string& command) {
+    if (command == "list") {
+        std::string line = "targets " + std::to_string(registry.targets().size()) + " ";
+        for (const auto& t : registry.targets()) line += t.serial + ",";
+        return line;
+    }
+    if (command == "lock") return lock(registry);
+    if (command.rfind("detach ", 0) == 0 || command.rfind("attach ", 0) == 0) {
+        return control(command.substr(0, 6), command.substr(7));
+    }
+    return std::nullopt;
+}
+
+const char* const kUsage = "usage: corvane_device_tool [list | lock | detach SERIAL | attach SERIAL]";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     auto& registry = dev::DeviceRegistry::instance();
+    if (argc > 1) {
+        std::string command = argv[1];
+        for (int i = 2; i < argc; ++i) command += std::string(" ") + argv[i];
+        auto reply = answer(registry, command);
+        if (!reply) {
+            std::fprintf(stderr, "%s\n", kUsage);
+            return 2;
+        }
+        say(*reply);
+        return reply->rfind("error", 0) == 0 || reply->rfind("lock refused", 0) == 0 ||
+                       reply->rfind("lock no", 0) == 0
+                   ? 1
+                   : 0;
+    }
     auto subscription = registry.subscribeDevices([](dev::DeviceEvent e, const dev::TargetInfo& t) {
         say((e == dev::DeviceEvent::Arrived ? "arrived " : "removed ") + t.serial);
     });
     for (std::string command; std::getline(std::cin, command);) {
-        if (command == "list") {
-            std::string line = "targets " + std::to_string(registry.targets().size()) + " ";
-            for (const auto& t : registry.targets()) line += t.serial + ",";
-            say(line);
-        } else if (command == "lock") {
-            say(lock(registry));
-        } else if (command.rfind("detach ", 0) == 0 || command.rfind("attach ", 0) == 0) {
-            say(control(command.substr(0, 6), command.substr(7)));
-        } else if (command == "quit") {
-            break;
-        } else {
-            say("unknown command " + command);
-        }
+        if (command == "quit") break;
+        auto reply = answer(registry, command);
+        say(reply ? *reply : "unknown command " + command);
     }
     return 0;
 }

@@ -84,7 +84,7 @@ SimReply setDeviceTime(SimulatedSubsystem& sub, const SimCommand& c) {
 void addSettingsHandlers(SimHandlerTable& table) {
     for (auto [read, write] : kSettingsPairs) {
         table.add(write, keepWrite);
-        table.add(read, [write](SimulatedSubsystem& sub, const SimCommand& c) { return readBack(sub, c, write); });
+        table.add(read, [write = write](SimulatedSubsystem& sub, const SimCommand& c) { return readBack(sub, c, write); });
     }
     table.add(0x0308, setDeviceTime);
     for (uint16_t op : kControls) table.add(op, [](SimulatedSubsystem&, const SimCommand&) { return SimReply{}; });

@@ -303,7 +303,7 @@ SimEnclosureModel readEnclosure(const nlohmann::json& item) {
         auto& elements = elementList(e, list);
         elements.clear();
         for (size_t n = 0; n < v.size(); ++n) {
-            simNamingErrors(k + "[" + std::to_string(n) + "]", [&] {
+            simNamingErrors(k + "[" + std::to_string(n) + "]", [&, &v = v] {
                 SimObject el{kElementLists[list].second};
                 el.apply(v[n]);
                 elements.push_back(std::move(el));
@@ -344,7 +344,8 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
     if (!j.is_object()) throw SimModelError("storage: expects an object");
     SimStorageModel s;  // only what the file names
     const std::set<std::string> known{"physicalDrives", "diskArrays", "logicalDrives", "spares", "enclosures",
-                                      "fcPorts", "sasPorts", "iscsiPorts", "activities", "events", "iscsiSessions"};
+                                      "fcPorts", "sasPorts", "iscsiPorts", "activities", "events", "iscsiSessions",
+                                      "pingReplies"};
     for (const auto& [k, v] : j.items())
         if (!known.count(k)) throw SimModelError("storage: field \"" + k + "\": unknown field");
 
@@ -371,7 +372,7 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
         for (const auto& [k, v] : j.at("activities").items()) {
             auto name = std::find(std::begin(kActivityNames), std::end(kActivityNames), k);
             if (name == std::end(kActivityNames)) throw SimModelError("storage.activities: field \"" + k + "\": unknown activity");
-            simNamingErrors("storage.activities." + k, [&] { s.activities[static_cast<size_t>(name - kActivityNames)].apply(v); });
+            simNamingErrors("storage.activities." + k, [&, &v = v] { s.activities[static_cast<size_t>(name - kActivityNames)].apply(v); });
         }
     }
     if (j.contains("events")) {
@@ -381,12 +382,12 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
                                      : k == "nvram" ? kSimEventsNvram
                                                     : 0;
             if (!location) throw SimModelError("storage.events: field \"" + k + "\": unknown event log");
-            simNamingErrors("storage.events." + k, [&] { readEventLog(v, s.eventLogs[location]); });
+            simNamingErrors("storage.events." + k, [&, &v = v] { readEventLog(v, s.eventLogs[location]); });
         }
     }
     if (j.contains("iscsiSessions")) {
         for (const auto& [port, count] : j.at("iscsiSessions").items()) {
-            simNamingErrors("storage.iscsiSessions", [&] {
+            simNamingErrors("storage.iscsiSessions", [&, &port = port, &count = count] {
                 size_t used = 0;
                 unsigned long number = 0;
                 try {
@@ -399,6 +400,10 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
             });
         }
     }
+    if (j.contains("pingReplies"))
+        simNamingErrors("storage.pingReplies", [&] {
+            for (const auto& address : j.at("pingReplies")) s.pingReplies.insert(address.get<std::string>());
+        });
     s.derive();
     return s;
 }

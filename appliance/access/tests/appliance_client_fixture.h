@@ -9,6 +9,7 @@
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"
 #include "testing/private_network.h"
+#include "testing/process_state_guard.h"
 
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ protected:
         return tokens.empty() ? "" : tokens.back();
     }
 
+    // The SLP waits and the environment a test changes are put back at its end.
+    testing_support::ProcessStateGuard processState;
     TestAppliance appliance{"127.0.0.2"};
     std::unique_ptr<Fernlink_Curl> client;
 };

@@ -24,7 +24,7 @@ protected:
         if (IsSkipped()) return;
         fast.addAccount("admin", "pw");
         ASSERT_EQ(fast.start(), "");
-        slp_test::useShortWaits();
+        slp_test::useShortWaits(processState);
         client->setClock(clock);
     }
 

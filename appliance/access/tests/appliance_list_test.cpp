@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         ApplianceClientTest::SetUp();
         if (IsSkipped()) return;
-        slp_test::useShortWaits();
+        slp_test::useShortWaits(processState);
         client->setClock(clock);
         mountCodeHook = fernlink::setUnmountAllNASVolumeHook([this](Fernlink_Curl&, const json& input) {
             unmounts.push_back(input);

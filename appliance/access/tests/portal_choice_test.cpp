@@ -178,7 +178,7 @@ protected:
     void SetUp() override {
         ApplianceClientTest::SetUp();
         if (IsSkipped()) return;
-        slp_test::useShortWaits();
+        slp_test::useShortWaits(processState);
     }
     static std::string attributes(const char* wwn) {
         return std::string("(model=Veltrix X),(WWN=") + wwn + "),(NicInfo=127.0.0.6,10000:127.0.0.7,1000)";

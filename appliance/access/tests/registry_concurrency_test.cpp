@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <functional>
 #include <thread>
 
 namespace registry_test {
@@ -60,6 +61,57 @@ TEST_F(RegistryTest, ThreadsChangingDifferentKeysOfOneEntryAllKeepTheirChange) {
     for (auto& t : threads) t.join();
     expectEveryKeyKept(SubsysSetting(group_).getAllSubsysData().at(0), kKeys);
     expectEveryKeyKept(shared.getAllSubsysDataFromCache().at(0), {"alias", "nas_uid"});
+}
+
+// A store that has just written the registry knows it and does not read it
+// at its next update; every way another writer changes it in between is
+// still seen, and no change is lost.
+TEST_F(RegistryTest, AnOutsideChangeBetweenTwoUpdatesOfOneStoreIsKept) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"another process's update",
+         [this] {
+             const pid_t pid = ::fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) {
+                 SubsysSetting(group_).updateSingleSubsysData({{"wwn", "W2"}, {"alias", "outside"}});
+                 ::_exit(0);
+             }
+             int status = 0;
+             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         }},
+        {"a program writing the file in place",
+         [this] {
+             json list = registryFile();
+             list.push_back({{"wwn", "W2"}, {"alias", "outside"}});
+             writeRegistry(list);
+         }},
+        {"a program renaming a new file over it",
+         [this] {
+             json list = registryFile();
+             list.push_back({{"wwn", "W2"}, {"alias", "outside"}});
+             writeBytes(registryPath() + ".new", list.dump(2));
+             fs::rename(registryPath() + ".new", registryPath());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(registryPath());
+        SubsysSetting setting(group_);
+        setting.updateSingleSubsysData({{"wwn", "W1"}, {"alias", "first"}});
+        c.change();
+        setting.updateSingleSubsysData({{"wwn", "W1"}, {"nas_uid", "second"}});
+        const json list = registryFile();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].value("alias", ""), "first");
+        EXPECT_EQ(list[0].value("nas_uid", ""), "second");
+        EXPECT_EQ(list[1].value("alias", ""), "outside");
+        EXPECT_EQ(setting.getAllSubsysDataFromCache(), SubsysSetting(group_).getAllSubsysData());
+    }
 }
 
 }  // namespace

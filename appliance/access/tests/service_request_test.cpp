@@ -1,5 +1,6 @@
 #include "appliance/access/tests/appliance_client_fixture.h"
 
+#include "appliance/access/service_descriptor.h"
 #include "fernlink/fernlink_main_queue.h"
 
 #include <thread>
@@ -29,7 +30,7 @@ protected:
                 [this](Fernlink_Curl&, const json&, const json&, json&) { ++afterSuccessCalls; }};
     }
     json call(RequestVariant variant, json input = {{"wwn", kWwn}, {"path", "/a"}, {"note", ""}}) {
-        return client->serviceRequest(descriptor(variant), input);
+        return fernlink::serviceRequest(*client, descriptor(variant), input);
     }
 
     int afterSuccessCalls = 0;
@@ -160,14 +161,14 @@ TEST_F(ServiceRequestTest, MissingKeysAndUnknownAppliancesSendNothing) {
     for (const Case& c : cases) {
         for (const auto& [variant, name] : kVariants) {
             SCOPED_TRACE(std::string(c.what) + " / " + name);
-            EXPECT_EQ(c.client->serviceRequest(descriptor(variant), c.input),
+            EXPECT_EQ(fernlink::serviceRequest(*c.client, descriptor(variant), c.input),
                       (json{{"result", c.result}, {"resultStr", ""}, {"data", json::object()}}));
         }
     }
     EXPECT_TRUE(appliance.requests().empty());
     ServiceDescriptor labelled = descriptor(RequestVariant::Curl);
     labelled.startLabel = "svcBegin";
-    client->serviceRequest(labelled, json::object());
+    fernlink::serviceRequest(*client, labelled, json::object());
     const std::string log = readBytes(logPath());
     for (const char* line : {"========== svcCall start, inputDict = ", "========== svcCall end, retDict = ",
                              "========== svcBegin start, inputDict = "})

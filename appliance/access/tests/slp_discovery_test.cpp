@@ -114,8 +114,10 @@ class SlpDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto why = testing_support::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
-        slp_test::useShortWaits();
+        slp_test::useShortWaits(processState);
     }
+
+    testing_support::ProcessStateGuard processState;
 };
 
 TEST_F(SlpDiscovery, MulticastScanKeepsAppliancesWithAttributesAndAWwn) {

@@ -28,13 +28,8 @@ protected:
         gui = group + "nginx/gui/setting.json";
         conf = group + "nginx/conf/nginx.conf";
     }
-    void TearDown() override {
-        if (realProbe) ConfigSetting::setPortProbe(std::move(realProbe));
-    }
     void takePorts(std::set<int> taken) {
-        auto probe = [taken](int p) { asked.insert(p); return taken.count(p) == 0; };
-        auto previous = ConfigSetting::setPortProbe(probe);
-        if (!realProbe) realProbe = std::move(previous);
+        processState.replace(&ConfigSetting::setPortProbe, [taken](int p) { asked.insert(p); return taken.count(p) == 0; });
     }
     static ino_t inode(const std::string& path) {
         struct stat st {};
@@ -44,7 +39,6 @@ protected:
     json guiSettings() { return json::parse(readFile(gui)); }
 
     std::string gui, conf;
-    quillon::PortProbe realProbe;
     static inline std::set<int> asked;
 };
 

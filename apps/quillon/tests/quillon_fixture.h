@@ -5,6 +5,7 @@
 
 #include "platform/time/clock.h"
 #include "testing/file_text.h"
+#include "testing/process_state_guard.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ class QuillonTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
+    // What a test changes for the whole process (the port probe among it) is put back at its end.
+    testing_support::ProcessStateGuard processState;
     std::unique_ptr<testing_support::TempDir> scratch;
     fs::path root;     // the temporary folder
     fs::path bundle;   // root/Quillon.app

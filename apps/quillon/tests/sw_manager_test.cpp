@@ -82,7 +82,7 @@ TEST_F(Supervisor, WithoutAGroupFolderNothingIsTouched) {
 }
 
 TEST_F(Supervisor, ServersThatCannotStartFailFast) {
-    ConfigSetting::setPortProbe([](int) { return true; });
+    processState.replace(&ConfigSetting::setPortProbe, [](int) { return true; });
     platform::ManualClock manual;
     SWManager sw(manual);
     syncAll(sw);

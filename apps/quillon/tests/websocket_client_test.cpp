@@ -8,6 +8,7 @@
 #include "platform/devices/device_service_client.h"
 #include "platform/system_log.h"
 #include "testing/interactive_child.h"
+#include "testing/joined_thread.h"
 #include "testing/private_network.h"
 #include "testing/stepped_clock.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -118,7 +120,20 @@ TEST_F(Notifier, TheLoopDropsTheConnectionWhenTheServerGoesAndReconnectsWhenItCo
     testing_support::SteppedClock stepped;
     dev::DeviceRegistry registry;
     WebSocket_Client client(registry, platform::mainQueue(), stepped);
-    std::thread loop([&] { client.createWebSocket(); });
+    // A failed assertion below still ends the loop (wherever it waits) and joins its thread.
+    std::atomic<bool> ended{false};
+    testing_support::JoinedThread loop(
+        [&] {
+            client.createWebSocket();
+            ended = true;
+        },
+        [&] {
+            client.stopWebSocketLoop();
+            while (!ended) {
+                stepped.advance(std::chrono::seconds(1));
+                std::this_thread::yield();
+            }
+        });
 
     // The first pass runs at once and connects.
     ASSERT_TRUE(stepped.waitForSleepers());
@@ -148,8 +163,6 @@ TEST_F(Notifier, TheLoopDropsTheConnectionWhenTheServerGoesAndReconnectsWhenItCo
     EXPECT_EQ(server->readLine(), "second");
     EXPECT_EQ(client.webSocket(), second);
 
-    client.stopWebSocketLoop();
-    stepped.advance(std::chrono::seconds(1));
     loop.join();
     client.close();
 }

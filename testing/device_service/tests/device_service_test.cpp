@@ -152,6 +152,30 @@ TEST_F(DeviceServiceTest, TwoProcessesShareTheDevicesAndTheirConfigurationLock) 
     EXPECT_TRUE(other->waitForLine("targets 0 "));
 }
 
+TEST_F(DeviceServiceTest, TheToolRunsOneCommandGivenAsItsArguments) {
+    ::setenv(platform::fixedPathEnvName("device_service").c_str(), socket.c_str(), 1);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* output;
+        int exitStatus;
+    } cases[] = {
+        {{"list"}, "targets 2 SUB-A,SUB-B,\n", 0},
+        {{"detach", "SUB-A"}, "ok\n", 0},
+        {{"list"}, "targets 1 SUB-B,\n", 0},
+        {{"attach", "NOPE"}, "error no subsystem NOPE\n", 1},
+        {{"attach", "SUB-A"}, "ok\n", 0},
+        {{"frobnicate", "SUB-A"}, "", 2},
+    };
+    for (const auto& c : cases) {
+        auto result = run(kTool, c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments[0];
+        EXPECT_EQ(result.standardOutput, c.output) << c.arguments[0];
+        if (c.exitStatus == 2) {
+            EXPECT_NE(result.standardError.find("usage: corvane_device_tool"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(DeviceServiceTest, AnotherProgramsTransportDiscoversAndAsksTheServedSubsystems) {
     // The probe runs the storage transport over its own registry, which
     // reaches the service through the socket its environment names.

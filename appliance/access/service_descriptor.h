@@ -1,7 +1,8 @@
 // What one service wrapper of Fernlink_Curl asks of the service-request
 // template: the service, the keys it needs, its body, its variant, what it
 // stores after a success and where it departs from the session handling
-// (RequestOptions). A wrapper is one row of fernlink/fernlink_curl_services.def:
+// (RequestOptions). A wrapper is one row of appliance/access/fernlink_curl_services.def
+// (the library's own; the public header only declares the methods):
 //
 //   FERNLINK_SERVICE(getTierRatio, "tier_ratio_get", RequestVariant::SessionExact,
 //                    {"pool_id", present("level")}, bodyFromInput({{"pool_id", "pool_id"}}))
@@ -15,8 +16,6 @@
 // the variant builds it; the end line. The options may leave out the session
 // check, the token or the renewal.
 #pragma once
-
-#include "fernlink/fernlink_export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -114,20 +113,25 @@ struct ServiceDescriptor {
 
 // A body that copies input keys: {body key, input key}; a key the input
 // lacks is left out.
-FERNLINK_API BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
+BodyBuilder bodyFromInput(std::vector<std::pair<std::string, std::string>> fields);
 
 // The body of the paged lists: "search", "page" (default the text "1"),
 // "page_size" (default the text "1024"), "sort" and "direct", each copied
 // from the input as it comes; no other input key.
-FERNLINK_API BodyBuilder pagingBody();
+BodyBuilder pagingBody();
 
 // bodyFromInput, and {body key, entry key} from the fresh registry entry (a
 // key the entry lacks gives the empty text).
-FERNLINK_API BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
-                                               std::vector<std::pair<std::string, std::string>> entryFields);
+BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
+                                  std::vector<std::pair<std::string, std::string>> entryFields);
 
 // BODY with the values of KEYS (wholeNumber() keys of the input) as JSON
 // numbers.
-FERNLINK_API BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys);
+BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys);
+
+// The service-request template: the road of every service wrapper, as
+// DESCRIPTOR describes it, with INPUT (which holds "wwn"), on CLIENT. Writes
+// the start and end lines named after the descriptor's method.
+nlohmann::json serviceRequest(Fernlink_Curl& client, const ServiceDescriptor& descriptor, const nlohmann::json& input);
 
 }  // namespace fernlink
