@@ -151,9 +151,14 @@ public:
     // (its tag holds "zh-Hans"), else "en".
     std::string currentLang();
 
-    // Forgets the session of {"wwn", "username"} before a login under another
-    // user name. The base client keeps nothing to forget and answers 0; the
-    // unmount and logout code overrides it.
+    // Logs out the session of {"wwn", "username"?}: every share of the
+    // appliance unmounted (unmountAllNASVolume), then the stored token,
+    // password, domain, user id and mount list cleared and "auto_login"
+    // "no"; the user name stays when "account_login" is "yes". Nothing is
+    // sent to the appliance. 1026 without "wwn", for a "username" other than
+    // the stored user or without a stored user (nothing changes then), 16384
+    // for an unknown appliance, else the unmount's code; "data" the records
+    // the unmount handled. A login under another user name runs it first.
     virtual nlohmann::json logout(const nlohmann::json& input);
 
     // Unmounts every share of the appliance of {"wwn"} through the hook of
@@ -413,6 +418,21 @@ public:
     static void createAllDirectories(const std::string& path);
     // Mounts every share marked "auto_mount" 1 of every appliance that is not hidden.
     void auto_mount_volumes();
+
+    // Unmounts and ejects the volume at MOUNTPATH through the desktop: true
+    // only when it was refused with an error (logged); false on success,
+    // for a refusal without an error and when nothing is at MOUNTPATH.
+    bool unmountAndEjectVolume(const std::string& mountPath);
+    // {wwn, id, type}: unmounts and ejects the share at the path where the
+    // mount table shows it (nothing for a share not mounted), then switches
+    // its automatic mount off. 0, 200707 when it stays mounted, 1026 for a
+    // missing "wwn", "id" or "type", 16384 for an unknown appliance; "data"
+    // the share's record as stored afterwards ({} when there is none).
+    nlohmann::json unmountNASVolume(const nlohmann::json& input);
+    // {wwn, id, type}: the share's "auto_mount" becomes 0 and every record's
+    // mount point and state are refreshed from the mount table, when the
+    // entry has a session, portals and records and the table has lines.
+    void updateMountPointAndDisableAutoMount(const nlohmann::json& input);
 
     // The mount point of a volume that went away (the desktop's unmount
     // notice): every record mounted there, of the first appliance that
