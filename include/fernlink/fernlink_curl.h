@@ -441,6 +441,44 @@ public:
     void updateUnmountSetting(const std::string& devicePath);
 
 
+    // ---- The host's DAS partitions ----
+    //
+    // The disk tool (fixed path "diskutil") describes the partitions of the
+    // appliances' DAS volumes; each run has an argument list and a time limit.
+
+    // The disk tool's output for VERB ("info", "list") and ARGUMENT; "" when
+    // it could not run.
+    std::string sendDiskUtilCommand(const std::string& argument, const std::string& verb);
+    // The partition BSDNAME as the disk tool's "info" tells it:
+    // {"filesystem", "vol_name", "mount_point", "partition_id",
+    // "vol_total_space": texts, "" when not told; "mounted_by_host": 1 when
+    // the mount table shows the disk or a slice of it, else 0}.
+    nlohmann::json getDASVolumeSystemInfo(const std::string& bsdName);
+    // The values of one line of the disk tool's "info": the label removed,
+    // the words joined by one blank (the total space's with none).
+    // File systems read "exFAT", "HFS+", "Case-sensitive HFS+", "APFS",
+    // "NTFS" or "FAT32" where the line names one of them.
+    static std::string getVolumeFileSystemInfo(const std::string& line);
+    static std::string getVolumeNameInfo(const std::string& line);
+    static std::string getUUIDInfo(const std::string& line);
+    static std::string getVolumeTotalSpace(const std::string& line);
+    // Whether a mount tool line of MOUNTLINES shows "/dev/BSDNAME" or one of
+    // its slices mounted.
+    static bool checkBSDNameIsMount(const std::string& bsdName,
+                                    const std::optional<std::vector<std::string>>& mountLines);
+    // False only for the "EFI" partition of file system "MS-DOS FAT32".
+    static bool isSupportedDASPartition(const nlohmann::json& partition);
+    // A copy of ENTRY (a DAS list entry) whose partitions carry
+    // "partition_seq", their number in the partition map that the disk
+    // tool's "list" of the entry's "bsd_name" prints ("0" when not listed).
+    nlohmann::json getDASVolumeIndex(const nlohmann::json& entry);
+    // Unmounts PARTITION ({"bsd_name", "mount_point"}) with the disk tool's
+    // "unmountDisk", only where the mount table shows "/dev/BSD_NAME"
+    // mounted at "mount_point" (never "/", the share root or a folder above
+    // it): the tool's answer, "unmount PATH successful." when it answered
+    // nothing and the table no longer shows it, else "".
+    std::string sendDiskUtilUnmountCommand(const nlohmann::json& partition);
+
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and
     // sends "SCOUT&FIND" to 225.0.0.1 port 3059. Answers arrive on the main
