@@ -104,13 +104,13 @@ void DeviceServiceClient::readLoop() {
             const std::string op = message->value("op", "");
             if (op == "result" || op == "control") {
                 std::lock_guard lock(mutex_);
-                auto it = answers_.find(message->at("tag").get<uint64_t>());
+                auto it = answers_.find(wholeNumber<uint64_t>(message->at("tag")));
                 if (it != answers_.end()) it->second = std::move(*message);
                 answered_.notify_all();
             } else if (op == "arrived") {
                 arrived(message->at("target"));
             } else if (op == "removed") {
-                removed(message->at("target").get<uint64_t>());
+                removed(wholeNumber<uint64_t>(message->at("target")));
             }
         } catch (const std::exception&) {
             break;  // a service that does not speak the protocol is no service
@@ -183,7 +183,7 @@ PassThroughResult DeviceServiceClient::passThrough(uint64_t targetId, uint64_t p
     try {
         PassThroughResult result;
         result.status = statusFromName(answer->at("status").get<std::string>());
-        result.scsiStatus = answer->at("scsiStatus").get<uint8_t>();
+        result.scsiStatus = wholeNumber<uint8_t>(answer->at("scsiStatus"));
         const auto data = fromHex(answer->value("data", ""));
         const auto sense = fromHex(answer->value("sense", ""));
         if (request.direction == DataDirection::FromDevice) {

@@ -112,20 +112,20 @@ nlohmann::json targetToJson(const TargetInfo& t) {
 
 TargetInfo targetFromJson(const nlohmann::json& j) {
     TargetInfo t;
-    t.targetId = j.at("id").get<uint64_t>();
+    t.targetId = wholeNumber<uint64_t>(j.at("id"));
     t.kind = j.at("kind").get<std::string>() == "hba" ? TargetKind::HostAdapter : TargetKind::Subsystem;
-    t.inquiry.peripheralType = j.at("peripheralType").get<uint8_t>();
+    t.inquiry.peripheralType = wholeNumber<uint8_t>(j.at("peripheralType"));
     t.inquiry.vendor = j.at("vendor").get<std::string>();
     t.inquiry.product = j.at("product").get<std::string>();
     t.inquiry.revision = j.at("revision").get<std::string>();
     const auto wwn = fromHex(j.at("wwn").get<std::string>());
     if (wwn.size() == t.worldWideName.size()) std::copy(wwn.begin(), wwn.end(), t.worldWideName.begin());
     t.serial = j.at("serial").get<std::string>();
-    t.chain = j.at("chain").get<uint32_t>();
+    t.chain = wholeNumber<uint32_t>(j.at("chain"));
     for (const auto& u : j.at("units"))
-        t.units.push_back({u.at("lun").get<uint64_t>(), u.at("type").get<uint8_t>(), u.at("bsdName").get<std::string>()});
+        t.units.push_back({wholeNumber<uint64_t>(u.at("lun")), wholeNumber<uint8_t>(u.at("type")), u.at("bsdName").get<std::string>()});
     for (const auto& p : j.at("paths"))
-        t.paths.push_back({p.at("id").get<uint64_t>(), p.at("name").get<std::string>(), p.at("controller").get<uint16_t>(),
+        t.paths.push_back({wholeNumber<uint64_t>(p.at("id")), p.at("name").get<std::string>(), wholeNumber<uint16_t>(p.at("controller")),
                            p.at("usbBridge").get<bool>()});
     if (j.contains("usbDevice")) {
         const auto& usb = j.at("usbDevice");

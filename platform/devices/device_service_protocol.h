@@ -17,10 +17,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,8 +51,31 @@ std::string encodeFrame(const nlohmann::json& message);
 bool sendFrame(int fd, std::string_view frame);
 std::optional<nlohmann::json> readFrame(int fd);
 
+// The whole number J as T. Throws std::out_of_range unless J is a whole
+// number that T holds: a fraction, a number out of T's range or another
+// kind of value is refused, never cast.
+template <typename T>
+T wholeNumber(const nlohmann::json& j) {
+    static_assert(std::is_integral_v<T>);
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(v);
+    } else if (j.is_number_integer()) {
+        const auto v = j.get<int64_t>();
+        if (std::cmp_greater_equal(v, std::numeric_limits<T>::min()) && std::cmp_less_equal(v, std::numeric_limits<T>::max()))
+            return static_cast<T>(v);
+    }
+    throw std::out_of_range("not a whole number of the protocol's range: " + j.dump());
+}
+// Member KEY of OBJECT as wholeNumber, FALLBACK when it is missing.
+template <typename T>
+T wholeNumber(const nlohmann::json& object, const char* key, T fallback) {
+    auto it = object.find(key);
+    return it == object.end() ? fallback : wholeNumber<T>(*it);
+}
+
 nlohmann::json targetToJson(const TargetInfo& target);
-TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception
+TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception, std::out_of_range
 
 std::string toHex(std::span<const uint8_t> bytes);
 std::vector<uint8_t> fromHex(const std::string& text);  // throws std::invalid_argument

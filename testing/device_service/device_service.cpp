@@ -258,15 +258,15 @@ void DeviceService::runCommand(const std::shared_ptr<Connection>& c, nlohmann::j
             if (direction == dev::DataDirection::FromDevice) {
                 // Bounded before anything is allocated for it.
                 const auto& length = request.at("length");
-                if (!length.is_number_unsigned() || length.get<uint64_t>() > dev::kMaxDeviceServiceTransfer)
+                if (dev::wholeNumber<size_t>(length) > dev::kMaxDeviceServiceTransfer)
                     throw std::invalid_argument("transfer length");
-                data.resize(length.get<size_t>());
+                data.resize(dev::wholeNumber<size_t>(length));
             }
             if (data.size() > dev::kMaxDeviceServiceTransfer) throw std::invalid_argument("transfer too long");
-            std::vector<uint8_t> sense(std::min<size_t>(request.value("senseLength", size_t{0}), 252));
-            dev::PassThroughRequest r{cdb, direction, data, sense, request.value("timeout", 0u)};
-            const auto result = registry_.passThrough(request.at("target").get<uint64_t>(),
-                                                      request.at("path").get<uint64_t>(), r);
+            std::vector<uint8_t> sense(std::min<size_t>(dev::wholeNumber(request, "senseLength", size_t{0}), 252));
+            dev::PassThroughRequest r{cdb, direction, data, sense, dev::wholeNumber(request, "timeout", 0u)};
+            const auto result = registry_.passThrough(dev::wholeNumber<uint64_t>(request.at("target")),
+                                                      dev::wholeNumber<uint64_t>(request.at("path")), r);
             answer["op"] = "result";
             answer["status"] = dev::statusName(result.status);
             answer["scsiStatus"] = result.scsiStatus;
