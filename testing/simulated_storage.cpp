@@ -15,7 +15,6 @@ namespace testing_support {
 namespace {
 
 constexpr uint32_t kMaxTimeout = 3600;
-constexpr uint32_t kControllers = 4;  // the client's default
 constexpr size_t kPathTargetId = 272;
 
 // The USB bridge's commands go on without the lock service.
@@ -28,7 +27,8 @@ NoUsbLock noUsbLock;
 
 }  // namespace
 
-SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorHandler* logger) {
+SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorHandler* logger,
+                                   uint32_t controllers) {
     tidecore::setTransportClock(&clock_);
     tidecore::ib_setUsbCommandLock(&noUsbLock);
     for (auto& m : models) {
@@ -40,6 +40,14 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
     params.iip_pLogger = logger;
     params.iip_u32Version = uint32_t{I2_INTERFACE_VERSION_MAGIC} << 16 | 1;
     params.iip_u32MaxTimeout = kMaxTimeout;
+    if (controllers != 4) {  // the client's other communication defaults, with CONTROLLERS
+        params.iip_u8CustomComm = 1;
+        params.iip_u32Controllers = controllers;
+        params.iip_u32Slots = 16;
+        params.iip_u32CommBufferSize = 0xFFFF;
+        params.iip_u8PermanentLines = 1;
+        params.iip_u8MaxLines = 2;
+    }
     if (uint32_t rc = i2_initialize(&params)) throw std::runtime_error("i2_initialize: " + std::to_string(rc));
     running_ = true;
     const auto adapters = static_cast<uint32_t>(
@@ -53,7 +61,7 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
     }
     // Which subsystem discovery put in which slot: the registry target of
     // the slot's first path.
-    std::vector<uint8_t> path(RESULT_BUFFER_HEADER_SIZE + tidecore::deviceEntrySize(kControllers));
+    std::vector<uint8_t> path(RESULT_BUFFER_HEADER_SIZE + tidecore::deviceEntrySize(controllers));
     auto mapSlots = [&](uint32_t count, auto deviceOf, std::vector<SimulatedSubsystem*>& slots) {
         for (uint32_t slot = 0; slot < count; ++slot) {
             i2_getDiscoverPath(deviceOf(slot), path.data(), static_cast<uint32_t>(path.size()));

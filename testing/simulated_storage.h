@@ -21,8 +21,9 @@ class SimulatedStorage {
 public:
     // Throws std::runtime_error when the client does not start or does not
     // find every subsystem.
+    // CONTROLLERS: the paths the client keeps per subsystem (its default 4).
     explicit SimulatedStorage(std::vector<SimSubsystemModel> models = {SimSubsystemModel{}},
-                              ErrorHandler* logger = nullptr);
+                              ErrorHandler* logger = nullptr, uint32_t controllers = 4);
     ~SimulatedStorage();
     SimulatedStorage(const SimulatedStorage&) = delete;
     SimulatedStorage& operator=(const SimulatedStorage&) = delete;

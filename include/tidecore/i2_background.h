@@ -28,6 +28,7 @@
 
 #include <stdint.h>
 
+#include "tidecore/bga_schedule.h"
 #include "tidecore/export.h"
 #include "tidecore/result_buffer.h"
 
@@ -165,6 +166,28 @@ TIDECORE_API uint32_t i2_startSpareCheck(uint64_t device, uint32_t session, uint
 /* 0x1305, from the device, 60 s, the caller's length; reqdata_checkReqParamSpareCheckProgress;
  * request {u32 id, or all}; background activity. */
 TIDECORE_API uint32_t i2_getSpareCheckProgress(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
+
+/* The schedule calls: the host-side schedule store (bga_scheduler.h) for the
+ * subsystem of DEVICE. Each checks the client (0x1001) and LIST (0x402),
+ * reads the device's discovery record (its error is returned, LIST left as it
+ * was) and writes the subsystem's WWN text (at most 31 characters and a NUL)
+ * into the first 32 bytes of LIST; the store's result follows. SESSION is
+ * not used by the store. */
+
+/* bgas_getBGASchedules for TYPE (0-5, 255 all); *LENGTH in and out. */
+TIDECORE_API uint32_t i2_getBGASchedule(uint64_t device, uint32_t session, uint8_t type, BgaScheduleList *list,
+                                        uint32_t *length);
+
+/* bgas_addBGASchedules. */
+TIDECORE_API uint32_t i2_addBGASchedule(uint64_t device, uint32_t session, BgaScheduleList *list, uint32_t length);
+
+/* bgas_deleteBGASchedules; when byte 47 (the power-on count) is 1, an
+ * all-zero power schedule (off) is sent first with
+ * i2_setPowerScheduleSetting (80 bytes), whatever that gives. */
+TIDECORE_API uint32_t i2_deleteBGASchedule(uint64_t device, uint32_t session, BgaScheduleList *list, uint32_t length);
+
+/* bgas_modifyBGASchedules. */
+TIDECORE_API uint32_t i2_modifyBGASchedule(uint64_t device, uint32_t session, BgaScheduleList *list, uint32_t length);
 
 TIDECORE_END_DECLS
 

@@ -86,7 +86,17 @@ TIDECORE_API uint32_t i2_iscsiSetLinkAggrRecord(uint64_t device, uint32_t sessio
  * request. */
 TIDECORE_API uint32_t i2_iscsiSetLLSVLANRecord(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
 
-/* 0x0E04, to the device, 10 s, the caller's length; iSCSI request. */
+/* Pings the IPv4 address at bytes 68-71 of the ping record BUFFER (584
+ * bytes: a result header and the ping data) from port REQUEST[0] (from 0).
+ * When controller information page 0 reads and bit 0x400 of its word at
+ * byte 304 is set, the host pings: the ping tool (fixed path "ping") runs
+ * with "-c", "4", "-n", "-I", "eth<port + 1>" and the address, its output
+ * read through a pipe; 0 when the summary line counts some packet received,
+ * else 0x55 (tool missing, no summary, nothing received); BUFFER must hold
+ * the address (72 bytes, else 0x107). Otherwise the controller pings:
+ * 0x0E04, to the device, 10 s, 584 bytes, byte 7 the port; 0x107 below 584
+ * bytes; bytes 32-35 and 36-39 of BUFFER are set to 584; the send's result.
+ * 0x1001 without a client, 0x402 for a null REQUEST or BUFFER. */
 TIDECORE_API uint32_t i2_iscsiPing(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
 
 /* 0x0E05, to the device, 10 s, 448 bytes. */

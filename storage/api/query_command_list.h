@@ -140,7 +140,7 @@ I2_COMMAND(iscsiSetSLPSettings, 0x0E03, 0, Out, 10, CALLER, SetSLP, Iscsi, RECOR
 I2_COMMAND(iscsiSetISNSSettings, 0x0E03, 0, Out, 180, CALLER, SetISNS, Iscsi, RECORD, 0, 0)
 I2_COMMAND(iscsiSetLinkAggrRecord, 0x0E03, 0, Out, 10, CALLER, NoCheck, Iscsi, RECORD, 0, 0)
 I2_COMMAND(iscsiSetLLSVLANRecord, 0x0E03, 0, Out, 10, CALLER, SetLLSVLAN, Iscsi, RECORD, 0, 0)
-I2_COMMAND(iscsiPing, 0x0E04, 0, Out, 10, CALLER, NoCheck, Iscsi, RECORD, 0, 0)
+I2_COMMAND(iscsiPing, 0x0E04, 0, Out, 10, 584, NoCheck, None, SPECIAL, 0, 0)
 I2_COMMAND(iscsiAddChapRecord, 0x0E05, 0, Out, 10, 448, NoCheck, None, BUFFER, 0, 0)
 I2_COMMAND(iscsiDelChapRecord, 0x0E06, 0, Out, 10, 0, NoCheck, Id, ID_CONTROL, 0, 0)
 I2_COMMAND(iscsiSetChapRecord, 0x0E07, 0, Out, 10, CALLER, SetChap, Chap, RECORD, 0, 0)

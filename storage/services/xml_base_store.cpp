@@ -53,6 +53,7 @@ bool hasKey(const xmlNode* record, std::string_view keyElement, std::string_view
 struct Table {
     XmlDoc doc{nullptr, xmlFreeDoc};
     std::vector<xmlNode*> records;
+    size_t textSize = 0;  // of the text parsed, the room its records take again
 
     // The first record with the key, or null.
     xmlNode* find(std::string_view keyElement, std::string_view keyValue) const {
@@ -63,7 +64,9 @@ struct Table {
     // The file text again: the declaration, then every node that is not
     // blank, each after a line break.
     std::string text() const {
-        std::string out(kXmlDeclaration);
+        std::string out;
+        out.reserve(textSize + 1);
+        out = kXmlDeclaration;
         NodeWriter writer;
         for (xmlNode* node = fragmentHolder(doc)->children; node; node = node->next) {
             if (xmlIsBlankNode(node)) continue;
@@ -82,6 +85,7 @@ struct Table {
 // TEXT as the records of TABLE; nothing when it is not well-formed.
 std::optional<Table> parseTable(std::string_view text, std::string_view table) {
     Table parsed;
+    parsed.textSize = text.size();
     parsed.doc = parseFragment(text);
     if (!parsed.doc) return std::nullopt;
     for (xmlNode* node = fragmentHolder(parsed.doc)->children; node; node = node->next)
@@ -288,6 +292,7 @@ uint32_t xmlBase_list(const char* folder, const char* table, const char* keyElem
         std::optional<Table> parsed;
         if (uint32_t rc = readTable(_concat_dir_file_xml(folder, table), table, parsed)) return rc;
         std::string joined;
+        joined.reserve(parsed->textSize);
         NodeWriter writer;
         uint32_t matching = 0, joinedCount = 0;
         for (xmlNode* record : parsed->records) {

@@ -13,6 +13,7 @@ constexpr Family kHandlerFamilies[] = {
     addLockHandlers,     addControllerHandlers, addDriveHandlers,      addArrayHandlers,
     addConfigHandlers,   addActivityHandlers,   addEventHandlers,      addEnclosureHandlers,
     addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addFlashHandlers,
+    addPingHandlers,
 };
 
 }  // namespace

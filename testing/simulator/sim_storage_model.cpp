@@ -344,7 +344,8 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
     if (!j.is_object()) throw SimModelError("storage: expects an object");
     SimStorageModel s;  // only what the file names
     const std::set<std::string> known{"physicalDrives", "diskArrays", "logicalDrives", "spares", "enclosures",
-                                      "fcPorts", "sasPorts", "iscsiPorts", "activities", "events", "iscsiSessions"};
+                                      "fcPorts", "sasPorts", "iscsiPorts", "activities", "events", "iscsiSessions",
+                                      "pingReplies"};
     for (const auto& [k, v] : j.items())
         if (!known.count(k)) throw SimModelError("storage: field \"" + k + "\": unknown field");
 
@@ -399,6 +400,10 @@ SimStorageModel parseStorageModel(const nlohmann::json& j) {
             });
         }
     }
+    if (j.contains("pingReplies"))
+        simNamingErrors("storage.pingReplies", [&] {
+            for (const auto& address : j.at("pingReplies")) s.pingReplies.insert(address.get<std::string>());
+        });
     s.derive();
     return s;
 }

@@ -13,7 +13,7 @@
 //    "fcPorts": [...], "sasPorts": [...], "iscsiPorts": [...],
 //    "activities": {"rebuild": {"state": 1, "object": 0, "percentPerHour": 60}, ...},
 //    "events": {"runtime": {"nextSequence": 65530, "records": [{...}]}, "ddf": {...}, "nvram": {...}},
-//    "iscsiSessions": {"1": 2}}
+//    "iscsiSessions": {"1": 2}, "pingReplies": ["10.0.0.5"]}
 // Any record may carry "patches": [{"offset": n, "hex": "..."}] laid over its
 // main record. Without "storage" a subsystem holds the standard set.
 #pragma once
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +108,7 @@ struct SimStorageModel {
     std::vector<SimEnclosureModel> enclosures;
     std::vector<SimObject> fcPorts, sasPorts, iscsiPorts;
     std::map<uint8_t, unsigned> iscsiSessions;  // sessions by port
+    std::set<std::string> pingReplies;          // IPv4 addresses that answer a port's ping
     std::array<SimObject, kSimActivityCount> activities{
         SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity},
         SimObject{&kSimActivity}, SimObject{&kSimActivity}, SimObject{&kSimActivity}};

@@ -140,6 +140,10 @@ TEST_F(XmlBaseTest, ResultsOfRefusedOperations) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.rc, c.expected) << c.what;
     EXPECT_EQ(testing_support::readFile(dir.file("Log.xsd")), "<schema/>");
+    testing_support::writeFile(dir.file("Half.xml"), "old");
+    EXPECT_EQ(xmlBase_create(folder(), "Half", "schema"), XMLBASE_RC_FILES_EXIST);
+    EXPECT_FALSE(fs::exists(dir.file("Half.xsd")));
+    EXPECT_EQ(testing_support::readFile(dir.file("Half.xml")), "old");
     EXPECT_FALSE(fs::exists(dir.file("sub")));
     // A table whose file is gone: 257, and no file appears.
     fs::remove(dir.file("Bare.xml"));
