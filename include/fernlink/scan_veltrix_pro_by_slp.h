@@ -16,12 +16,11 @@
 // Addresses from the network are kept only as dotted IPv4 texts: a service
 // URL whose host is anything else gives "ip" "None", a NicInfo entry with
 // anything else is skipped, and a query of anything else sends nothing.
-// A record without a WWN, and an empty attribute list, count as no answer.
+// A record without a WWN, and an attribute list that is empty or not valid
+// UTF-8, count as no answer.
 #pragma once
 
 #include "fernlink/fernlink_export.h"
-
-#include <slp.h>
 
 #include <nlohmann/json.hpp>
 
@@ -56,13 +55,3 @@ FERNLINK_API nlohmann::json scanNASByUnicast(const char* address);
 // {"ip", "speed"}), each with its default when the list lacks it. Does
 // nothing when either is null.
 FERNLINK_API void parseAttr(const char* attrList, nlohmann::json* record);
-
-extern "C" {
-// SLPFindSrvs callback; COOKIE is a nlohmann::json list that each URL found
-// is appended to. Always goes on.
-FERNLINK_API SLPBoolean MySLPSrvURLCallback(SLPHandle handle, const char* srvUrl, unsigned short lifetime,
-                                            SLPError errCode, void* cookie);
-// SLPFindAttrs callback; COOKIE is a nlohmann::json list whose element 0
-// becomes the attribute list received. Stops after the first call.
-FERNLINK_API SLPBoolean MySLPAttrCallback(SLPHandle handle, const char* attrList, SLPError errCode, void* cookie);
-}

@@ -1,5 +1,7 @@
 #include "platform/devices/device_service_protocol.h"
 
+#include <limits>
+
 #include <cerrno>
 #include <stdexcept>
 
@@ -35,16 +37,19 @@ constexpr std::pair<DataDirection, const char*> kDirections[] = {
 
 std::string deviceServicePath() { return fixedPath("device_service"); }
 
-std::string encodeFrame(const nlohmann::json& message) {
-    const std::string text = message.dump();
-    std::string frame(4, '\0');
-    for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(text.size() >> (8 * i));
-    return frame += text;
+std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes, std::span<const uint8_t> more) {
+    if (!bytes.empty() || !more.empty()) header["bytes"] = bytes.size() + more.size();
+    const std::string text = header.dump();
+    std::string frame;
+    frame.reserve(4 + text.size() + bytes.size() + more.size());
+    for (int i = 0; i < 4; ++i) frame += static_cast<char>(text.size() >> (8 * i));
+    frame += text;
+    frame.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    frame.append(reinterpret_cast<const char*>(more.data()), more.size());
+    return frame;
 }
 
 bool sendFrame(int fd, std::string_view frame) {
-    // send() rather than write(): a peer that went away is a false result,
-    // never a SIGPIPE.
     for (size_t done = 0; done < frame.size();) {
         const ssize_t sent = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -54,18 +59,47 @@ bool sendFrame(int fd, std::string_view frame) {
     return true;
 }
 
-bool writeFrame(int fd, const nlohmann::json& message) { return sendFrame(fd, encodeFrame(message)); }
+bool writeFrame(int fd, const nlohmann::json& header) { return sendFrame(fd, encodeFrame(header)); }
 
-std::optional<nlohmann::json> readFrame(int fd) {
+std::optional<uint64_t> countMember(const nlohmann::json& message, const char* key, uint64_t most) {
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_number_unsigned()) return std::nullopt;  // floats and negatives too
+    const uint64_t value = it->get<uint64_t>();
+    if (value > most) return std::nullopt;
+    return value;
+}
+
+std::optional<size_t> frameBytes(const nlohmann::json& header) {
+    if (!header.contains("bytes")) return 0;
+    return countMember(header, "bytes", kMaxDeviceServiceBytes);
+}
+
+std::optional<nlohmann::json> parseHeader(std::string_view text) {
+    auto j = platform::parseJson(text);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+std::optional<nlohmann::json> readHeader(int fd) {
     uint8_t head[4];
     if (!readExactly(fd, head, sizeof head)) return std::nullopt;
     const size_t size = size_t{head[0]} | size_t{head[1]} << 8 | size_t{head[2]} << 16 | size_t{head[3]} << 24;
     if (size > kMaxDeviceServiceFrame) return std::nullopt;
     std::string text(size, '\0');
     if (!readExactly(fd, reinterpret_cast<uint8_t*>(text.data()), size)) return std::nullopt;
-    auto j = platform::parseJson(text);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    return j;
+    return parseHeader(text);
+}
+
+bool readBytes(int fd, std::span<uint8_t> into) { return readExactly(fd, into.data(), into.size()); }
+
+std::optional<Frame> readFrame(int fd) {
+    auto header = readHeader(fd);
+    if (!header) return std::nullopt;
+    const auto size = frameBytes(*header);
+    if (!size) return std::nullopt;
+    Frame f{std::move(*header), std::vector<uint8_t>(*size)};
+    if (!readBytes(fd, f.bytes)) return std::nullopt;
+    return f;
 }
 
 std::string toHex(std::span<const uint8_t> bytes) {
@@ -110,22 +144,35 @@ nlohmann::json targetToJson(const TargetInfo& t) {
     return j;
 }
 
+namespace {
+
+// Member KEY of J as countMember reads it, within T's range; throws otherwise
+// (a fraction, a negative or a larger number is never cut to another one).
+template <typename T>
+T wholeMember(const nlohmann::json& j, const char* key) {
+    const auto value = countMember(j, key, std::numeric_limits<T>::max());
+    if (!value) throw std::out_of_range(std::string("target member \"") + key + "\" is no number it can hold");
+    return static_cast<T>(*value);
+}
+
+}  // namespace
+
 TargetInfo targetFromJson(const nlohmann::json& j) {
     TargetInfo t;
-    t.targetId = wholeNumber<uint64_t>(j.at("id"));
+    t.targetId = wholeMember<uint64_t>(j, "id");
     t.kind = j.at("kind").get<std::string>() == "hba" ? TargetKind::HostAdapter : TargetKind::Subsystem;
-    t.inquiry.peripheralType = wholeNumber<uint8_t>(j.at("peripheralType"));
+    t.inquiry.peripheralType = wholeMember<uint8_t>(j, "peripheralType");
     t.inquiry.vendor = j.at("vendor").get<std::string>();
     t.inquiry.product = j.at("product").get<std::string>();
     t.inquiry.revision = j.at("revision").get<std::string>();
     const auto wwn = fromHex(j.at("wwn").get<std::string>());
     if (wwn.size() == t.worldWideName.size()) std::copy(wwn.begin(), wwn.end(), t.worldWideName.begin());
     t.serial = j.at("serial").get<std::string>();
-    t.chain = wholeNumber<uint32_t>(j.at("chain"));
+    t.chain = wholeMember<uint32_t>(j, "chain");
     for (const auto& u : j.at("units"))
-        t.units.push_back({wholeNumber<uint64_t>(u.at("lun")), wholeNumber<uint8_t>(u.at("type")), u.at("bsdName").get<std::string>()});
+        t.units.push_back({wholeMember<uint64_t>(u, "lun"), wholeMember<uint8_t>(u, "type"), u.at("bsdName").get<std::string>()});
     for (const auto& p : j.at("paths"))
-        t.paths.push_back({wholeNumber<uint64_t>(p.at("id")), p.at("name").get<std::string>(), wholeNumber<uint16_t>(p.at("controller")),
+        t.paths.push_back({wholeMember<uint64_t>(p, "id"), p.at("name").get<std::string>(), wholeMember<uint16_t>(p, "controller"),
                            p.at("usbBridge").get<bool>()});
     if (j.contains("usbDevice")) {
         const auto& usb = j.at("usbDevice");
