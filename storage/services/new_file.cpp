@@ -10,7 +10,7 @@
 
 namespace tidecore::services {
 
-bool writeNewFile(const std::string& path, std::string_view text) {
+bool writeNewFile(const std::string& path, std::string_view text, std::optional<unsigned> mode) {
     const size_t slash = path.rfind('/');
     std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".new." +
                        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
@@ -18,7 +18,7 @@ bool writeNewFile(const std::string& path, std::string_view text) {
     if (fd < 0) return false;
     mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = platform::writeAll(fd, text) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    bool ok = platform::writeAll(fd, text) && ::fchmod(fd, mode ? static_cast<mode_t>(*mode) : 0666 & ~mask) == 0 && ::fsync(fd) == 0;
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::link(temp.c_str(), path.c_str()) != 0) {

@@ -1,6 +1,7 @@
 // Files written only where none exists yet.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,9 @@ namespace tidecore::services {
 
 // Writes TEXT as the new file PATH: the text goes to a temporary file beside
 // it, is flushed to disk and linked in under PATH only when nothing is there,
-// so PATH either does not appear or appears whole. False with errno on
-// failure (EEXIST when PATH exists; it is then left as it is).
-bool writeNewFile(const std::string& path, std::string_view text);
+// so PATH either does not appear or appears whole. It gets MODE, else 0666
+// less the umask. False with errno on failure (EEXIST when PATH exists; it is
+// then left as it is).
+bool writeNewFile(const std::string& path, std::string_view text, std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace tidecore::services
