@@ -3,8 +3,8 @@
 # package for each, where a Debian user looks for them (with the prefix /usr:
 # /usr/lib/<multiarch>, /usr/include, .../pkgconfig, .../cmake/<Name>).
 #
-# Fernlink's headers reach a few platform headers and slp.h; those go below
-# <includedir>/corvane, which fernlink.pc and the Fernlink package add.
+# The public headers include only the standard library, nlohmann::json and
+# each other: no platform header is installed.
 include(GNUInstallDirs)
 
 set(CORVANE_VERSION 1.0.0)
@@ -21,12 +21,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tidecore DESTINATION ${CMAKE_INS
         FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/fernlink DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvane
-        FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE PATTERN "slp" EXCLUDE)
-if(EXISTS ${PROJECT_SOURCE_DIR}/platform/slp/include)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/slp/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvane
-          FILES_MATCHING PATTERN "*.h")
-endif()
 
 include(CMakePackageConfigHelpers)
 # The pkg-config files name their prefix from where they lie, so that a copy

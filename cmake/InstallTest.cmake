@@ -1,8 +1,11 @@
 # cmake -DBUILD=<build tree> -DPREFIX=<empty folder> -DSOURCE=<project> -DCXX=<compiler>
 #       -DFLAGS=<extra compile and link flags> -P InstallTest.cmake
 #
-# Installs the build into PREFIX, then builds and runs the outside program
-# against that copy, once with pkg-config and once with find_package.
+# Installs the build into PREFIX, checks that the installed headers are the
+# two libraries' own and include nothing but the standard library,
+# nlohmann::json and each other, then builds and runs the outside program
+# against that copy (no project header but the installed ones in reach), once
+# with pkg-config and once with find_package.
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -21,6 +24,29 @@ if(NOT n EQUAL 1)
 endif()
 get_filename_component(pc_dir ${pc_files} DIRECTORY)
 get_filename_component(lib_dir ${pc_dir} DIRECTORY)
+
+# Only the two libraries' header folders, and in their headers no include of
+# anything else.
+file(GLOB_RECURSE installed RELATIVE ${PREFIX}/include ${PREFIX}/include/*)
+foreach(h IN LISTS installed)
+  if(NOT h MATCHES "^(tidecore|fernlink)/[^/]+\\.h$")
+    message(FATAL_ERROR "installed beside the public headers: include/${h}")
+  endif()
+  file(STRINGS ${PREFIX}/include/${h} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "\"([^\"]+)\"")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name MATCHES "^(tidecore|fernlink)/" OR NOT EXISTS ${PREFIX}/include/${name})
+        message(FATAL_ERROR "include/${h} includes \"${name}\", which is not installed")
+      endif()
+    elseif(line MATCHES "<([^>]+)>")
+      set(name "${CMAKE_MATCH_1}")
+      if(name MATCHES "/" AND NOT name STREQUAL "nlohmann/json.hpp")
+        message(FATAL_ERROR "include/${h} includes <${name}>")
+      endif()
+    endif()
+  endforeach()
+endforeach()
 
 # Every installed public header, each on its own line.
 set(work ${PREFIX}/outside-work)

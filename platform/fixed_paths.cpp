@@ -22,9 +22,12 @@ const std::vector<FixedPathRow> kTable = {
     {"ioreg", "/usr/sbin/ioreg"},
     {"lsof", "/usr/bin/lsof"},
     {"machine_id", "/etc/machine-id"},
+    {"mkfs_hfsplus", "/sbin/mkfs.hfsplus"},  // formats a whole disk where no disk tool is installed
     {"mount", "/usr/bin/mount"},
     {"mount_cifs", "/usr/sbin/mount.cifs"},  // SMB mounts of the Linux volume services
+    {"mounts", "/proc/self/mounts"},  // the mount table the disk tool's Linux form reads
     {"nginx", "/usr/sbin/nginx"},
+    {"oem_code", "/etc/corvane/oemcode"},  // the OEM code of the daemon table (owner-only)
     {"pidof", "/usr/bin/pidof"},
     {"ping", "/usr/bin/ping"},
     {"plistbuddy", "/usr/libexec/PlistBuddy"},

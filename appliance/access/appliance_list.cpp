@@ -8,6 +8,7 @@
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/fernlink_curl.h"
+#include "appliance/access/fernlink_curl_impl.h"
 #include "fernlink/ilog.h"
 #include "fernlink/scan_veltrix_pro_by_slp.h"
 #include "platform/dictionary/description.h"
@@ -52,11 +53,11 @@ json Fernlink_Curl::getVeltrixNASList() {
     // A first scan wakes the appliances; only the second one, after the
     // pause, is used. The first has ended long before the second does.
     std::jthread firstScan([] { ScanVeltrixProBySlp().init().scanVeltrixPro(); });
-    clock_->sleepFor(kPauseBetweenScans);
+    d_->clock->sleepFor(kPauseBetweenScans);
     const json records = listOf(ScanVeltrixProBySlp().init().scanVeltrixPro().value("data", json::array()));
     firstScan.join();
 
-    subsysSetting_->updateAllSubsysData(subsysSetting_->updateIPInSubsyArray(records));
+    d_->subsysSetting->updateAllSubsysData(d_->subsysSetting->updateIPInSubsyArray(records));
     json found = json::array();
     for (const auto& record : records)
         if (record.is_object() && record.contains("wwn")) found.push_back(record["wwn"]);
@@ -68,7 +69,7 @@ json Fernlink_Curl::getVeltrixNASList() {
 
 json Fernlink_Curl::getVeltrixNASListInCache() {
     return loggedCall("getVeltrixNASListInCache", json::object(), [this](const json&) {
-        return subsysSetting_->getAllSubsysData().empty() ? getVeltrixNASList()
+        return d_->subsysSetting->getAllSubsysData().empty() ? getVeltrixNASList()
                                                            : executeGetVeltrixNASListInCache(json::array());
     });
 }
@@ -109,10 +110,10 @@ json Fernlink_Curl::executeGetVeltrixNASListInCache(const json& found) {
     return loggedCall("executeGetVeltrixNASListInCache", found, [this, &found](const json&) {
         json visible = json::array();
         json updates = json::array();
-        for (const auto& entry : subsysSetting_->getAllSubsysData()) {
+        for (const auto& entry : d_->subsysSetting->getAllSubsysData()) {
             if (!entry.is_object() || hidden(entry)) continue;
             json shown = refreshedEntry(entry, found);
-            const std::optional<json> known = subsysSetting_->getSubsysInfoFromWWN(textOf(entry, "wwn"));
+            const std::optional<json> known = d_->subsysSetting->getSubsysInfoFromWWN(textOf(entry, "wwn"));
             if (!known) continue;
             const std::string knownWwn = textOf(*known, "wwn");
             // Another appliance answers at the address: the known one is hidden
@@ -142,14 +143,14 @@ json Fernlink_Curl::executeGetVeltrixNASListInCache(const json& found) {
             }
             visible.push_back(std::move(shown));
         }
-        if (!updates.empty()) subsysSetting_->updateAllSubsysData(updates);
+        if (!updates.empty()) d_->subsysSetting->updateAllSubsysData(updates);
         return nasReply(kNoError, errorDesc(kNoError), std::move(visible));
     });
 }
 
 json Fernlink_Curl::executeHiddenGetNASListInCache() {
     json list = json::array();
-    for (const auto& entry : subsysSetting_->getAllSubsysDataFromCache())
+    for (const auto& entry : d_->subsysSetting->getAllSubsysDataFromCache())
         if (hidden(entry)) list.push_back(platform::withoutSecrets(entry));
     return list;
 }
@@ -162,7 +163,7 @@ json Fernlink_Curl::getHiddenNASList() {
 
 json Fernlink_Curl::visibleEntries(const std::string& leaveOut) {
     json list = json::array();
-    for (const auto& entry : subsysSetting_->getAllSubsysDataFromCache())
+    for (const auto& entry : d_->subsysSetting->getAllSubsysDataFromCache())
         if (entry.is_object() && !hidden(entry) && (leaveOut.empty() || textOf(entry, "wwn") != leaveOut))
             list.push_back(platform::withoutSecrets(entry));
     return list;
@@ -201,7 +202,7 @@ json Fernlink_Curl::addVeltrixProDevice(const json& input) {
         device.erase("nic_info");
         device["show_device"] = "yes";
         device["from_unicast"] = "yes";
-        subsysSetting_->updateAllSubsysData(json::array({device}));
+        d_->subsysSetting->updateAllSubsysData(json::array({device}));
         return nasReply(kNoError, errorDesc(kNoError), visibleEntries());
     });
 }
@@ -211,19 +212,19 @@ json Fernlink_Curl::addVeltrixProDevice(const json& input) {
 json Fernlink_Curl::forgetDevice(const json& input, const char* method, bool remove) {
     return loggedCall(method, input, [this, &input, remove](const json&) {
         std::int64_t code = kNoError;
-        const std::optional<json> entry = knownEntry(*subsysSetting_, input, code);
+        const std::optional<json> entry = knownEntry(*d_->subsysSetting, input, code);
         const std::string wwn = textOf(input, "wwn");
         if (entry) {
             if (!textOf(*entry, "nas_user").empty() && !textOf(*entry, "nas_password").empty())
                 code = resultOf(unmountAllNASVolume(input));
             if (remove) {
-                subsysSetting_->removeSubsysData(*entry);
+                d_->subsysSetting->removeSubsysData(*entry);
             } else {
                 json forgotten = {{"wwn", wwn},         {"nas_token", ""},        {"nas_user", ""},
                                   {"nas_password", ""}, {"nas_domain", ""},       {"nas_uid", ""},
                                   {"auto_login", "no"}, {"account_login", "no"}, {"mount_volume", json::array()}};
                 if (entry->contains("show_device")) forgotten["show_device"] = "no";
-                subsysSetting_->updateSingleSubsysData(forgotten);
+                d_->subsysSetting->updateSingleSubsysData(forgotten);
             }
         }
         return nasReply(code, errorDesc(code), visibleEntries(entry && remove ? wwn : ""));
@@ -239,7 +240,7 @@ json Fernlink_Curl::deleteNASDevice(const json& input) { return forgetDevice(inp
 json Fernlink_Curl::recallNASDevice(const json& input) {
     return loggedCall("recallNASDevice", input, [this, &input](const json&) {
         std::int64_t code = kNoError;
-        if (const std::optional<json> entry = knownEntry(*subsysSetting_, input, code)) {
+        if (const std::optional<json> entry = knownEntry(*d_->subsysSetting, input, code)) {
             const json synced = syncIP2SubsystemDict(*entry);
             code = resultOf(synced);
             if (code == kNoError) {
@@ -248,7 +249,7 @@ json Fernlink_Curl::recallNASDevice(const json& input) {
                 const json& data = synced["data"];
                 json shown = {{"wwn", data["wwn"]}, {"show_device", "yes"}};
                 for (const char* key : {"ip", "portals", "link_status"}) shown[key] = data[key];
-                subsysSetting_->updateSingleSubsysData(shown);
+                d_->subsysSetting->updateSingleSubsysData(shown);
             }
         }
         return nasReply(code, errorDesc(code), visibleEntries());

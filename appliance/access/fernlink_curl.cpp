@@ -1,5 +1,6 @@
 // Fernlink_Curl: the client object, its reply helpers and the session check.
 #include "fernlink/fernlink_curl.h"
+#include "appliance/access/fernlink_curl_impl.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
@@ -10,24 +11,25 @@
 using nlohmann::json;
 using namespace fernlink;
 
-Fernlink_Curl::Fernlink_Curl() { init(); }
+Fernlink_Curl::Fernlink_Curl() : d_(std::make_unique<Impl>(*this)) { init(); }
 
-Fernlink_Curl::Fernlink_Curl(const std::string& groupPath, const std::string& logPath) {
+Fernlink_Curl::Fernlink_Curl(const std::string& groupPath, const std::string& logPath)
+    : d_(std::make_unique<Impl>(*this)) {
     initWithGroupPath(groupPath, logPath);
 }
 
 Fernlink_Curl::~Fernlink_Curl() = default;
 
 Fernlink_Curl& Fernlink_Curl::init() {
-    subsysSetting_ = std::make_unique<SubsysSetting>();
-    groupPath_.clear();
+    d_->subsysSetting = std::make_unique<SubsysSetting>();
+    d_->groupPath.clear();
     return *this;
 }
 
 Fernlink_Curl& Fernlink_Curl::initWithGroupPath(const std::string& groupPath, const std::string& logPath) {
-    subsysSetting_ = std::make_unique<SubsysSetting>();
-    subsysSetting_->setFilePath(groupPath);
-    groupPath_ = groupPath;
+    d_->subsysSetting = std::make_unique<SubsysSetting>();
+    d_->subsysSetting->setFilePath(groupPath);
+    d_->groupPath = groupPath;
     setLogPath(logPath.c_str());
     return *this;
 }
@@ -39,10 +41,16 @@ Fernlink_Curl& Fernlink_Curl::sharedClient() {
     return *shared;
 }
 
+const std::string& Fernlink_Curl::GroupPath() const { return d_->groupPath; }
+
+SubsysSetting& Fernlink_Curl::subsysSetting() { return *d_->subsysSetting; }
+
+void Fernlink_Curl::setClock(platform::Clock& clock) { d_->clock = &clock; }
+
 void Fernlink_Curl::setGroupPath(const std::string& groupPath) {
-    subsysSetting_->setFilePath(groupPath);
+    d_->subsysSetting->setFilePath(groupPath);
     // Entries cached from another registry must not answer for this one.
-    subsysSetting_->cleanSubsysCache();
+    d_->subsysSetting->cleanSubsysCache();
 }
 
 std::string Fernlink_Curl::errorDesc(long long code) { return std::string(applianceErrorText(code)); }
@@ -106,8 +114,8 @@ json Fernlink_Curl::checkNASRequestData(const json& entry) {
 
 std::optional<json> Fernlink_Curl::getSubsysInfoFromWWN(const std::string& wwn) {
     // A client without a registry file has no entries, whatever its cache holds.
-    if (subsysSetting_->settingFilePath().empty()) return std::nullopt;
-    std::optional<json> entry = subsysSetting_->getSubsysInfoFromWWN(wwn);
+    if (d_->subsysSetting->settingFilePath().empty()) return std::nullopt;
+    std::optional<json> entry = d_->subsysSetting->getSubsysInfoFromWWN(wwn);
     if (entry && textOf(*entry, "wwn").empty()) return std::nullopt;
     return entry;
 }

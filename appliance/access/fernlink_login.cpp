@@ -1,6 +1,7 @@
 // Fernlink_Curl's session: login, credential check and the user record.
 #include "appliance/access/appliance_errors.h"
 #include "fernlink/fernlink_curl.h"
+#include "appliance/access/fernlink_curl_impl.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/send_curl_command.h"
 #include "platform/dictionary/json_text.h"
@@ -90,7 +91,7 @@ json Fernlink_Curl::runLogin(const json& input, bool keepSession) {
         const std::string text = textOf(answer, "resultStr");
         if (keepSession && text.find("Account [" + user + "] doesn't exist") != std::string::npos &&
             textOf(*entry, "auto_login") == "yes")
-            subsysSetting_->updateSingleSubsysData({{"wwn", wwn}, {"auto_login", "no"}});
+            d_->subsysSetting->updateSingleSubsysData({{"wwn", wwn}, {"auto_login", "no"}});
         return nasReply(resultOf(answer), text, noUsers);
     }
 
@@ -106,7 +107,7 @@ json Fernlink_Curl::runLogin(const json& input, bool keepSession) {
                         {"nas_token", token}};
         for (const char* flag : {"auto_login", "account_login"})
             if (hasValue(input, flag)) session[flag] = input[flag];
-        subsysSetting_->updateSingleSubsysData(session);
+        d_->subsysSetting->updateSingleSubsysData(session);
     }
     return nasReply(kNoError, errorDesc(kNoError), std::move(users));
 }
@@ -158,7 +159,7 @@ json Fernlink_Curl::runGetNASUserData(const json& input) {
         const std::string domainType = textForm(addition, "dm_type");
         if (uid.empty() || domainType.empty()) return nasReply(kInvalidDataBuffer, "", std::move(record));
 
-        subsysSetting_->updateSingleSubsysData({{"wwn", wwn}, {"nas_uid", uid}});
+        d_->subsysSetting->updateSingleSubsysData({{"wwn", wwn}, {"nas_uid", uid}});
         addition["password"] = "";
         addition["auto_login"] = entry->value("auto_login", json("no"));
         addition["account_login"] = entry->value("account_login", json("no"));

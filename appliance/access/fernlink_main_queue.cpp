@@ -1,4 +1,5 @@
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 
 namespace fernlink {
 

@@ -1,6 +1,8 @@
 // The UDP discovery probe of Fernlink_Curl.
 #include "fernlink/fernlink_curl.h"
+#include "appliance/access/fernlink_curl_impl.h"
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 #include "appliance/access/utf8_text.h"
 #include "platform/system_log.h"
 
@@ -19,17 +21,17 @@ void note(const std::string& text) { platform::systemLog(LOG_NOTICE, text); }
 
 void Fernlink_Curl::scanByScoutry() {
     {
-        std::lock_guard lock(scoutryMutex_);
-        scoutryRet_.clear();
+        std::lock_guard lock(d_->scoutryMutex);
+        d_->scoutryRet.clear();
     }
-    udpSocket_.reset();  // frees port 3058 before the new socket binds it
-    udpSocket_ = std::make_unique<platform::UdpSocket>(probeDelegate_, fernlink::mainQueue());
+    d_->udpSocket.reset();  // frees port 3058 before the new socket binds it
+    d_->udpSocket = std::make_unique<platform::UdpSocket>(d_->probeDelegate, fernlink::mainQueue());
     std::string error;
-    if (!udpSocket_->bindToPort(kProbePort, &error)) note("Error binding to port: " + error);
-    if (!udpSocket_->joinMulticastGroup(kProbeGroup, &error)) note("Error connecting to multicast group: " + error);
-    if (!udpSocket_->beginReceiving(&error)) note("Error receiving: " + error);
+    if (!d_->udpSocket->bindToPort(kProbePort, &error)) note("Error binding to port: " + error);
+    if (!d_->udpSocket->joinMulticastGroup(kProbeGroup, &error)) note("Error connecting to multicast group: " + error);
+    if (!d_->udpSocket->beginReceiving(&error)) note("Error receiving: " + error);
     note("Socket Ready");
-    udpSocket_->sendData(kProbe, kProbeGroup, kAnswerPort, -1, 0);
+    d_->udpSocket->sendData(kProbe, kProbeGroup, kAnswerPort, -1, 0);
 }
 
 void Fernlink_Curl::udpSocket(platform::UdpSocket&, const std::string& data, const platform::UdpAddress& from,
@@ -47,13 +49,13 @@ void Fernlink_Curl::udpSocket(platform::UdpSocket&, const std::string& data, con
     size_t first = data.find('&');
     if (first == std::string::npos) return;
     {
-        std::lock_guard lock(scoutryMutex_);
-        scoutryRet_ = data;
+        std::lock_guard lock(d_->scoutryMutex);
+        d_->scoutryRet = data;
     }
     note("==> 1 Corvane Product: " + data);
 }
 
 std::string Fernlink_Curl::scoutryRet() const {
-    std::lock_guard lock(scoutryMutex_);
-    return scoutryRet_;
+    std::lock_guard lock(d_->scoutryMutex);
+    return d_->scoutryRet;
 }

@@ -1,4 +1,5 @@
 #include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/slp_callbacks.h"
 
 #include "appliance/access/discovery_record.h"
 #include "appliance/access/nas_reply.h"

@@ -2,6 +2,7 @@
 
 #include "appliance/access/appliance_errors.h"
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 #include "appliance/access/http_status_text.h"
 #include "appliance/access/https_exchange.h"
 #include "appliance/access/utf8_text.h"

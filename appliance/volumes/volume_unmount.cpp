@@ -4,6 +4,7 @@
 #include "appliance/access/nas_reply.h"
 #include "appliance/volumes/mount_record.h"
 #include "fernlink/fernlink_curl.h"
+#include "appliance/access/fernlink_curl_impl.h"
 #include "fernlink/ilog.h"
 #include "fernlink/url_encoding.h"
 #include "platform/volumes/volume_services.h"
@@ -56,7 +57,7 @@ int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) 
     if (background) {
         iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "umount TimeMachine=%@ ", mountPath);
         services->unmountDisk(path, [](platform::UnmountAnswer) {});
-        clock_->sleepFor(std::chrono::seconds(1));
+        d_->clock->sleepFor(std::chrono::seconds(1));
     } else {
         iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "umount mountpath=%@ ", mountPath);
         auto buffer = std::make_shared<UnmountAnswerBuffer>();
@@ -64,14 +65,14 @@ int Fernlink_Curl::unmountVolume(const std::string& mountPath, bool background) 
             services->unmountDisk(path, [buffer](platform::UnmountAnswer answer) { unmount_done(answer, *buffer); });
         for (long pass = 0; asked && pass < kPasses; ++pass) {
             std::unique_lock<std::mutex> lock(buffer->mutex);
-            const bool done = clock_->waitFor(buffer->answered, lock, kPass, [&] { return buffer->text[0] != '\0'; });
+            const bool done = d_->clock->waitFor(buffer->answered, lock, kPass, [&] { return buffer->text[0] != '\0'; });
             iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "%ld. CFRunLoopRunInMode, buffer = %s", pass, buffer->text);
             if (done) {
                 err = std::strcmp(buffer->text, "ok") == 0 ? 0 : static_cast<int>(kCannotUnmountDisk);
                 break;
             }
             lock.unlock();
-            clock_->sleepFor(kPause);
+            d_->clock->sleepFor(kPause);
         }
     }
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, "==========  unmountVolume end, err = %d ==========", err);

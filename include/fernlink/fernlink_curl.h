@@ -20,19 +20,22 @@
 #include "fernlink/subsys_setting.h"
 #include "fernlink/url_session.h"
 #include "fernlink/fernlink_export.h"
-#include "platform/net/udp_socket.h"
-#include "platform/time/clock.h"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Fernlink_Curl;
+
+namespace platform {
+class Clock;
+class UdpSocket;
+struct UdpAddress;
+}  // namespace platform
 
 namespace fernlink {
 // What unmountAllNASVolume() runs: the unmount of every share of the
@@ -75,9 +78,9 @@ public:
     // Re-points the registry at GROUPPATH; GroupPath() keeps its value.
     void setGroupPath(const std::string& groupPath);
     // The group folder given to the constructor; empty for a plain client.
-    const std::string& GroupPath() const { return groupPath_; }
+    const std::string& GroupPath() const;
     // The client's own registry store.
-    SubsysSetting& subsysSetting() { return *subsysSetting_; }
+    SubsysSetting& subsysSetting();
 
     // TEXT in Unicode normalisation form 1 (NFC, composed) or 2 (NFD,
     // decomposed); any other FORM gives TEXT unchanged.
@@ -338,7 +341,7 @@ public:
 
     // The clock of the unmount waits and of the pause between the two
     // discovery scans (the system clock unless a test sets one).
-    void setClock(platform::Clock& clock) { clock_ = &clock; }
+    void setClock(platform::Clock& clock);
 
     // Unmounts the volume at MOUNTPATH (URL-encoded, as the callers pass it)
     // through the disk unmount and waits for its answer: up to 50 passes of
@@ -434,15 +437,7 @@ public:
     std::string scoutryRet() const;
 
 private:
-    // Hands the probe socket's calls to the client.
-    struct FERNLINK_LOCAL ProbeDelegate final : platform::UdpSocketDelegate {
-        explicit ProbeDelegate(Fernlink_Curl& c) : client(c) {}
-        void udpSocket(platform::UdpSocket& socket, const std::string& data, const platform::UdpAddress& from,
-                       void* filterContext) override {
-            client.udpSocket(socket, data, from, filterContext);
-        }
-        Fernlink_Curl& client;
-    };
+    struct Impl;
 
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);
@@ -452,11 +447,5 @@ private:
     FERNLINK_LOCAL nlohmann::json visibleEntries(const std::string& leaveOut = {});
     FERNLINK_LOCAL nlohmann::json forgetDevice(const nlohmann::json& input, const char* method, bool remove);
 
-    std::unique_ptr<SubsysSetting> subsysSetting_;
-    platform::Clock* clock_ = &platform::systemClock();
-    std::string groupPath_;
-    ProbeDelegate probeDelegate_{*this};
-    std::unique_ptr<platform::UdpSocket> udpSocket_;  // destroyed before the delegate it calls
-    mutable std::mutex scoutryMutex_;
-    std::string scoutryRet_;
+    std::unique_ptr<Impl> d_;
 };

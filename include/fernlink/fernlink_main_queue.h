@@ -4,7 +4,10 @@
 #pragma once
 
 #include "fernlink/fernlink_export.h"
-#include "platform/main_queue.h"
+
+namespace platform {
+class MainQueue;  // platform/main_queue.h of the project's platform library
+}
 
 namespace fernlink {
 

@@ -13,11 +13,11 @@
 // Dictionaries given to %@ are printed with password, token and secret-key
 // values masked. Lines of one process are written one at a time and never
 // cut or mixed, also while the file is being archived. A program's own copy
-// of the writer (platform/logwriter/program_forms.h) never takes over these.
+// of the writer never takes over these.
 #pragma once
 
 #include "fernlink/fernlink_export.h"
-#include "platform/logwriter/log_args.h"
+#include "fernlink/log_args.h"
 
 #include <cstdint>
 #include <string>
@@ -71,7 +71,7 @@ FERNLINK_API void setPassword(const char* password);
 FERNLINK_API std::string zipUtilityFolder(const std::string& archive, const std::string& base);
 
 // TEXT with the values of "admin_password", "view_password" and
-// "nas_password" cut out (platform/logwriter/line_parts.h).
+// "nas_password" cut out.
 FERNLINK_API std::string removePassword(const std::string& text);
 
 // The archiving steps, each safe to call on its own.

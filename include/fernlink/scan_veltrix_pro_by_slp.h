@@ -21,8 +21,6 @@
 
 #include "fernlink/fernlink_export.h"
 
-#include <slp.h>
-
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -56,13 +54,3 @@ FERNLINK_API nlohmann::json scanNASByUnicast(const char* address);
 // {"ip", "speed"}), each with its default when the list lacks it. Does
 // nothing when either is null.
 FERNLINK_API void parseAttr(const char* attrList, nlohmann::json* record);
-
-extern "C" {
-// SLPFindSrvs callback; COOKIE is a nlohmann::json list that each URL found
-// is appended to. Always goes on.
-FERNLINK_API SLPBoolean MySLPSrvURLCallback(SLPHandle handle, const char* srvUrl, unsigned short lifetime,
-                                            SLPError errCode, void* cookie);
-// SLPFindAttrs callback; COOKIE is a nlohmann::json list whose element 0
-// becomes the attribute list received. Stops after the first call.
-FERNLINK_API SLPBoolean MySLPAttrCallback(SLPHandle handle, const char* attrList, SLPError errCode, void* cookie);
-}

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/devices/device_service_protocol.h"
@@ -25,11 +26,24 @@ std::shared_ptr<DeviceServiceClient> DeviceServiceClient::connect(DeviceRegistry
     if (!fd) return fail(std::string("socket: ") + std::strerror(errno));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return fail("cannot connect to " + path + ": " + std::strerror(errno));
-    if (!writeFrame(fd.get(), {{"op", "hello"}, {"protocol", kDeviceServiceProtocol}}))
-        return fail("the device service at " + path + " went away");
-    auto hello = readFrame(fd.get());
-    if (!hello || hello->value("op", "") != "hello" || hello->value("protocol", "") != kDeviceServiceProtocol ||
-        !hello->contains("targets") || !hello->at("targets").is_array())
+    // A service that refuses this client may have said why and closed before the hello is written.
+    const bool greeted = writeFrame(fd.get(), {{"op", "hello"}, {"protocol", kDeviceServiceProtocol}});
+    auto hello = readHeader(fd.get());
+    if (!hello && !greeted) return fail("the device service at " + path + " went away");
+    if (!hello) return fail("no device service answers at " + path);
+    const auto protocol = hello->find("protocol");
+    const std::string theirs = protocol != hello->end() && protocol->is_string() ? protocol->get<std::string>() : "";
+    const auto op = hello->find("op");
+    if (op != hello->end() && *op == "refused") {
+        const auto why = hello->find("error");
+        return fail("the device service at " + path + " refused this client: " +
+                    (why != hello->end() && why->is_string() ? why->get<std::string>() : std::string("no reason given")));
+    }
+    if (theirs != kDeviceServiceProtocol)
+        return fail("the device service at " + path + " speaks " + (theirs.empty() ? "no known protocol" : theirs) +
+                    ", this client " + kDeviceServiceProtocol);
+    if (op == hello->end() || *op != "hello" || !hello->contains("targets") || !hello->at("targets").is_array() ||
+        frameBytes(*hello) != size_t{0})
         return fail("no device service answers at " + path);
 
     std::shared_ptr<DeviceServiceClient> client(new DeviceServiceClient(registry, std::move(fd)));
@@ -99,19 +113,18 @@ void DeviceServiceClient::removed(uint64_t serviceTarget) {
 }
 
 void DeviceServiceClient::readLoop() {
-    while (auto message = readFrame(socket_.get())) {
+    while (auto header = readHeader(socket_.get())) {
         try {
-            const std::string op = message->value("op", "");
+            const auto bytes = frameBytes(*header);
+            if (!bytes) break;
+            const std::string op = header->value("op", "");
             if (op == "result" || op == "control") {
-                std::lock_guard lock(mutex_);
-                auto it = answers_.find(message->at("tag").get<uint64_t>());
-                if (it != answers_.end()) it->second = std::move(*message);
-                answered_.notify_all();
-            } else if (op == "arrived") {
-                arrived(message->at("target"));
-            } else if (op == "removed") {
-                removed(message->at("target").get<uint64_t>());
+                if (!takeAnswer(*header, *bytes)) break;
+                continue;
             }
+            if (*bytes != 0) break;  // news carries no bytes
+            if (op == "arrived") arrived(header->at("target"));
+            else if (op == "removed") removed(header->at("target").get<uint64_t>());
         } catch (const std::exception&) {
             break;  // a service that does not speak the protocol is no service
         }
@@ -122,42 +135,115 @@ void DeviceServiceClient::readLoop() {
         open_ = false;
         gone.swap(localTarget_);
         byPathName_.clear();
-        answered_.notify_all();
+        for (auto& [tag, waiter] : waiting_) waiter->woken.notify_one();
+        waiting_.clear();
     }
     for (auto [service, local] : gone) registry_.withdraw(local);
 }
 
-std::optional<nlohmann::json> DeviceServiceClient::exchange(nlohmann::json request) {
-    uint64_t tag;
+bool DeviceServiceClient::takeAnswer(const nlohmann::json& header, size_t bytes) {
+    const auto tag = countMember(header, "tag", UINT64_MAX);
+    if (!tag) return false;
+    Waiter* waiter = nullptr;
     {
         std::lock_guard lock(mutex_);
-        if (!open_) return std::nullopt;
-        tag = nextTag_++;
-        answers_[tag] = std::nullopt;
+        auto it = waiting_.find(*tag);
+        if (it != waiting_.end()) {
+            waiter = it->second;
+            waiting_.erase(it);
+            waiter->filling = true;
+        }
     }
-    request["tag"] = tag;
+    // Whatever happens below, the waiter is let go.
+    struct Release {
+        DeviceServiceClient& client;
+        Waiter* waiter;
+        bool answered = false;
+        ~Release() {
+            if (!waiter) return;
+            std::lock_guard lock(client.mutex_);
+            waiter->filling = false;
+            waiter->answered = answered;
+            waiter->woken.notify_one();
+        }
+    } release{*this, waiter};
+
+    auto skip = [&](size_t count) {
+        uint8_t scratch[4096];
+        for (size_t left = count; left > 0;) {
+            const size_t n = std::min(left, sizeof scratch);
+            if (!readBytes(socket_.get(), {scratch, n})) return false;
+            left -= n;
+        }
+        return true;
+    };
+    if (!waiter || !waiter->request) {
+        if (!skip(bytes)) return false;
+        if (waiter) waiter->control = header, release.answered = true;
+        return true;
+    }
+    // The bytes: the data read, then the sense data.
+    const auto senseLength = countMember(header, "senseLength", bytes);
+    const auto scsiStatus = countMember(header, "scsiStatus", 0xFF);
+    const auto status = header.find("status");
+    if (!senseLength || !scsiStatus || status == header.end() || !status->is_string()) return false;
+    const PassThroughRequest& r = *waiter->request;
+    PassThroughResult& result = waiter->result;
+    result.status = statusFromName(status->get<std::string>());
+    result.scsiStatus = static_cast<uint8_t>(*scsiStatus);
+    const size_t sent = bytes - *senseLength;
+    const size_t data = r.direction == DataDirection::FromDevice ? std::min(sent, r.data.size()) : 0;
+    if (!readBytes(socket_.get(), r.data.first(data)) || !skip(sent - data)) return false;
+    result.transferred = data;
+    result.senseLength = std::min(*senseLength, r.sense.size());
+    if (!readBytes(socket_.get(), r.sense.first(result.senseLength)) || !skip(*senseLength - result.senseLength))
+        return false;
+    release.answered = true;
+    return true;
+}
+
+uint64_t DeviceServiceClient::newTag() {
+    std::lock_guard lock(mutex_);
+    return nextTag_++;
+}
+
+bool DeviceServiceClient::exchange(uint64_t tag, const std::string& frame, Waiter& waiter) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_) return false;
+        waiting_[tag] = &waiter;
+    }
     bool sent;
     {
         std::lock_guard write(writeMutex_);
-        sent = writeFrame(socket_.get(), request);
+        sent = sendFrame(socket_.get(), frame);
     }
     std::unique_lock lock(mutex_);
-    if (sent) answered_.wait(lock, [&] { return answers_[tag].has_value() || !open_; });
-    auto answer = std::move(answers_[tag]);
-    answers_.erase(tag);
-    return answer;
+    if (!sent) {
+        // The reader may be filling it already; otherwise it never will.
+        if (waiting_.erase(tag)) return false;
+    }
+    // Answered, or the service gone and the reader done with the buffers.
+    waiter.woken.wait(lock, [&] { return waiter.answered || (!waiter.filling && !waiting_.count(tag)); });
+    return waiter.answered;
 }
 
 std::optional<nlohmann::json> DeviceServiceClient::control(nlohmann::json request) {
+    const uint64_t tag = newTag();
     request["op"] = "control";
-    return exchange(std::move(request));
+    request["tag"] = tag;
+    request.erase("bytes");
+    Waiter waiter;
+    if (!exchange(tag, encodeFrame(std::move(request)), waiter)) return std::nullopt;
+    return std::move(waiter.control);
 }
 
 PassThroughResult DeviceServiceClient::passThrough(uint64_t targetId, uint64_t pathId,
                                                    const PassThroughRequest& request) {
     // More than one message carries is refused here: the service would end
     // the connection, and every device with it.
-    if (request.data.size() > kMaxDeviceServiceTransfer) return {TaskStatus::Failed, 0, 0, 0};
+    if (request.data.size() > kMaxDeviceServiceTransfer || request.cdb.size() > 256 || request.sense.size() > 252)
+        return {TaskStatus::Failed, 0, 0, 0};
     const auto target = registry_.target(targetId);
     if (!target) return {TaskStatus::DeviceGone, 0, 0, 0};
     auto path = std::find_if(target->paths.begin(), target->paths.end(), [&](const auto& p) { return p.pathId == pathId; });
@@ -169,33 +255,22 @@ PassThroughResult DeviceServiceClient::passThrough(uint64_t targetId, uint64_t p
         if (it == byPathName_.end()) return {TaskStatus::DeviceGone, 0, 0, 0};
         remote = it->second;
     }
-    nlohmann::json message{{"op", "passThrough"},
-                           {"target", remote.target},
-                           {"path", remote.path},
-                           {"cdb", toHex(request.cdb)},
-                           {"direction", directionName(request.direction)},
-                           {"senseLength", request.sense.size()},
-                           {"timeout", request.timeoutSeconds}};
-    if (request.direction == DataDirection::ToDevice) message["data"] = toHex(request.data);
-    if (request.direction == DataDirection::FromDevice) message["length"] = request.data.size();
-    auto answer = exchange(std::move(message));
-    if (!answer) return {TaskStatus::DeviceGone, 0, 0, 0};
-    try {
-        PassThroughResult result;
-        result.status = statusFromName(answer->at("status").get<std::string>());
-        result.scsiStatus = answer->at("scsiStatus").get<uint8_t>();
-        const auto data = fromHex(answer->value("data", ""));
-        const auto sense = fromHex(answer->value("sense", ""));
-        if (request.direction == DataDirection::FromDevice) {
-            result.transferred = std::min(data.size(), request.data.size());
-            std::copy_n(data.begin(), result.transferred, request.data.begin());
-        }
-        result.senseLength = std::min(sense.size(), request.sense.size());
-        std::copy_n(sense.begin(), result.senseLength, request.sense.begin());
-        return result;
-    } catch (const std::exception&) {
-        return {TaskStatus::Failed, 0, 0, 0};
-    }
+    const uint64_t tag = newTag();
+    nlohmann::json header{{"op", "passThrough"},
+                          {"tag", tag},
+                          {"target", remote.target},
+                          {"path", remote.path},
+                          {"cdbLength", request.cdb.size()},
+                          {"direction", directionName(request.direction)},
+                          {"senseLength", request.sense.size()},
+                          {"timeout", request.timeoutSeconds}};
+    if (request.direction == DataDirection::FromDevice) header["length"] = request.data.size();
+    const std::span<const uint8_t> out =
+        request.direction == DataDirection::ToDevice ? std::span<const uint8_t>(request.data) : std::span<const uint8_t>();
+    Waiter waiter;
+    waiter.request = &request;
+    if (!exchange(tag, encodeFrame(std::move(header), request.cdb, out), waiter)) return {TaskStatus::DeviceGone, 0, 0, 0};
+    return waiter.result;
 }
 
 PassThroughResult DeviceServiceClient::Backend::passThrough(uint64_t targetId, uint64_t pathId,

@@ -46,12 +46,26 @@ private:
         std::weak_ptr<DeviceServiceClient> client;
         PassThroughResult passThrough(uint64_t targetId, uint64_t pathId, const PassThroughRequest& request) override;
     };
+    // A caller waiting for the answer to its tag. The reader fills it (the
+    // data straight into the caller's buffers) and wakes that caller alone.
+    struct Waiter {
+        const PassThroughRequest* request = nullptr;  // none for a control request
+        std::condition_variable woken;
+        bool filling = false;  // the reader writes into the caller's buffers
+        bool answered = false;
+        PassThroughResult result;
+        nlohmann::json control;
+    };
 
     DeviceServiceClient(DeviceRegistry& registry, UniqueFd socket);
     void readLoop();
+    bool takeAnswer(const nlohmann::json& header, size_t bytes);  // false: not the protocol
     void arrived(const nlohmann::json& target);
     void removed(uint64_t serviceTarget);
-    std::optional<nlohmann::json> exchange(nlohmann::json request);  // tag added
+    // Sends FRAME for WAITER under TAG and waits for the answer; false when
+    // the service is gone.
+    bool exchange(uint64_t tag, const std::string& frame, Waiter& waiter);
+    uint64_t newTag();
 
     DeviceRegistry& registry_;
     std::shared_ptr<Backend> backend_ = std::make_shared<Backend>();
@@ -59,10 +73,9 @@ private:
     std::thread reader_;
 
     mutable std::mutex mutex_;
-    std::condition_variable answered_;
     bool open_ = true;
     uint64_t nextTag_ = 1;
-    std::map<uint64_t, std::optional<nlohmann::json>> answers_;  // by tag; nothing yet
+    std::map<uint64_t, Waiter*> waiting_;  // by tag
     // The service's ids behind each path, by path name (stable on both sides).
     struct Remote {
         uint64_t target, path;

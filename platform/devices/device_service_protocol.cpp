@@ -35,16 +35,19 @@ constexpr std::pair<DataDirection, const char*> kDirections[] = {
 
 std::string deviceServicePath() { return fixedPath("device_service"); }
 
-std::string encodeFrame(const nlohmann::json& message) {
-    const std::string text = message.dump();
-    std::string frame(4, '\0');
-    for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(text.size() >> (8 * i));
-    return frame += text;
+std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes, std::span<const uint8_t> more) {
+    if (!bytes.empty() || !more.empty()) header["bytes"] = bytes.size() + more.size();
+    const std::string text = header.dump();
+    std::string frame;
+    frame.reserve(4 + text.size() + bytes.size() + more.size());
+    for (int i = 0; i < 4; ++i) frame += static_cast<char>(text.size() >> (8 * i));
+    frame += text;
+    frame.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    frame.append(reinterpret_cast<const char*>(more.data()), more.size());
+    return frame;
 }
 
 bool sendFrame(int fd, std::string_view frame) {
-    // send() rather than write(): a peer that went away is a false result,
-    // never a SIGPIPE.
     for (size_t done = 0; done < frame.size();) {
         const ssize_t sent = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -54,18 +57,47 @@ bool sendFrame(int fd, std::string_view frame) {
     return true;
 }
 
-bool writeFrame(int fd, const nlohmann::json& message) { return sendFrame(fd, encodeFrame(message)); }
+bool writeFrame(int fd, const nlohmann::json& header) { return sendFrame(fd, encodeFrame(header)); }
 
-std::optional<nlohmann::json> readFrame(int fd) {
+std::optional<uint64_t> countMember(const nlohmann::json& message, const char* key, uint64_t most) {
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_number_unsigned()) return std::nullopt;  // floats and negatives too
+    const uint64_t value = it->get<uint64_t>();
+    if (value > most) return std::nullopt;
+    return value;
+}
+
+std::optional<size_t> frameBytes(const nlohmann::json& header) {
+    if (!header.contains("bytes")) return 0;
+    return countMember(header, "bytes", kMaxDeviceServiceBytes);
+}
+
+std::optional<nlohmann::json> parseHeader(std::string_view text) {
+    auto j = platform::parseJson(text);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+std::optional<nlohmann::json> readHeader(int fd) {
     uint8_t head[4];
     if (!readExactly(fd, head, sizeof head)) return std::nullopt;
     const size_t size = size_t{head[0]} | size_t{head[1]} << 8 | size_t{head[2]} << 16 | size_t{head[3]} << 24;
     if (size > kMaxDeviceServiceFrame) return std::nullopt;
     std::string text(size, '\0');
     if (!readExactly(fd, reinterpret_cast<uint8_t*>(text.data()), size)) return std::nullopt;
-    auto j = platform::parseJson(text);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    return j;
+    return parseHeader(text);
+}
+
+bool readBytes(int fd, std::span<uint8_t> into) { return readExactly(fd, into.data(), into.size()); }
+
+std::optional<Frame> readFrame(int fd) {
+    auto header = readHeader(fd);
+    if (!header) return std::nullopt;
+    const auto size = frameBytes(*header);
+    if (!size) return std::nullopt;
+    Frame f{std::move(*header), std::vector<uint8_t>(*size)};
+    if (!readBytes(fd, f.bytes)) return std::nullopt;
+    return f;
 }
 
 std::string toHex(std::span<const uint8_t> bytes) {

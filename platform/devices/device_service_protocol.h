@@ -1,19 +1,25 @@
 // The protocol between the device service (the process that serves devices
 // to every process on the machine) and the device registries that reach it:
-// frames over a Unix-domain stream socket, each a u32 length (little-endian)
-// and that many bytes of one JSON object.
+// frames over a Unix-domain stream socket, each a u32 length (little-endian),
+// that many bytes of one JSON object (the header) and, when the header has
+// "bytes": n, n bytes of device data behind it.
 //
 // A client first sends {"op": "hello", "protocol": kDeviceServiceProtocol};
 // the service answers {"op": "hello", "protocol": ..., "targets": [...]} and
 // from then on tells the client of every arrival ({"op": "arrived",
-// "target": {...}}) and removal ({"op": "removed", "target": id}). A client
-// runs a command with {"op": "passThrough", "tag": n, "target": id, "path":
-// id, "cdb": hex, "direction": "none" | "in" | "out", "data": hex (out),
-// "length": n (in), "senseLength": n, "timeout": s} and gets {"op": "result",
-// "tag": n, "status": ..., "transferred": n, "scsiStatus": n, "data": hex,
-// "sense": hex}; several may be under way at once. {"op": "control", "tag":
-// n, ...} asks the service itself (its answer: {"op": "control", "tag": n,
-// ...}). Target and path ids are the service's.
+// "target": {...}}) and removal ({"op": "removed", "target": id}). A service
+// that will not serve the client (another protocol, too many clients)
+// answers {"op": "refused", "protocol": ..., "error": text} and closes. A
+// client runs a command with {"op": "passThrough", "tag": n, "target": id,
+// "path": id, "cdbLength": n, "direction": "none" | "in" | "out", "length": n
+// (in), "senseLength": n, "timeout": s, "bytes": n}, its bytes the CDB and
+// then the data sent (out), and gets {"op": "result", "tag": n, "status":
+// ..., "transferred": n, "scsiStatus": n, "senseLength": n, "bytes": n}, its
+// bytes the data read and then the sense data; several may be under way at
+// once. {"op": "control", "tag": n, ...} asks the service itself (its answer:
+// {"op": "control", "tag": n, ...}). Target and path ids are the service's.
+// Every number is a non-negative integer within the range of its field; a
+// frame that breaks the protocol ends the connection.
 #pragma once
 
 #include <cstdint>
@@ -29,27 +35,52 @@
 
 namespace platform::devices {
 
-inline constexpr const char* kDeviceServiceProtocol = "corvane-devices/1";
-inline constexpr size_t kMaxDeviceServiceFrame = 1 << 20;
-// The most data one command moves, either way: its hex and the rest of the
-// message fit one frame.
-inline constexpr size_t kMaxDeviceServiceTransfer = (kMaxDeviceServiceFrame - 4096) / 2;
+inline constexpr const char* kDeviceServiceProtocol = "corvane-devices/2";
+inline constexpr size_t kMaxDeviceServiceFrame = 1 << 20;  // a header
+// The most data one command moves, either way, and the most bytes behind a
+// header (the data with its CDB or sense data).
+inline constexpr size_t kMaxDeviceServiceTransfer = 1 << 20;
+inline constexpr size_t kMaxDeviceServiceBytes = kMaxDeviceServiceTransfer + 4096;
 
 // The socket path: the fixed path "device_service".
 std::string deviceServicePath();
 
-// One frame. Writes: false when the peer is gone. Reads: nothing at the end
-// of the stream, on a read error, a frame above kMaxDeviceServiceFrame or
-// text that is not one JSON object (or is nested past kMaxJsonDepth).
-bool writeFrame(int fd, const nlohmann::json& message);
-// The bytes of one frame, and sending them (writeFrame is the two together).
-std::string encodeFrame(const nlohmann::json& message);
+// One frame: HEADER (its "bytes" member set when there are any) and the
+// concatenation of the byte runs behind it.
+std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes = {},
+                        std::span<const uint8_t> more = {});
+// Writes: false when the peer is gone (never a SIGPIPE).
 bool sendFrame(int fd, std::string_view frame);
-std::optional<nlohmann::json> readFrame(int fd);
+bool writeFrame(int fd, const nlohmann::json& header);
+
+// A header's announced bytes: 0 without "bytes", nothing when it is not a
+// count up to kMaxDeviceServiceBytes.
+std::optional<size_t> frameBytes(const nlohmann::json& header);
+// A header as one JSON object; nothing when TEXT is not one (or is nested
+// past kMaxJsonDepth).
+std::optional<nlohmann::json> parseHeader(std::string_view text);
+
+// Blocking reads. readHeader: the next header (its bytes are the caller's to
+// read, with readBytes); nothing at the end of the stream, on a read error, a
+// header above kMaxDeviceServiceFrame or one that parseHeader refuses.
+std::optional<nlohmann::json> readHeader(int fd);
+bool readBytes(int fd, std::span<uint8_t> into);
+// A whole frame, its bytes read too.
+struct Frame {
+    nlohmann::json header;
+    std::vector<uint8_t> bytes;
+};
+std::optional<Frame> readFrame(int fd);
+
+// A member that must be a non-negative integer of at most MOST: its value;
+// nothing when it is missing, not an integer (a float such as 1e300 is not),
+// negative or above MOST.
+std::optional<uint64_t> countMember(const nlohmann::json& message, const char* key, uint64_t most);
 
 nlohmann::json targetToJson(const TargetInfo& target);
 TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception
 
+// The world-wide name in a target's description.
 std::string toHex(std::span<const uint8_t> bytes);
 std::vector<uint8_t> fromHex(const std::string& text);  // throws std::invalid_argument
 

@@ -187,6 +187,14 @@ bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::st
         error, mode, links);
 }
 
+bool writeTextFile(const std::string& path, const std::string& text, std::string* error,
+                   std::optional<unsigned> mode) {
+    FileLock lock;
+    if (!lock.acquire(path, error, mode)) return false;
+    removeStaleTemporaries(path);
+    return replaceFile(path, text, error, mode);
+}
+
 bool updateJsonFile(const std::string& path, const std::function<bool(nlohmann::json&)>& change,
                     std::string* error, std::optional<unsigned> mode, Links links) {
     FileLock lock;

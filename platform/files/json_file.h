@@ -38,6 +38,11 @@ std::string compactJsonText(const nlohmann::json& value);
 bool writeJsonFile(const std::string& path, const nlohmann::json& value, std::string* error = nullptr,
                    std::optional<unsigned> mode = std::nullopt, Links links = Links::Follow);
 
+// Replaces PATH with TEXT as writeJsonFile replaces it with a value (same
+// lock, modes and failures).
+bool writeTextFile(const std::string& path, const std::string& text, std::string* error = nullptr,
+                   std::optional<unsigned> mode = std::nullopt);
+
 // Read-modify-write under the file's lock: CHANGE gets the current content
 // (null when the file is missing, empty or not JSON) and returns true to have
 // it written back, false to leave the file as it is. False with *ERROR set

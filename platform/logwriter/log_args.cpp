@@ -7,48 +7,20 @@
 
 namespace platform::logwriter {
 
-long long LogArg::asSigned() const {
-    switch (kind_) {
-        case Kind::Signed: return signed_;
-        case Kind::Unsigned: return static_cast<long long>(unsigned_);
-        case Kind::Real: return static_cast<long long>(real_);
-        default: return 0;
-    }
-}
-
-unsigned long long LogArg::asUnsigned() const {
-    switch (kind_) {
-        case Kind::Signed: return static_cast<unsigned long long>(signed_);
-        case Kind::Unsigned: return unsigned_;
-        case Kind::Real: return static_cast<unsigned long long>(real_);
-        case Kind::Pointer: return reinterpret_cast<uintptr_t>(pointer_);
-        default: return 0;
-    }
-}
-
-double LogArg::asReal() const {
-    switch (kind_) {
-        case Kind::Signed: return static_cast<double>(signed_);
-        case Kind::Unsigned: return static_cast<double>(unsigned_);
-        case Kind::Real: return real_;
-        default: return 0;
-    }
-}
-
-std::string LogArg::asText() const {
-    switch (kind_) {
-        case Kind::Signed: return std::to_string(signed_);
-        case Kind::Unsigned: return std::to_string(unsigned_);
-        case Kind::Real: {
+std::string argText(const LogArg& arg) {
+    switch (arg.kind()) {
+        case LogArg::Kind::Signed: return std::to_string(arg.asSigned());
+        case LogArg::Kind::Unsigned: return std::to_string(arg.asUnsigned());
+        case LogArg::Kind::Real: {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%g", real_);
+            std::snprintf(buf, sizeof buf, "%g", arg.asReal());
             return buf;
         }
-        case Kind::Text: return std::string(text_);
-        case Kind::Dictionary: return describeMasked(*json_);
-        case Kind::Pointer: {
+        case LogArg::Kind::Text: return std::string(arg.textView());
+        case LogArg::Kind::Dictionary: return describeMasked(*arg.asDictionary());
+        case LogArg::Kind::Pointer: {
             char buf[32];
-            std::snprintf(buf, sizeof buf, "%p", pointer_);
+            std::snprintf(buf, sizeof buf, "%p", arg.asPointer());
             return buf;
         }
     }
@@ -165,9 +137,9 @@ std::string formatMessage(std::string_view format, const LogArg* args, size_t co
                     (maxValueLength == 0 || arg.textView().size() <= maxValueLength))
                     out += arg.textView();
                 else if (plain)
-                    out += cutForLog(arg.asText(), maxValueLength);
+                    out += cutForLog(argText(arg), maxValueLength);
                 else
-                    appendPrintf(out, spec, "", 's', cutForLog(arg.asText(), maxValueLength).c_str());
+                    appendPrintf(out, spec, "", 's', cutForLog(argText(arg), maxValueLength).c_str());
                 break;
             default: appendPrintf(out, spec, "", conversion, arg.asReal()); break;
         }

@@ -105,4 +105,55 @@ std::optional<json> readXmlPlist(const std::string& path) {
     return parseXmlPlist(*text);
 }
 
+namespace {
+
+std::string xmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void appendValue(std::string& out, const nlohmann::json& v, int depth) {
+    const std::string indent(static_cast<size_t>(depth), '\t');
+    if (v.is_object()) {
+        out += indent + "<dict>\n";
+        for (const auto& [key, item] : v.items()) {
+            out += indent + "\t<key>" + xmlEscaped(key) + "</key>\n";
+            appendValue(out, item, depth + 1);
+        }
+        out += indent + "</dict>\n";
+    } else if (v.is_array()) {
+        out += indent + "<array>\n";
+        for (const auto& item : v) appendValue(out, item, depth + 1);
+        out += indent + "</array>\n";
+    } else if (v.is_boolean()) {
+        out += indent + (v.get<bool>() ? "<true/>\n" : "<false/>\n");
+    } else if (v.is_number_integer()) {
+        out += indent + "<integer>" + v.dump() + "</integer>\n";
+    } else if (v.is_number()) {
+        out += indent + "<real>" + v.dump() + "</real>\n";
+    } else {
+        out += indent + "<string>" + xmlEscaped(v.is_string() ? v.get_ref<const std::string&>() : "") +
+               "</string>\n";
+    }
+}
+
+}  // namespace
+
+std::string xmlPlistText(const nlohmann::json& value) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<plist version=\"1.0\">\n";
+    appendValue(out, value, 0);
+    return out + "</plist>\n";
+}
+
 }  // namespace platform

@@ -22,4 +22,10 @@ std::optional<nlohmann::json> parseXmlPlist(std::string_view text);
 // The same for the file at PATH; nothing when it cannot be read.
 std::optional<nlohmann::json> readXmlPlist(const std::string& path);
 
+// VALUE as an XML property list document: objects as dict (keys in
+// their sorted order), arrays as array, texts as string, whole numbers as
+// integer, other numbers as real, truth values as true/false; null is written
+// as an empty string. Texts are escaped for XML.
+std::string xmlPlistText(const nlohmann::json& value);
+
 }  // namespace platform

@@ -48,9 +48,14 @@ std::vector<ResourceHandle> listed(const BasicArray* list) {
     return out;
 }
 
+// Walks the list in place: the road of every command makes no copy of it.
 ResourceHandle firstFree(const ResourcePool& pool, const BasicArray* list) {
-    for (ResourceHandle r : listed(list))
-        if (pool.config.ops.isFree(r)) return r;
+    uint32_t size = 0;
+    getSizeBasicArray(list, &size);
+    for (uint32_t i = 0; i < size; ++i) {
+        uint64_t v = 0;
+        if (getAtBasicArray(list, i, &v) == I2_RC_NO_ERROR && pool.config.ops.isFree(handleOf(v))) return handleOf(v);
+    }
     return nullptr;
 }
 

@@ -1,17 +1,18 @@
 #include "testing/device_service/device_service.h"
 
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cerrno>
-#include <iterator>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/devices/device_service_protocol.h"
@@ -20,95 +21,18 @@ namespace testing_support {
 
 namespace dev = platform::devices;
 
-// Messages to a client go out through its own writer thread, so a client that
-// stops reading holds up nobody: not the commands of others, not the news of
-// arrivals and removals, not new connections. One that lets more than
-// kMaxBacklog bytes pile up is cut off.
-struct DeviceService::Connection {
-    static constexpr size_t kMaxBacklog = 4 * dev::kMaxDeviceServiceFrame;
-
-    explicit Connection(platform::UniqueFd socket) : fd(std::move(socket)) {}
-
-    platform::UniqueFd fd;
-    bool greeted = false;  // under the service's mutex
-    std::thread reader;
-    std::atomic<bool> done{false};  // the reader has ended
-    std::mutex commandsMutex;
-    struct Command {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Command> commands;
-
-    std::mutex outMutex;
-    std::condition_variable outReady;
-    std::deque<std::string> outbox;
-    size_t queued = 0;
-    bool closed = false;
-    std::thread writer{[this] { writeLoop(); }};
-
-    // Joins the commands that have ended (all of them with ALL).
-    void reap(bool all) {
-        std::vector<Command> ended;
-        {
-            std::lock_guard lock(commandsMutex);
-            auto it = std::partition(commands.begin(), commands.end(),
-                                     [&](const Command& cmd) { return !all && !*cmd.done; });
-            std::move(it, commands.end(), std::back_inserter(ended));
-            commands.erase(it, commands.end());
-        }
-        for (auto& cmd : ended) cmd.thread.join();
-    }
-
-    // Queues a message; false when the connection is closed (or now cut off).
-    bool send(const nlohmann::json& message) {
-        std::string frame = dev::encodeFrame(message);
-        std::lock_guard lock(outMutex);
-        if (closed) return false;
-        if (queued + frame.size() > kMaxBacklog) {
-            closeLocked();
-            return false;
-        }
-        queued += frame.size();
-        outbox.push_back(std::move(frame));
-        outReady.notify_one();
-        return true;
-    }
-
-    // Ends the connection: what is still queued is dropped, the reader and
-    // the writer stop.
-    void close() {
-        std::lock_guard lock(outMutex);
-        closeLocked();
-    }
-    void closeLocked() {
-        closed = true;
-        ::shutdown(fd.get(), SHUT_RDWR);
-        outReady.notify_all();
-    }
-
-    void writeLoop() {
-        std::unique_lock lock(outMutex);
-        for (;;) {
-            outReady.wait(lock, [&] { return closed || !outbox.empty(); });
-            if (closed) return;
-            std::string frame = std::move(outbox.front());
-            outbox.pop_front();
-            lock.unlock();
-            const bool sent = dev::sendFrame(fd.get(), frame);
-            lock.lock();
-            queued -= frame.size();
-            if (!sent) closeLocked();
-        }
-    }
-
-    ~Connection() {
-        close();
-        writer.join();
-    }
-};
-
 namespace {
+
+constexpr uint64_t kListenerId = 0;
+constexpr uint64_t kWakeId = 1;
+// Answers a client has not read, at most; past it the client is cut off.
+constexpr size_t kMaxBacklog = 4 * (dev::kMaxDeviceServiceFrame + dev::kMaxDeviceServiceBytes);
+// What one turn reads from one client before the others get theirs.
+constexpr size_t kMostReadPerTurn = 1 << 20;
+constexpr size_t kMostCdb = 256;
+constexpr size_t kMostSense = 252;
+constexpr int kMostWaitMs = 1000;
+constexpr const char* kNoDescriptor = "the device service has no descriptor left for another client";  // between sweeps for unfinished frames, when nothing happens
 
 sockaddr_un addressOf(const std::string& path) {
     sockaddr_un a{};
@@ -129,10 +53,65 @@ bool someoneServes(const sockaddr_un& a) {
     return probe && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
 
+std::string refusal(const std::string& why) {
+    return dev::encodeFrame({{"op", "refused"}, {"protocol", dev::kDeviceServiceProtocol}, {"error", why}});
+}
+
+// Not the protocol: the connection ends.
+struct ProtocolError {};
+
+uint64_t required(const nlohmann::json& m, const char* key, uint64_t most) {
+    if (auto v = dev::countMember(m, key, most)) return *v;
+    throw ProtocolError{};
+}
+
+uint64_t optional(const nlohmann::json& m, const char* key, uint64_t most) {
+    return m.contains(key) ? required(m, key, most) : 0;
+}
+
 }  // namespace
 
+struct DeviceService::Connection {
+    Connection(platform::UniqueFd socket, uint64_t number) : fd(std::move(socket)), id(number) {}
+
+    platform::UniqueFd fd;
+    const uint64_t id;
+
+    // Input: whoever holds inputMutex.
+    std::mutex inputMutex;
+    std::string in;
+    size_t inAt = 0;  // taken so far
+    std::optional<nlohmann::json> header;  // of the frame under way
+    size_t headerLength = 0, bytes = 0;
+    bool helloDone = false;
+    bool frameBegun = true;  // the hello is due from the start
+    std::chrono::steady_clock::time_point frameSince;
+
+    bool greeted = false;  // under the service's mutex
+
+    // Output: any worker, under outMutex.
+    std::mutex outMutex;
+    std::string out;
+    size_t outAt = 0;
+    bool closed = false;
+
+    void closeLocked() {
+        if (closed) return;
+        closed = true;
+        ::shutdown(fd.get(), SHUT_RDWR);  // the leader hears of it and drops it
+    }
+    void close() {
+        std::lock_guard lock(outMutex);
+        closeLocked();
+    }
+};
+
 DeviceService::DeviceService(dev::DeviceRegistry& registry, std::string socketPath, Control control)
-    : registry_(registry), path_(std::move(socketPath)), control_(std::move(control)) {}
+    : DeviceService(registry, std::move(socketPath), std::move(control), Limits{}) {}
+
+DeviceService::DeviceService(dev::DeviceRegistry& registry, std::string socketPath, Control control, Limits limits,
+                             platform::Clock& clock)
+    : registry_(registry), path_(std::move(socketPath)), control_(std::move(control)), limits_(limits), clock_(clock) {}
 
 DeviceService::~DeviceService() { stop(); }
 
@@ -144,21 +123,49 @@ void DeviceService::start() {
         if (someoneServes(a)) throw std::runtime_error("a device service already serves " + path_);
         ::unlink(path_.c_str());  // left by a service that ended without removing it
     }
-    listener_ = platform::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    listener_ = platform::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener_) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     // Made inaccessible to others from the start, then opened to the group.
     const mode_t old = ::umask(0177);
     const int bound = ::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
     ::umask(old);
     if (bound != 0) throw std::runtime_error("cannot listen at " + path_ + ": " + std::strerror(errno));
-    if (::chmod(path_.c_str(), 0660) != 0 || ::listen(listener_.get(), 16) != 0)
+    if (::chmod(path_.c_str(), 0660) != 0 || ::listen(listener_.get(), 128) != 0)
         throw std::runtime_error("cannot listen at " + path_ + ": " + std::strerror(errno));
+
+    epoll_ = platform::UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+    wake_ = platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    reserve_ = platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!epoll_ || !wake_) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenerId;
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listener_.get(), &ev) != 0)
+        throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    ev.data.u64 = kWakeId;
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), &ev) != 0)
+        throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    nextSweep_ = clock_.now() + limits_.frameDeadline / 4;
+    // Made now: with no descriptor left even a JSON text may not be made safely.
+    noDescriptor_ = refusal(kNoDescriptor);
+    noMemory_ = refusal("the device service has no memory for another client");
 
     subscription_ = registry_.subscribeDevices([this](dev::DeviceEvent e, const dev::TargetInfo& t) {
         if (e == dev::DeviceEvent::Arrived) tellAll({{"op", "arrived"}, {"target", dev::targetToJson(t)}});
         else tellAll({{"op", "removed"}, {"target", t.targetId}});
     });
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    // Threads are made here, once; one that cannot be made leaves the others.
+    for (size_t i = 0; i < std::max<size_t>(limits_.workers, 1); ++i) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            if (workers_.empty()) {
+                stop();
+                throw std::runtime_error("no thread to serve devices with");
+            }
+            break;
+        }
+    }
 }
 
 void DeviceService::stop() {
@@ -168,80 +175,335 @@ void DeviceService::stop() {
         stopping_ = true;
     }
     subscription_.reset();
-    if (listener_) ::shutdown(listener_.get(), SHUT_RDWR);
-    if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::shared_ptr<Connection>> all;
+    jobReady_.notify_all();
+    if (wake_) {
+        const uint64_t one = 1;
+        (void)!::write(wake_.get(), &one, sizeof one);
+    }
+    for (auto& w : workers_) w.join();
+    workers_.clear();
+    std::map<uint64_t, ConnectionPtr> all;
     {
         std::lock_guard lock(mutex_);
         all.swap(connections_);
+        jobs_.clear();
     }
-    for (auto& c : all) c->close();
-    for (auto& c : all) c->reader.join();
+    for (auto& [id, c] : all) c->close();
+    all.clear();
     if (listener_) ::unlink(path_.c_str());
     listener_.reset();
+    epoll_.reset();
+    wake_.reset();
+}
+
+size_t DeviceService::clientCount() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
 }
 
 void DeviceService::tellAll(const nlohmann::json& message) {
+    const std::string frame = dev::encodeFrame(message);
     std::lock_guard lock(mutex_);
-    for (auto& c : connections_)
-        if (c->greeted) c->send(message);
+    for (auto& [id, c] : connections_)
+        if (c->greeted) send(c, frame);
 }
 
-void DeviceService::acceptLoop() {
+// One worker at a time leads: it waits on the sockets for one event (and
+// accepts newcomers). It then hands the lead on, takes in what that client
+// sent, leaves all but the first command it found to the others and runs
+// that one itself, so an answer needs no hand-off. A client's socket is
+// armed for one event at a time, so one worker at a time reads it.
+void DeviceService::work() {
+    std::vector<Job> found;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        platform::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!fd) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // shut down
-        }
-        auto c = std::make_shared<Connection>(std::move(fd));
-        std::lock_guard lock(mutex_);
+        jobReady_.wait(lock, [&] { return stopping_ || !jobs_.empty() || !leading_; });
         if (stopping_) return;
-        std::erase_if(connections_, [](const auto& old) {
-            if (!old->done) return false;
-            old->reader.join();
-            return true;
-        });
-        connections_.push_back(c);
-        c->reader = std::thread([this, c] { serve(c); });
+        if (!jobs_.empty()) {
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            runCommand(job);
+            lock.lock();
+            continue;
+        }
+        leading_ = true;
+        lock.unlock();
+        epoll_event event{};
+        const bool got = lead(event);
+        lock.lock();
+        leading_ = false;
+        if (!got) continue;  // leads again
+        jobReady_.notify_one();  // the next leader
+        lock.unlock();
+        found.clear();
+        serve(event, found);
+        lock.lock();
+        if (found.empty()) continue;
+        for (size_t i = 1; i < found.size(); ++i) {
+            jobs_.push_back(std::move(found[i]));
+            jobReady_.notify_one();
+        }
+        Job mine = std::move(found[0]);
+        lock.unlock();
+        runCommand(mine);
+        lock.lock();
     }
 }
 
-void DeviceService::serve(const std::shared_ptr<Connection>& c) {
-    auto hello = dev::readFrame(c->fd.get());
-    if (hello && textOf(*hello, "op") == "hello" && textOf(*hello, "protocol") == dev::kDeviceServiceProtocol) {
-        {
-            // Under the mutex, so no arrival is told before the hello or lost after it.
-            std::lock_guard lock(mutex_);
-            nlohmann::json targets = nlohmann::json::array();
-            for (const auto& t : registry_.targets()) targets.push_back(dev::targetToJson(t));
-            c->send({{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}, {"targets", targets}});
-            c->greeted = true;
-        }
-        while (auto message = dev::readFrame(c->fd.get())) {
-            const std::string op = textOf(*message, "op");
-            if ((op != "passThrough" && op != "control") || !message->contains("tag")) break;
-            c->reap(false);
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            std::thread t([this, c, done, m = std::move(*message)]() mutable {
-                runCommand(c, std::move(m));
-                *done = true;
-            });
-            std::lock_guard lock(c->commandsMutex);
-            c->commands.push_back({std::move(t), done});
-        }
+bool DeviceService::lead(epoll_event& event) {
+    const int n = ::epoll_wait(epoll_.get(), &event, 1, kMostWaitMs);
+    // Unfinished frames first, so the clients they held are free for those that wait.
+    if (clock_.now() >= nextSweep_) sweep();
+    if (n != 1 || event.data.u64 == kWakeId) return false;
+    if (event.data.u64 == kListenerId) {
+        acceptAll();
+        return false;
     }
-    c->close();
+    return true;
+}
+
+void DeviceService::serve(const epoll_event& event, std::vector<Job>& jobs) {
+    ConnectionPtr c;
     {
         std::lock_guard lock(mutex_);
-        c->greeted = false;
+        auto it = connections_.find(event.data.u64);
+        if (it == connections_.end()) return;
+        c = it->second;
     }
-    c->reap(true);
-    c->done = true;
+    if (event.events & EPOLLOUT) flush(c);
+    if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) {
+        // Busy: whoever holds it arms the socket again when done.
+        if (!c->inputMutex.try_lock()) return;
+        takeIn(c, jobs);
+        c->inputMutex.unlock();
+    }
+    std::lock_guard out(c->outMutex);
+    arm(*c);
 }
 
-void DeviceService::runCommand(const std::shared_ptr<Connection>& c, nlohmann::json request) {
+// Arms C's socket for its next event (its output too while answers wait); outMutex held.
+void DeviceService::arm(Connection& c) {
+    if (c.closed) return;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT | (c.outAt < c.out.size() ? uint32_t{EPOLLOUT} : 0u);
+    e.data.u64 = c.id;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, c.fd.get(), &e);
+}
+
+void DeviceService::refuse(int fd, const std::string& frame) {
+    (void)!::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// A client is taken only while a few descriptors stay free beside it, for
+// the service's own needs (a pipe among them).
+bool DeviceService::descriptorsToSpare() const {
+    if (!reserve_) return false;
+    platform::UniqueFd first(::fcntl(reserve_.get(), F_DUPFD_CLOEXEC, 0));
+    platform::UniqueFd second(::fcntl(reserve_.get(), F_DUPFD_CLOEXEC, 0));
+    return first && second;
+}
+
+void DeviceService::acceptAll() {
+    for (;;) {
+        platform::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if ((errno == EMFILE || errno == ENFILE) && reserve_) {
+                // The reserve makes room to tell this one why, and to go on.
+                reserve_.reset();
+                platform::UniqueFd spare(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                if (spare) refuse(spare.get(), noDescriptor_);
+                spare.reset();
+                reserve_ = platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+                continue;
+            }
+            if (errno == EMFILE || errno == ENFILE) {
+                // Not even the reserve: the clients wait in the backlog until a
+                // descriptor is free (a drop or the next sweep listens again).
+                reserve_ = platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+                if (!reserve_) pauseListener(true);
+            }
+            return;  // none waiting (or none can be taken now)
+        }
+        if (!descriptorsToSpare()) {
+            refuse(fd.get(), noDescriptor_);
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        if (connections_.size() >= limits_.clients) {
+            refuse(fd.get(), refusal("the device service serves at most " + std::to_string(limits_.clients) + " clients"));
+            continue;
+        }
+        try {
+            const uint64_t id = nextConnection_++;
+            auto c = std::make_shared<Connection>(std::move(fd), id);
+            c->frameSince = clock_.now();
+            epoll_event e{};
+            e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+            e.data.u64 = id;
+            if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, c->fd.get(), &e) != 0) {
+                refuse(c->fd.get(), refusal(std::string("the device service cannot take another client: ") + std::strerror(errno)));
+                continue;
+            }
+            connections_.emplace(id, std::move(c));
+        } catch (const std::bad_alloc&) {
+            if (fd) refuse(fd.get(), noMemory_);
+        }
+    }
+}
+
+void DeviceService::drop(const ConnectionPtr& c) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connections_.erase(c->id) == 0) return;
+        c->greeted = false;
+    }
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, c->fd.get(), nullptr);
+    c->close();
+    pauseListener(false);
+}
+
+void DeviceService::pauseListener(bool pause) {
+    std::lock_guard lock(mutex_);
+    if (listenerPaused_ == pause || !epoll_) return;
+    listenerPaused_ = pause;
+    epoll_event e{};
+    e.events = pause ? 0u : uint32_t{EPOLLIN};
+    e.data.u64 = kListenerId;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listener_.get(), &e);
+}
+
+void DeviceService::sweep() {
+    const auto now = clock_.now();
+    nextSweep_ = now + std::max<std::chrono::nanoseconds>(limits_.frameDeadline / 4, std::chrono::milliseconds(1));
+    std::vector<ConnectionPtr> late;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, c] : connections_) {
+            if (!c->inputMutex.try_lock()) continue;  // being read now
+            if (c->frameBegun && now - c->frameSince >= limits_.frameDeadline) late.push_back(c);
+            c->inputMutex.unlock();
+        }
+    }
+    for (auto& c : late) drop(c);
+    pauseListener(false);
+}
+
+void DeviceService::takeIn(const ConnectionPtr& c, std::vector<Job>& jobs) {
+    static thread_local std::array<char, 1 << 16> chunk;
+    size_t taken = 0;
+    while (taken < kMostReadPerTurn) {
+        const ssize_t got = ::recv(c->fd.get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (got <= 0) return drop(c);  // gone, or shut down by the service
+        if (c->inAt == c->in.size()) c->in.clear(), c->inAt = 0;
+        c->in.append(chunk.data(), static_cast<size_t>(got));
+        taken += static_cast<size_t>(got);
+        for (;;) {
+            const auto more = takeFrame(c, jobs);
+            if (!more) return drop(c);
+            if (!*more) break;
+        }
+    }
+    if (c->inAt > 0) c->in.erase(0, c->inAt), c->inAt = 0;
+    const bool unfinished = !c->in.empty() || !c->helloDone;
+    if (unfinished && !c->frameBegun) c->frameSince = clock_.now();
+    c->frameBegun = unfinished;
+}
+
+// Whether a whole frame was taken (true), is still coming (false) or breaks
+// the protocol (nothing).
+std::optional<bool> DeviceService::takeFrame(const ConnectionPtr& c, std::vector<Job>& jobs) {
+    const size_t available = c->in.size() - c->inAt;
+    const char* at = c->in.data() + c->inAt;
+    if (!c->header) {
+        if (available < 4) return false;
+        const size_t length = size_t{uint8_t(at[0])} | size_t{uint8_t(at[1])} << 8 | size_t{uint8_t(at[2])} << 16 |
+                              size_t{uint8_t(at[3])} << 24;
+        if (length > dev::kMaxDeviceServiceFrame) return std::nullopt;
+        if (available < 4 + length) return false;
+        auto header = dev::parseHeader({at + 4, length});
+        if (!header) return std::nullopt;
+        const auto bytes = dev::frameBytes(*header);
+        if (!bytes) return std::nullopt;
+        c->header = std::move(*header);
+        c->headerLength = length;
+        c->bytes = *bytes;
+    }
+    const size_t whole = 4 + c->headerLength + c->bytes;
+    if (available < whole) return false;
+    Job job{c, std::move(*c->header), {}};
+    job.bytes.assign(at + 4 + c->headerLength, at + whole);
+    c->header.reset();
+    c->inAt += whole;
+
+    const std::string op = textOf(job.header, "op");
+    if (!c->helloDone) {
+        if (op != "hello") return std::nullopt;
+        const auto protocol = job.header.find("protocol");
+        if (protocol == job.header.end() || *protocol != dev::kDeviceServiceProtocol) {
+            const std::string theirs = protocol == job.header.end() ? "nothing" : protocol->dump();
+            send(c, refusal(std::string("this device service speaks ") + dev::kDeviceServiceProtocol + ", not " + theirs));
+            return std::nullopt;
+        }
+        c->helloDone = true;
+        // Under the mutex, so no arrival is told before the hello or lost after it.
+        std::lock_guard lock(mutex_);
+        nlohmann::json targets = nlohmann::json::array();
+        for (const auto& t : registry_.targets()) targets.push_back(dev::targetToJson(t));
+        send(c, dev::encodeFrame({{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}, {"targets", targets}}));
+        c->greeted = true;
+        return true;
+    }
+    if ((op != "passThrough" && op != "control") || !dev::countMember(job.header, "tag", UINT64_MAX)) return std::nullopt;
+    jobs.push_back(std::move(job));
+    return true;
+}
+
+void DeviceService::send(const ConnectionPtr& c, std::string frame) {
+    std::lock_guard lock(c->outMutex);
+    if (c->closed) return;
+    if (c->outAt == c->out.size()) {
+        size_t done = 0;
+        while (done < frame.size()) {
+            const ssize_t sent = ::send(c->fd.get(), frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (sent <= 0) return c->closeLocked();
+            done += static_cast<size_t>(sent);
+        }
+        if (done == frame.size()) return;
+        c->out.assign(frame, done);
+        c->outAt = 0;
+    } else {
+        if (c->out.size() - c->outAt + frame.size() > kMaxBacklog) return c->closeLocked();
+        c->out += frame;
+    }
+    arm(*c);
+}
+
+void DeviceService::flush(const ConnectionPtr& c) {
+    std::lock_guard lock(c->outMutex);
+    if (c->closed) return;
+    while (c->outAt < c->out.size()) {
+        const ssize_t sent = ::send(c->fd.get(), c->out.data() + c->outAt, c->out.size() - c->outAt,
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (sent <= 0) return c->closeLocked();
+        c->outAt += static_cast<size_t>(sent);
+    }
+    c->out.clear();
+    c->outAt = 0;
+}
+
+void DeviceService::runCommand(Job& job) {
+    const nlohmann::json& request = job.header;
     nlohmann::json answer{{"tag", request.at("tag")}};
+    std::string frame;
     try {
         if (request.at("op") == "control") {
             nlohmann::json asked = request;
@@ -250,37 +512,45 @@ void DeviceService::runCommand(const std::shared_ptr<Connection>& c, nlohmann::j
             nlohmann::json reply = control_ ? control_(asked) : nlohmann::json{{"error", "no control here"}};
             for (auto& [k, v] : reply.items()) answer[k] = v;
             answer["op"] = "control";
+            answer.erase("bytes");
+            frame = dev::encodeFrame(std::move(answer));
         } else {
-            const auto cdb = dev::fromHex(request.at("cdb").get<std::string>());
             const auto direction = dev::directionFromName(request.at("direction").get<std::string>());
-            std::vector<uint8_t> data;
-            if (direction == dev::DataDirection::ToDevice) data = dev::fromHex(request.at("data").get<std::string>());
+            const size_t cdbLength = required(request, "cdbLength", std::min(kMostCdb, job.bytes.size()));
+            const std::span<uint8_t> cdb = std::span(job.bytes).first(cdbLength);
+            std::span<uint8_t> data = std::span(job.bytes).subspan(cdbLength);
+            std::vector<uint8_t> read;
             if (direction == dev::DataDirection::FromDevice) {
                 // Bounded before anything is allocated for it.
-                const auto& length = request.at("length");
-                if (!length.is_number_unsigned() || length.get<uint64_t>() > dev::kMaxDeviceServiceTransfer)
-                    throw std::invalid_argument("transfer length");
-                data.resize(length.get<size_t>());
+                read.resize(required(request, "length", dev::kMaxDeviceServiceTransfer));
+                data = read;
             }
-            if (data.size() > dev::kMaxDeviceServiceTransfer) throw std::invalid_argument("transfer too long");
-            std::vector<uint8_t> sense(std::min<size_t>(request.value("senseLength", size_t{0}), 252));
-            dev::PassThroughRequest r{cdb, direction, data, sense, request.value("timeout", 0u)};
-            const auto result = registry_.passThrough(request.at("target").get<uint64_t>(),
-                                                      request.at("path").get<uint64_t>(), r);
+            if (direction != dev::DataDirection::ToDevice && job.bytes.size() != cdbLength) throw ProtocolError{};
+            if (data.size() > dev::kMaxDeviceServiceTransfer) throw ProtocolError{};
+            std::array<uint8_t, kMostSense> senseRoom{};
+            const std::span<uint8_t> sense = std::span(senseRoom).first(optional(request, "senseLength", kMostSense));
+            const auto timeout = static_cast<uint32_t>(optional(request, "timeout", UINT32_MAX));
+            const uint64_t target = required(request, "target", UINT64_MAX);
+            const uint64_t path = required(request, "path", UINT64_MAX);
+            dev::PassThroughRequest r{cdb, direction, data, sense, timeout};
+            const auto result = registry_.passThrough(target, path, r);
+            const size_t back = direction == dev::DataDirection::FromDevice ? std::min(result.transferred, data.size()) : 0;
+            const size_t senseBack = std::min(result.senseLength, sense.size());
             answer["op"] = "result";
             answer["status"] = dev::statusName(result.status);
             answer["scsiStatus"] = result.scsiStatus;
             answer["transferred"] = result.transferred;
-            if (direction == dev::DataDirection::FromDevice)
-                answer["data"] = dev::toHex(std::span(data).first(std::min(result.transferred, data.size())));
-            answer["sense"] = dev::toHex(std::span(sense).first(std::min(result.senseLength, sense.size())));
+            answer["senseLength"] = senseBack;
+            frame = dev::encodeFrame(std::move(answer), data.first(back), sense.first(senseBack));
         }
     } catch (const std::exception&) {
-        // Not the protocol: that client is done.
-        c->close();
+        job.connection->close();  // not the protocol: that client is done
+        return;
+    } catch (const ProtocolError&) {
+        job.connection->close();
         return;
     }
-    c->send(answer);
+    send(job.connection, std::move(frame));
 }
 
 }  // namespace testing_support

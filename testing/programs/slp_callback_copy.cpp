@@ -6,7 +6,13 @@
 //   corvane_slp_callback_copy 127.0.0.2   prints the unicast and the multicast records
 #include "fernlink/scan_veltrix_pro_by_slp.h"
 
+#include <slp.h>
+
 #include <cstdio>
+
+// The library keeps its own under these names inside.
+extern "C" SLPBoolean MySLPSrvURLCallback(SLPHandle, const char*, unsigned short, SLPError, void*);
+extern "C" SLPBoolean MySLPAttrCallback(SLPHandle, const char*, SLPError, void*);
 
 extern "C" __attribute__((visibility("default"))) SLPBoolean MySLPSrvURLCallback(SLPHandle, const char*,
                                                                                  unsigned short, SLPError,

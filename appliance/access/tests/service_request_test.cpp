@@ -2,6 +2,7 @@
 
 #include "appliance/access/service_descriptor.h"
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 
 #include <thread>
 

@@ -1,6 +1,7 @@
 // SLP discovery against the independent service agent (slp-sa.py), each
 // network test in a private network namespace.
 #include "fernlink/scan_veltrix_pro_by_slp.h"
+#include "appliance/access/slp_callbacks.h"
 #include "appliance/access/tests/slp_test_settings.h"
 #include "platform/process/child_process.h"
 #include "testing/file_text.h"

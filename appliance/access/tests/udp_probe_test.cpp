@@ -2,6 +2,7 @@
 // network namespace.
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 #include "platform/system_log.h"
 #include "testing/private_network.h"
 

@@ -1,6 +1,7 @@
 #include "fernlink/url_session.h"
 
 #include "fernlink/fernlink_main_queue.h"
+#include "platform/main_queue.h"
 #include "appliance/access/trust_setting.h"
 #include "testing/appliance/test_appliance.h"
 #include "testing/appliance/test_pki.h"

@@ -9,6 +9,11 @@
 int main() {
     if (std::strcmp(getErrorDescription(I2_RC_NO_ERROR), "no error") != 0) return 1;
     if (URLEncodedString("a b") != "a%20b") return 2;
+    // Fernlink's classes, made and used through their public interface only.
+    SubsysSetting registry;
+    if (registry.setDefaultSubsysData("W1").value("wwn", "") != "W1") return 3;
+    Fernlink_Curl client;
+    if (client.GroupPath() != "" || Fernlink_Curl::errorDesc(0) != "no error") return 4;
     std::puts("outside program ran");
     return 0;
 }

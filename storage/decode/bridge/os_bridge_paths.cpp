@@ -48,7 +48,7 @@ std::string settingText(const json& value) { return platform::describe(value); }
 void copyCut(char* dst, size_t size, std::string_view text) {
     if (!dst || size == 0) return;
     const size_t n = std::min(text.size(), size - 1);
-    std::memcpy(dst, text.data(), n);
+    if (n) std::memcpy(dst, text.data(), n);
     dst[n] = '\0';
 }
 

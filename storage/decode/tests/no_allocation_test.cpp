@@ -13,6 +13,7 @@
 #include <new>
 
 #include "testing/file_text.h"
+#include "testing/simulated_storage.h"
 #include "testing/temp_dir.h"
 #include "tidecore/conf_file.h"
 #include "tidecore/decode_array_health.h"
@@ -21,6 +22,7 @@
 #include "tidecore/error_handler.h"
 #include "tidecore/event_strings.h"
 #include "tidecore/i2_flash.h"
+#include "tidecore/i2_subsystem.h"
 #include "tidecore/os_bridge.h"
 #include "tidecore/reqdata.h"
 #include "tidecore/result_codes.h"
@@ -177,6 +179,36 @@ TEST(ExportedCalls, AnAllocationThatFailsIsTheCallsResult) {
     EXPECT_EQ(reqdata_checkReqParamDiskArrayAdd(&features, &caps, &array, sizeof array), I2_RC_NO_ERROR);
     destroyConfFile(&conf);
     finalizeEvtStrLib();
+}
+
+// A query's road through the library, once it has run, allocates nothing of
+// its own: the call costs what the same command given straight to the
+// simulated subsystem costs (which keeps no record here).
+TEST(QueryRoad, AQueryAllocatesNothingBeyondWhatTheDeviceDoes) {
+    testing_support::SimulatedStorage storage;
+    auto& sim = storage.subsystem();
+    std::vector<uint8_t> buffer(4096);
+    auto query = [&] {
+        ObjectQueryRequest request{};
+        request.oqr_u32Count = 1;
+        return i2_getControllerInfo(testing_support::SimulatedStorage::device(), 1, &request, buffer.data(),
+                                    static_cast<uint32_t>(buffer.size()));
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(query(), I2_RC_NO_ERROR);
+    const auto sent = sim.recorded().back();
+    const auto target = sim.target();
+    sim.setRecordCapacity(0);
+    std::vector<uint8_t> data(sent.dataLength);
+    uint8_t sense[32] = {};
+    for (int i = 0; i < 3; ++i) {
+        const long before = allocations;
+        ASSERT_EQ(query(), I2_RC_NO_ERROR);
+        const long road = allocations - before;
+        platform::devices::PassThroughRequest r{sent.cdb, sent.direction, data, sense, sent.timeoutSeconds};
+        ASSERT_EQ(sim.passThrough(target.targetId, target.paths.at(0).pathId, r).status,
+                  platform::devices::TaskStatus::Good);
+        EXPECT_EQ(road, allocations - before - road) << "call " << i;
+    }
 }
 
 }  // namespace

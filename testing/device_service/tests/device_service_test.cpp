@@ -3,12 +3,17 @@
 // turned away while the service stays up.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -19,6 +24,7 @@
 #include "platform/process/child_process.h"
 #include "testing/device_service/device_service.h"
 #include "testing/interactive_child.h"
+#include "testing/stepped_clock.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -35,6 +41,57 @@ platform::ChildResult run(const std::string& program, std::vector<std::string> a
     spec.program = program;
     spec.arguments = std::move(arguments);
     return platform::runChild(spec);
+}
+
+platform::UniqueFd connectTo(const std::string& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) fd.reset();
+    return fd;
+}
+
+// A connection that has begun its hello and sent ten of its bytes.
+platform::UniqueFd halfSent(const std::string& path) {
+    auto fd = connectTo(path);
+    const std::string hello = dev::encodeFrame({{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}});
+    if (fd) dev::sendFrame(fd.get(), std::string_view(hello).substr(0, 10));
+    return fd;
+}
+
+// What a refused connection was told; "" when it was told nothing (yet).
+std::string refusalOn(int fd, bool wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (!wait && ::poll(&p, 1, 0) != 1) return "";
+    auto frame = dev::readFrame(fd);
+    return frame && frame->header.value("op", "") == "refused" ? frame->header.value("error", "") : "";
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The soft descriptor limit raised to hold COUNT more; false when the hard limit is too low.
+struct DescriptorRoom {
+    rlimit saved{};
+    bool ok = false;
+    explicit DescriptorRoom(rlim_t count) {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit wanted = saved;
+        wanted.rlim_cur = std::max<rlim_t>(saved.rlim_cur, count + 256);
+        ok = wanted.rlim_cur <= saved.rlim_max && ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+    }
+    ~DescriptorRoom() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+size_t residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+    return 0;
 }
 
 // A registry that is told of the service's devices, and waits for a count.
@@ -88,8 +145,10 @@ protected:
         ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         ::shutdown(fd.get(), SHUT_WR);
         auto answer = dev::readFrame(fd.get());
-        // A hello may come first when the stranger greeted properly; nothing after it.
-        if (answer && answer->value("op", "") == "hello") answer = dev::readFrame(fd.get());
+        // A hello may come first when the stranger greeted properly, or a
+        // refusal that says why; nothing after it.
+        if (answer && (answer->header.value("op", "") == "hello" || answer->header.value("op", "") == "refused"))
+            answer = dev::readFrame(fd.get());
         return !answer;
     }
 
@@ -238,10 +297,13 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
         frame(R"({"op": 5})"),                                             // members of the wrong type
         frame(R"({"op": "hello", "protocol": 1})"),
         hello + frame(R"({"op": 5, "tag": 4})"),
-        hello + frame(R"({"op": "passThrough", "tag": 5, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+        hello + frame(R"({"op": "passThrough", "tag": 5, "target": 1, "path": 1, "cdbLength": 0,)"
                       R"( "direction": "in", "length": 1099511627776})"),  // a read of a terabyte
-        hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdb": "d8ba0304",)"
+        hello + frame(R"({"op": "passThrough", "tag": 6, "target": 1, "path": 1, "cdbLength": 0,)"
                       R"( "direction": "in", "length": -1})"),
+        hello + frame(R"({"op": "passThrough", "tag": 7, "target": 1, "path": 1, "cdbLength": 4, "bytes": 4,)"
+                      R"( "direction": "none"})"),  // bytes announced, never sent
+        hello + frame(R"({"op": "passThrough", "tag": 8, "bytes": 1099511627776})"),
         std::string("\x05\x00\x00", 3),                                    // a cut frame
         hello + frame(R"({"op": "control", "tag": 4, "x": )" + std::string(100000, '[') + std::string(100000, ']') +
                       "}"),  // nested past any real request
@@ -249,6 +311,48 @@ TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
     for (const auto& s : strangers) {
         SCOPED_TRACE(s);
         EXPECT_TRUE(closedAfter(s));
+    }
+    // Numbers out of their field's range (floats among them) end the connection before the device sees them.
+    const nlohmann::json command = {{"op", "passThrough"}, {"tag", 9}, {"target", 1}, {"path", 1}, {"cdbLength", 0},
+                                    {"direction", "none"}, {"senseLength", 18}, {"timeout", 10}};
+    const std::pair<const char*, nlohmann::json> outOfRange[] = {
+        {"senseLength", 1e300}, {"timeout", 1e300}, {"target", 1e300}, {"path", 1e300}, {"senseLength", 253},
+        {"timeout", 4294967296}, {"cdbLength", 1}, {"tag", 1e300}, {"target", -1}, {"senseLength", 18.5}};
+    for (const auto& [key, value] : outOfRange) {
+        SCOPED_TRACE(std::string(key) + " " + value.dump());
+        nlohmann::json bad = command;
+        bad[key] = value;
+        EXPECT_TRUE(closedAfter(hello + frame(bad.dump())));
+    }
+    auto connected = [&] {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, socket.c_str(), sizeof a.sun_path - 1);
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    {
+        // The same command in range is answered (the device does not know an empty CDB).
+        auto fd = connected();
+        ASSERT_TRUE(dev::sendFrame(fd.get(), hello + frame(command.dump())));
+        ASSERT_TRUE(dev::readFrame(fd.get()));
+        auto answer = dev::readFrame(fd.get());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->header.value("op", ""), "result");
+        EXPECT_EQ(answer->header.value("status", ""), "checkCondition");
+        EXPECT_EQ(answer->bytes.size(), 18u);  // the sense data
+    }
+    // Another version of the protocol hears which one this service speaks.
+    {
+        auto fd = connected();
+        ASSERT_TRUE(dev::writeFrame(fd.get(), {{"op", "hello"}, {"protocol", "corvane-devices/1"}}));
+        auto answer = dev::readFrame(fd.get());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->header.value("op", ""), "refused");
+        EXPECT_EQ(answer->header.value("error", ""),
+                  "this device service speaks corvane-devices/2, not \"corvane-devices/1\"");
+        EXPECT_FALSE(dev::readFrame(fd.get()));
     }
     Watched here;
     auto client = dev::DeviceServiceClient::connect(here.registry, socket);
@@ -305,9 +409,12 @@ TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
     ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}}));
     constexpr size_t kAsked = 8;
     for (size_t tag = 1; tag <= kAsked; ++tag)
-        ASSERT_TRUE(dev::writeFrame(stalled.get(), {{"op", "passThrough"}, {"tag", tag}, {"target", target.targetId},
-                                                    {"path", target.paths[0].pathId}, {"cdb", "d8ba0304"},
-                                                    {"direction", "in"}, {"length", dev::kMaxDeviceServiceTransfer}}));
+        ASSERT_TRUE(dev::sendFrame(stalled.get(), dev::encodeFrame({{"op", "passThrough"}, {"tag", tag},
+                                                                    {"target", target.targetId},
+                                                                    {"path", target.paths[0].pathId}, {"cdbLength", 4},
+                                                                    {"direction", "in"},
+                                                                    {"length", dev::kMaxDeviceServiceTransfer}},
+                                                                   std::vector<uint8_t>{0xD8, 0xBA, 0x03, 0x04})));
     ASSERT_TRUE(device->waitFor(kAsked));
     // It reads its hello and the start of the first answer, and no more.
     ASSERT_TRUE(dev::readFrame(stalled.get()));
@@ -333,6 +440,155 @@ TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
     served.withdraw(target.targetId);
     EXPECT_TRUE(here.waitForTargets(0));
     service.stop();
+}
+
+// 2,000 clients that begin a frame and never finish it hold no thread and
+// at most the bound on clients; the rest are told why. Once the frame
+// deadline passes their places are free and a normal client is served.
+TEST(DeviceServiceInProcess, HalfSentFramesHoldNoThreadsAndExpire) {
+    constexpr size_t kHalfSent = 2000, kBound = 64;
+    DescriptorRoom room(kHalfSent + kBound);
+    if (!room.ok) GTEST_SKIP() << "the descriptor limit leaves no room for " << kHalfSent << " connections";
+    TempDir dir;
+    const std::string path = dir.file("devices.sock");
+    dev::DeviceRegistry served;
+    dev::TargetInfo t;
+    t.serial = "SUB-F";
+    t.paths.push_back({0, "F:0", 0, false});
+    served.publish(t, std::make_shared<FillingDevice>());
+    SteppedClock clock;
+    DeviceService service(served, path, nullptr, {2, kBound, std::chrono::seconds(10)}, clock);
+    service.start();
+    const size_t threads = threadCount();
+
+    std::vector<platform::UniqueFd> held;
+    for (size_t i = 0; i < kHalfSent; ++i) {
+        held.push_back(halfSent(path));
+        ASSERT_TRUE(held.back()) << i;
+    }
+    // Accepted in the order they came: the first kBound are held, the others refused.
+    const std::string full = "the device service serves at most 64 clients";
+    EXPECT_EQ(refusalOn(held.back().get(), true), full);
+    for (size_t i = kBound; i + 1 < kHalfSent; ++i) ASSERT_EQ(refusalOn(held[i].get(), true), full) << i;
+    for (size_t i = 0; i < kBound; ++i) ASSERT_EQ(refusalOn(held[i].get(), false), "") << i;
+    EXPECT_EQ(service.clientCount(), kBound);
+    EXPECT_EQ(threadCount(), threads);
+
+    Watched here;
+    std::string error;
+    EXPECT_FALSE(dev::DeviceServiceClient::connect(here.registry, path, &error));
+    EXPECT_NE(error.find("refused this client: " + full), std::string::npos) << error;
+
+    clock.advance(std::chrono::seconds(11));
+    auto client = dev::DeviceServiceClient::connect(here.registry, path, &error);
+    ASSERT_TRUE(client) << error;
+    EXPECT_EQ(here.registry.targets().size(), 1u);
+    EXPECT_FALSE(dev::readFrame(held[0].get()));  // closed without an answer
+    EXPECT_EQ(service.clientCount(), 1u);
+    service.stop();
+}
+
+// A client and a service of different protocols refuse each other and say why.
+TEST(DeviceServiceInProcess, AClientRefusesAServiceOfAnotherProtocol) {
+    TempDir dir;
+    const std::string path = dir.file("other.sock");
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    std::thread other([&] {
+        platform::UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        dev::readFrame(fd.get());
+        dev::writeFrame(fd.get(), {{"op", "hello"}, {"protocol", "corvane-devices/3"}, {"targets", nlohmann::json::array()}});
+    });
+    dev::DeviceRegistry registry;
+    std::string error;
+    EXPECT_FALSE(dev::DeviceServiceClient::connect(registry, path, &error));
+    other.join();
+    EXPECT_EQ(error, "the device service at " + path + " speaks corvane-devices/3, this client corvane-devices/2");
+}
+
+// With no descriptor left the service refuses each newcomer with a word and
+// goes on accepting; once descriptors are free again a normal client is served.
+TEST_F(DeviceServiceTest, RunningOutOfDescriptorsRefusesClientsAndTheServiceGoesOn) {
+    constexpr size_t kHalfSent = 2000;
+    DescriptorRoom room(kHalfSent);
+    if (!room.ok) GTEST_SKIP() << "the descriptor limit leaves no room for " << kHalfSent << " connections";
+    const std::string limited = dir.file("limited.sock");
+    InteractiveChild few("/usr/bin/prlimit", {"--nofile=64", kService, model, "--socket", limited});
+    ASSERT_TRUE(few.waitForLine("serving 2 simulated subsystem(s)"));
+    std::vector<platform::UniqueFd> held;
+    for (size_t i = 0; i < kHalfSent; ++i) {
+        held.push_back(halfSent(limited));
+        ASSERT_TRUE(held.back()) << i << ": " << std::strerror(errno);
+    }
+    const std::string none = "the device service has no descriptor left for another client";
+    EXPECT_EQ(refusalOn(held.back().get(), true), none);
+    size_t refused = 0;
+    for (auto& fd : held) refused += refusalOn(fd.get(), false) == none;
+    EXPECT_GT(refused, kHalfSent - 64);
+    held.clear();
+
+    // The service drops the closed ones as it comes to them; each refusal is a round trip.
+    Watched here;
+    std::shared_ptr<dev::DeviceServiceClient> client;
+    std::string error;
+    for (int attempt = 0; attempt < 1000 && !client; ++attempt)
+        client = dev::DeviceServiceClient::connect(here.registry, limited, &error);
+    ASSERT_TRUE(client) << error;
+    EXPECT_EQ(here.serials(), (std::vector<std::string>{"SUB-A", "SUB-B"}));
+}
+
+// 64 clients of a thousand commands each: the service's memory stays where
+// the first round left it. (Ten thousand each take minutes under the
+// sanitizers; bench/device_service_bench.cpp runs that load.)
+TEST_F(DeviceServiceTest, SixtyFourClientsOfAThousandCommandsLeaveItsMemoryFlat) {
+    constexpr size_t kClients = 64, kCommands = 1000, kWarmUp = 250;
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    const std::string loaded = dir.file("loaded.sock");
+    // Freed memory is held back by the sanitizer for a while: a small quarantine keeps that out of the figure.
+    InteractiveChild busy(kService, {model, "--socket", loaded},
+                          {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16"}});
+    ASSERT_TRUE(busy.waitForLine("serving 2 simulated subsystem(s)"));
+
+    struct Client {
+        dev::DeviceRegistry registry;
+        std::shared_ptr<dev::DeviceServiceClient> connection;
+    };
+    std::vector<std::unique_ptr<Client>> clients;
+    for (size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        clients.back()->connection = dev::DeviceServiceClient::connect(clients.back()->registry, loaded);
+        ASSERT_TRUE(clients.back()->connection);
+    }
+    std::atomic<size_t> failed{0};
+    auto round = [&](size_t commands) {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < kClients; ++i)
+            threads.emplace_back([&, i] {
+                auto& registry = clients[i]->registry;
+                const auto target = registry.targets().at(i % 2);
+                uint8_t info[16] = {0xD8, 0xBA, 0x03, 0x04};
+                std::vector<uint8_t> data(576);
+                uint8_t sense[18] = {};
+                for (size_t n = 0; n < commands; ++n) {
+                    dev::PassThroughRequest r{info, dev::DataDirection::FromDevice, data, sense, 10};
+                    const auto got = registry.passThrough(target.targetId, target.paths[0].pathId, r);
+                    if (got.status != dev::TaskStatus::Good || got.transferred != 576) ++failed;
+                }
+            });
+        for (auto& t : threads) t.join();
+    };
+    round(kWarmUp);
+    const size_t before = residentKiB(busy.pid());
+    round(kCommands - kWarmUp);
+    const size_t after = residentKiB(busy.pid());
+    EXPECT_EQ(failed, 0u);
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after, before + before / 5) << "resident " << before << " KiB after the first round, " << after
+                                          << " KiB at the end";
 }
 
 }  // namespace

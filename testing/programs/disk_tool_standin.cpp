@@ -1,0 +1,61 @@
+// The disk tool for tests, on file-backed disk images: the disk DISK is the
+// file $CORVANE_DISK_IMAGES/DISK; a file DISK.busy beside it stands for a
+// volume that cannot be unmounted.
+//   partitionDisk DISK 1 SCHEME FS NAME 100%
+//       writes "CVDISK", SCHEME, FS and NAME as lines at the start of the image
+//   unmountDisk force DISK
+// Prints what the system's disk tool prints; every call is appended to
+// $CORVANE_DISK_IMAGES/calls as one line.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* folder = std::getenv("CORVANE_DISK_IMAGES");
+    if (!folder || argc < 2) return 2;
+    {
+        std::ofstream calls(std::string(folder) + "/calls", std::ios::app);
+        for (int i = 1; i < argc; ++i) calls << (i > 1 ? " " : "") << argv[i];
+        calls << "\n";
+    }
+    const std::string verb = argv[1];
+    if (verb == "unmountDisk" && argc == 4) {
+        const std::string disk = argv[3];
+        if (exists(std::string(folder) + "/" + disk + ".busy")) {
+            std::printf("Forced unmount of %s failed: at least one volume could not be unmounted\n", disk.c_str());
+            return 1;
+        }
+        std::printf("Forced unmount of all volumes on %s was successful\n", disk.c_str());
+        return 0;
+    }
+    if (verb == "partitionDisk" && argc == 8) {
+        const std::string disk = argv[2];
+        const std::string image = std::string(folder) + "/" + disk;
+        if (!exists(image)) {
+            std::printf("Error: -69877: Couldn't open device\n");
+            return 1;
+        }
+        std::printf("Started partitioning on %s\nUnmounting disk\n", disk.c_str());
+        std::fflush(stdout);
+        if (exists(image + ".busy")) {
+            std::printf("Error: -69888: Could not unmount disk\n");
+            return 1;
+        }
+        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+        file << "CVDISK\n" << argv[4] << "\n" << argv[5] << "\n" << argv[6] << "\n";
+        std::printf("Creating the partition map\nFinished partitioning on %s\n", disk.c_str());
+        return 0;
+    }
+    return 2;
+}
