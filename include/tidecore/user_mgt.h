@@ -158,6 +158,10 @@ TIDECORE_API uint32_t user_mgt_setPwd(UserManager *manager, const char *name, co
 TIDECORE_API uint32_t user_mgt_restore_factorydefaults(UserManager *manager, const UserTable *defaults,
                                                        uint32_t *size);
 
+/* Restarts the daemon "Email" of the daemon table, blocking
+ * (swmgt_startStopDaemon's result; 0 when it does not run). */
+TIDECORE_API uint32_t restartEmaild(void);
+
 /* Take and release the process-wide manager's mutex (261 on failure). */
 TIDECORE_API uint32_t _lockUsermgt(void);
 TIDECORE_API uint32_t _unlockUsermgt(void);

@@ -4,6 +4,7 @@
 #include "tidecore/decode_text_checks.h"
 #include "tidecore/i2_layer.h"
 #include "tidecore/result_codes.h"
+#include "tidecore/swmgt.h"
 
 #include "storage/decode/c_boundary.h"
 #include "storage/services/password_hash.h"
@@ -262,6 +263,8 @@ uint32_t user_mgt_restore_factorydefaults(UserManager* manager, const UserTable*
         return 0;
     });
 }
+
+uint32_t restartEmaild(void) { return swmgt_startStopDaemon("Email", SWMGT_ACTION_RESTART, 1); }
 
 uint32_t _lockUsermgt(void) {
     UserManager* manager = getUserMgt();
