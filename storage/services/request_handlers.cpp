@@ -31,7 +31,6 @@ namespace {
 
 constexpr uint32_t kNameSize = 32;
 constexpr uint8_t kUsermgtGroup = 3;
-constexpr uint8_t kEmailGroup = 7;
 
 uint32_t doNothing(RequestHandlerSet*, ServerRequest*) { return 0; }
 
@@ -149,7 +148,7 @@ constexpr HandlerEntry kEntries[] = {
     {10, 7, doNothing, "_processRequestFlashMgmt"},   {11, 3, doNothing, "_processRequestSystemMgt"},
     {12, 4, doNothing, "_processRequestDebugMgt"},
 };
-static_assert(std::size(kEntries) == std::size(RequestHandlerSet{}.entries));
+static_assert(std::size(kEntries) == sizeof(RequestHandlerSet::entries) / sizeof(HandlerEntry));
 
 }  // namespace
 }  // namespace tidecore::services
