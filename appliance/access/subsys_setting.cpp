@@ -30,6 +30,9 @@ const char* withheld(const std::optional<std::string>& value) { return value ? "
 // entry of each wwn, each password key's plain value and the text the file held.
 struct SubsysSetting::ReadPasswords {
     std::unordered_map<std::string, std::vector<std::tuple<std::string, json, std::string>>> byWwn;
+    // Whether a stored text stands for the empty password (one that did not
+    // decipher): only then is an empty value looked up.
+    bool emptyPlain = false;
 };
 
 struct SubsysSetting::Impl {
@@ -47,7 +50,7 @@ struct SubsysSetting::Impl {
 
     void forgetSource() {
         source.forget();
-        sourceTexts.byWwn.clear();
+        sourceTexts = {};
     }
 };
 
@@ -134,7 +137,10 @@ void SubsysSetting::decipherInPlace(json& list, ReadPasswords* read) {
                     if (first) texts = &at->second;
                 }
             }
-            if (texts) texts->emplace_back(std::string(keyView), *it, std::move(stored));
+            if (texts) {
+                if (it->get_ref<const std::string&>().empty()) read->emptyPlain = true;
+                texts->emplace_back(std::string(keyView), *it, std::move(stored));
+            }
         }
     }
 }
@@ -151,6 +157,8 @@ bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswo
         for (std::string_view keyView : fernlink::kPasswordKeys) {
             auto it = entry.find(keyView);
             if (it == entry.end() || !it->is_string()) continue;
+            // An empty value is stored empty unless the file held a text for it.
+            if (it->get_ref<const std::string&>().empty() && !(read && read->emptyPlain)) continue;
             if (!looked) {
                 looked = true;
                 wwn = wwnOf(entry);
@@ -183,7 +191,10 @@ bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswo
                 auto [at, first] = written->byWwn.try_emplace(*wwn);
                 if (first) noted = &at->second;
             }
-            if (noted) noted->emplace_back(std::string(keyView), plain, std::move(text));
+            if (noted) {
+                if (plain.get_ref<const std::string&>().empty()) written->emptyPlain = true;
+                noted->emplace_back(std::string(keyView), plain, std::move(text));
+            }
             plainValues.emplace_back(&*it, std::move(plain));
         }
     }
@@ -205,7 +216,6 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     bool refresh = false;      // LIST and TEXTS are what the file holds
     bool fromDamaged = false;  // ... of a damaged file, which is kept aside before a write
     bool changed = false;      // the merge changed the list
-    bool cacheTaken = false;   // the cache was moved into the merge
     const bool written = fernlink::updateRegistryFile(
         d_->settingFilePath,
         [&](fernlink::FileRead& read) -> const json* {
@@ -216,7 +226,6 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
             if (unchanged) {
                 list = std::move(d_->subsysList);
                 passwords = std::move(d_->sourceTexts);
-                cacheTaken = true;
             } else {
                 list = parsed ? std::move(read.value) : json::array();
                 decipherInPlace(list, &passwords);
@@ -228,7 +237,7 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
                 texts = std::move(passwords);
                 return nullptr;
             }
-            texts.byWwn.clear();
+            texts = {};
             std::string failedWwn;
             if (!storeTexts(list, &passwords, &texts, plainValues, failedWwn)) {
                 iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
@@ -244,12 +253,10 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
         d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);
     } else if (changed) {
-        // Merged but not written: the cache stays what the file holds.
-        d_->forgetSource();
-        if (cacheTaken) {
-            d_->subsysList = json::array();
-            reloadLocked();
-        }
+        // Merged but not written (a full disk): the cache holds what the file
+        // still holds, never the update that was not stored.
+        d_->subsysList = json::array();
+        reloadLocked();
     } else if (refresh) {
         d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);
@@ -257,7 +264,7 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     } else {
         d_->forgetSource();
     }
-    if (!d_->source.known()) d_->sourceTexts.byWwn.clear();
+    if (!d_->source.known()) d_->sourceTexts = {};
 }
 
 json SubsysSetting::getAllSubsysData() {

@@ -38,7 +38,7 @@ std::optional<Key> installationKey(const std::string& file, bool create) {
     if (!create) return std::nullopt;
     Key key{};
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return std::nullopt;
-    if (!writeNewFile(file, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), 0600) &&
+    if (!writeNewFile(file, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), nullptr, 0600) &&
         errno != EEXIST)
         return std::nullopt;
     return readKey(file);  // another writer's key when it came first
