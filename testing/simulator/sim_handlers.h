@@ -33,6 +33,7 @@ void addStatisticsHandlers(SimHandlerTable& table);  // 0x1200-0x1206
 void addSettingsHandlers(SimHandlerTable& table);    // settings kept whole, plain commands
 void addFlashHandlers(SimHandlerTable& table);       // 0x1D01-0x1D05, 0x0360
 void addPingHandlers(SimHandlerTable& table);        // 0x0E04
+void addDriveFirmwareHandlers(SimHandlerTable& table);  // 0x0411
 
 // The CRC-32 of IEEE 802.3 as the device checks an image with it.
 uint32_t simCrc32(std::span<const uint8_t> data);
