@@ -3,6 +3,7 @@
 
 #include "appliance/access/discovery_record.h"
 #include "appliance/access/nas_reply.h"
+#include "appliance/access/utf8_text.h"
 #include "fernlink/ilog.h"
 #include "platform/files/bundle_info.h"
 #include "platform/net/ipv4_text.h"
@@ -76,19 +77,37 @@ std::string hostOf(const std::string& url) {
     return host;
 }
 
+// The callbacks run inside the SLP library's C calls: an exception (no
+// memory for one more URL) ends the search there instead of crossing them.
+template <typename Body>
+SLPBoolean callbackBoundary(Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return SLP_FALSE;
+    }
+}
+
 }  // namespace
 
 extern "C" SLPBoolean MySLPSrvURLCallback(SLPHandle, const char* srvUrl, unsigned short, SLPError errCode,
                                           void* cookie) {
-    auto* list = static_cast<json*>(cookie);
-    if (errCode == SLP_OK && srvUrl && list) list->push_back(srvUrl);
-    return SLP_TRUE;
+    return callbackBoundary([&] {
+        auto* list = static_cast<json*>(cookie);
+        if (errCode == SLP_OK && srvUrl && list) list->push_back(srvUrl);
+        return SLP_TRUE;
+    });
 }
 
 extern "C" SLPBoolean MySLPAttrCallback(SLPHandle, const char* attrList, SLPError errCode, void* cookie) {
-    auto* list = static_cast<json*>(cookie);
-    if (errCode == SLP_OK && attrList && list) (*list)[0] = attrList;
-    return SLP_FALSE;
+    return callbackBoundary([&] {
+        auto* list = static_cast<json*>(cookie);
+        // The one place where an appliance's text comes in: a list that is
+        // not valid UTF-8 is no answer, as one without a WWN is none, so no
+        // altered WWN is ever stored or compared.
+        if (errCode == SLP_OK && attrList && list && fernlink::isValidUtf8(attrList)) (*list)[0] = attrList;
+        return SLP_FALSE;
+    });
 }
 
 void ScanVeltrixProBySlp::applySlpSettings() {

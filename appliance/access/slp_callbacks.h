@@ -9,6 +9,7 @@ extern "C" {
 SLPBoolean MySLPSrvURLCallback(SLPHandle handle, const char* srvUrl, unsigned short lifetime, SLPError errCode,
                                void* cookie);
 // SLPFindAttrs callback; COOKIE is a nlohmann::json list whose element 0
-// becomes the attribute list received. Stops after the first call.
+// becomes the attribute list received, when it is valid UTF-8. Stops after
+// the first call.
 SLPBoolean MySLPAttrCallback(SLPHandle handle, const char* attrList, SLPError errCode, void* cookie);
 }

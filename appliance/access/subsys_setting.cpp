@@ -205,7 +205,6 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     bool refresh = false;      // LIST and TEXTS are what the file holds
     bool fromDamaged = false;  // ... of a damaged file, which is kept aside before a write
     bool changed = false;      // the merge changed the list
-    bool cacheTaken = false;   // the cache was moved into the merge
     const bool written = fernlink::updateRegistryFile(
         d_->settingFilePath,
         [&](fernlink::FileRead& read) -> const json* {
@@ -216,7 +215,6 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
             if (unchanged) {
                 list = std::move(d_->subsysList);
                 passwords = std::move(d_->sourceTexts);
-                cacheTaken = true;
             } else {
                 list = parsed ? std::move(read.value) : json::array();
                 decipherInPlace(list, &passwords);
@@ -244,12 +242,10 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
         d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);
     } else if (changed) {
-        // Merged but not written: the cache stays what the file holds.
-        d_->forgetSource();
-        if (cacheTaken) {
-            d_->subsysList = json::array();
-            reloadLocked();
-        }
+        // Merged but not written (a full disk): the cache holds what the file
+        // still holds, never the update that was not stored.
+        d_->subsysList = json::array();
+        reloadLocked();
     } else if (refresh) {
         d_->subsysList = std::move(list);
         d_->sourceTexts = std::move(texts);

@@ -27,14 +27,12 @@ bool isRecord(const json& record, const json& id, const std::string& type) {
 std::string MountedVolume::share() const { return source.rfind("//", 0) == 0 ? source.substr(2) : source; }
 
 std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines) {
+    // By field, not by getMountPath's words: a share named "Media (old)" or
+    // "Songs on tape" is seen at its whole path.
     std::vector<MountedVolume> volumes;
-    for (const std::string& toolLine : lines) {
-        const std::string line = platform::platformMountLine(toolLine);
-        const std::string path = Fernlink_Curl::getMountPath(line);
-        const std::size_t on = line.find(" on ");
-        if (path.empty() || on == std::string::npos) continue;
-        volumes.push_back({line.substr(0, on), path});
-    }
+    for (const std::string& line : lines)
+        if (std::optional<platform::MountLine> fields = platform::readMountLine(line))
+            volumes.push_back({std::move(fields->source), std::move(fields->path)});
     return volumes;
 }
 

@@ -29,8 +29,8 @@ struct MountedVolume {
     std::string share() const;
 };
 
-// The volumes of the mount tool's lines, in either line form of
-// platform::platformMountLine (lines without a mount path left out).
+// The volumes of the mount tool's lines, read by field in either line form
+// of platform::readMountLine (lines of neither form left out).
 std::vector<MountedVolume> mountedVolumes(const std::vector<std::string>& lines);
 // The mount table now; empty when the tool printed nothing.
 std::vector<MountedVolume> currentMountTable();

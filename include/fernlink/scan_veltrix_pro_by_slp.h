@@ -16,7 +16,8 @@
 // Addresses from the network are kept only as dotted IPv4 texts: a service
 // URL whose host is anything else gives "ip" "None", a NicInfo entry with
 // anything else is skipped, and a query of anything else sends nothing.
-// A record without a WWN, and an empty attribute list, count as no answer.
+// A record without a WWN, and an attribute list that is empty or not valid
+// UTF-8, count as no answer.
 #pragma once
 
 #include "fernlink/fernlink_export.h"

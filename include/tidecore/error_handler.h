@@ -59,6 +59,9 @@ TIDECORE_API uint32_t createErrorHandler(ErrorHandler** handler, const ErrorHand
 /* Frees *HANDLER and sets it to null. 0x402 for a null HANDLER. */
 TIDECORE_API uint32_t destroyErrorHandler(ErrorHandler** handler);
 
+/* The four message calls write nothing of a message that they run out of
+ * memory to form or write; the caller goes on. */
+
 /* An information line, written at level 2 and up (system log priority 6). */
 TIDECORE_API void logInfoMsg(ErrorHandler* handler, const char* format, ...) TIDECORE_PRINTF(2, 3);
 

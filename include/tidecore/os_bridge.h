@@ -7,7 +7,8 @@
  * "K4PD7XWQ2N.Quillon" followed by "/Library/Application Support/" (the
  * containers lie below $CORVANE_GROUP_CONTAINERS, by default
  * $HOME/Library/Group Containers). When no container can be had, the path
- * calls write "". */
+ * calls write "". A call that runs out of memory returns 0x101; the process
+ * check then finds nothing running, and objcbridge_getSupportVeltrix gives 0. */
 #ifndef TIDECORE_OS_BRIDGE_H
 #define TIDECORE_OS_BRIDGE_H
 

@@ -8,7 +8,12 @@
  *
  *   0x40000000 | sense key << 24 | ASC << 16 | ASCQ << 8 | completion status
  *
- * and 0x80000000 means the request is still pending. */
+ * and 0x80000000 means the request is still pending.
+ *
+ * No C++ exception leaves any Tidecore function. A call that runs out of
+ * memory returns 0x101 "out of memory"; one that the system refuses a thread
+ * or a lock returns 0x105, and any other fault inside 0x106. Calls whose
+ * result is no result code say what they give instead. */
 #ifndef TIDECORE_RESULT_CODES_H
 #define TIDECORE_RESULT_CODES_H
 

@@ -28,17 +28,44 @@ TEST(SmbUrl, PartsOfAShareUrl) {
     EXPECT_EQ(platform::lastPathComponent("/"), "");
 }
 
-TEST(MountLine, TheLinuxToolsLineFormIsPutInTheMountCodesForm) {
-    const std::pair<const char*, const char*> cases[] = {
+// Both line forms, read by field from their known ends, so that blanks, " ("
+// and " on " inside names keep the names whole.
+TEST(MountLine, BothLineFormsAreReadByField) {
+    const struct {
+        const char* line;
+        const char* source;
+        const char* path;
+        const char* type;
+        const char* options;
+    } cases[] = {
         {"//10.0.0.5/My Share on /Volumes/My Share type cifs (rw,username=jo,domain=DOM)",
-         "//DOM;jo@10.0.0.5/My Share on /Volumes/My Share (cifs, rw,username=jo,domain=DOM)"},
-        {"//10.0.0.5/Media on /Volumes/Media type smb3 (rw,username=jo)",
-         "//jo@10.0.0.5/Media on /Volumes/Media (smb3, rw,username=jo)"},
-        {"x on /tmp/a type b type tmpfs (rw)", "x on /tmp/a type b (tmpfs, rw)"},
-        {"//jo@10.0.0.5/Media on /Volumes/Media (smbfs, nodev)", "//jo@10.0.0.5/Media on /Volumes/Media (smbfs, nodev)"},
-        {"no mount here", "no mount here"},
+         "//DOM;jo@10.0.0.5/My Share", "/Volumes/My Share", "cifs", "rw,username=jo,domain=DOM"},
+        {"//10.0.0.5/Media on /Volumes/Media type smb3 (rw,username=jo)", "//jo@10.0.0.5/Media", "/Volumes/Media",
+         "smb3", "rw,username=jo"},
+        {"x on /tmp/a type b type tmpfs (rw)", "x", "/tmp/a type b", "tmpfs", "rw"},
+        {"//jo@10.0.0.5/Media on /Volumes/Media (smbfs, nodev)", "//jo@10.0.0.5/Media", "/Volumes/Media", "smbfs",
+         "nodev"},
+        {"map auto_home on /System/Volumes/Data/home (autofs, automounted)", "map auto_home",
+         "/System/Volumes/Data/home", "autofs", "automounted"},
+        {"/dev/disk1s1 on / (apfs)", "/dev/disk1s1", "/", "apfs", ""},
+        {"//jo@10.0.0.5/Media (old) on /Volumes/Media (old) (smbfs, nodev, mounted by jo)",
+         "//jo@10.0.0.5/Media (old)", "/Volumes/Media (old)", "smbfs", "nodev, mounted by jo"},
+        {"//jo@10.0.0.5/Songs on tape on /Volumes/Songs on tape (smbfs, nodev)", "//jo@10.0.0.5/Songs on tape",
+         "/Volumes/Songs on tape", "smbfs", "nodev"},
+        {"//10.0.0.5/a on b (old) on /mnt/a on b (old) type cifs (rw,username=jo)", "//jo@10.0.0.5/a on b (old)",
+         "/mnt/a on b (old)", "cifs", "rw,username=jo"},
     };
-    for (const auto& [line, form] : cases) EXPECT_EQ(platform::platformMountLine(line), form) << line;
+    for (const auto& c : cases) {
+        const auto fields = platform::readMountLine(c.line);
+        ASSERT_TRUE(fields) << c.line;
+        EXPECT_EQ(fields->source, c.source) << c.line;
+        EXPECT_EQ(fields->path, c.path) << c.line;
+        EXPECT_EQ(fields->type, c.type) << c.line;
+        EXPECT_EQ(fields->options, c.options) << c.line;
+    }
+    for (const char* other : {"no mount here", "", ")", " ()", "x on /y", "x on /y (two words)", "on /y (apfs)",
+                              "//10.0.0.5/Media on Volumes (smbfs)"})
+        EXPECT_FALSE(platform::readMountLine(other)) << other;
 }
 
 // The Linux mount hands the credentials over in an owner-only file that is

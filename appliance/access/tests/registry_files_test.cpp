@@ -2,6 +2,12 @@
 #include "platform/crypto/password_cipher.h"
 #include "registry_fixture.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <functional>
+
 namespace registry_test {
 namespace {
 
@@ -135,6 +141,38 @@ TEST_F(RegistryTest, DamagedRegistryIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(readBytes(registryPath() + ".damaged-2"), bytes) << "an earlier kept file is not replaced";
         EXPECT_EQ(readBytes(registryPath() + ".damaged-1"), bytes);
     }
+}
+
+// A full file system (a small tmpfs in a mount namespace of this test's
+// own): an update that cannot be written leaves the cache as the file is.
+TEST_F(RegistryTest, AfterAFailedWriteTheCacheHoldsWhatTheFileHolds) {
+    if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "cannot make a mount namespace (needs root)";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    const fs::path small = root_ / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    SubsysSetting setting((small / "group").string() + "/");
+    setting.updateSingleSubsysData({{"wwn", "W1"}, {"alias", "stored"}});
+    const json stored = setting.getAllSubsysData();
+    ASSERT_EQ(stored.size(), 1u);
+    {
+        const int fd = ::open((small / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    const std::pair<const char*, std::function<void()>> updates[] = {
+        {"a changed entry", [&] { setting.updateSingleSubsysData({{"wwn", "W1"}, {"alias", "never stored"}}); }},
+        {"a new entry", [&] { setting.setSubsysData(setting.setDefaultSubsysData("W2")); }},
+    };
+    for (const auto& [name, update] : updates) {
+        update();
+        EXPECT_EQ(setting.getAllSubsysDataFromCache(), stored) << name;
+        EXPECT_EQ(setting.getAllSubsysData(), stored) << name;
+    }
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(RegistryTest, AnEmptyRegistryFileHoldsNoEntries) {

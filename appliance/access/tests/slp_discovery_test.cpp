@@ -78,6 +78,15 @@ TEST(SlpCallbacks, CollectWhatTheirCodesAllow) {
     EXPECT_EQ(attrs, json::array({nullptr}));
     EXPECT_EQ(MySLPAttrCallback(nullptr, "(WWN=1)", SLP_OK, &attrs), SLP_FALSE);
     EXPECT_EQ(attrs, json({"(WWN=1)"}));
+    // A list that is not valid UTF-8 (here in its WWN) is no answer: no
+    // record is made of it, whatever the list held before.
+    for (const char* bad : {"(WWN=20\xFF" "01)", "(model=\xC3),(WWN=1)", "(WWN=\xED\xA0\x80)"}) {
+        json list = json::array({nullptr});
+        EXPECT_EQ(MySLPAttrCallback(nullptr, bad, SLP_OK, &list), SLP_FALSE);
+        EXPECT_EQ(list, json::array({nullptr})) << bad;
+    }
+    EXPECT_EQ(MySLPAttrCallback(nullptr, "(alias=caf\xC3\xA9),(WWN=1)", SLP_OK, &attrs), SLP_FALSE);
+    EXPECT_EQ(attrs, json({"(alias=caf\xC3\xA9),(WWN=1)"}));
 }
 
 TEST(ScanVeltrixProBySlp, ServiceTypeFollowsTheEdition) {

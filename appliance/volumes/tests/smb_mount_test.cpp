@@ -147,6 +147,33 @@ TEST_F(SmbMountTest, AutoMountMountsOnlyMarkedSharesOfVisibleAppliances) {
     EXPECT_EQ(netMounts(), 1u);
 }
 
+// Shares whose names hold " (" or " on " are seen mounted at their whole
+// paths: the automatic mount mounts each once, and unmounting all of the
+// appliance's shares (as the logout and the hiding do) unmounts them.
+TEST_F(SmbMountTest, SharesNamedWithParenthesesOrOnAreRecognisedMounted) {
+    const std::vector<std::string> names = {"Media (old)", "Songs on tape"};
+    folders({folder(1, names[0]), folder(2, names[1])});
+    storeMountEntry({record(1, "NASFolder", names[0], {{"auto_mount", 1}}),
+                     record(2, "NASFolder", names[1], {{"auto_mount", 1}})});
+
+    client->auto_mount_volumes();
+    client->auto_mount_volumes();
+
+    EXPECT_EQ(netMounts(), 2u);
+    EXPECT_EQ(volumes->rows().size(), 2u + 2u);  // the two system volumes and the shares, once each
+    EXPECT_EQ(storedRecord(1, "NASFolder")["mount_point"], root + "/" + names[0]);
+    EXPECT_EQ(storedRecord(2, "NASFolder")["mount_point"], root + "/" + names[1]);
+    for (const std::string& name : names)
+        EXPECT_EQ(Fernlink_Curl::checkMountStatus("smb://" + appliance.host() + "/" + name)["mount_status"], "1")
+            << name;
+
+    client->setClock(platform::systemClock());
+    const json reply = client->unmountAllNASVolume({{"wwn", kWwn}});
+    EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(volumes->unmountRequests(), (std::vector<std::string>{root + "/" + names[0], root + "/" + names[1]}));
+    EXPECT_EQ(volumes->rows().size(), 2u);
+}
+
 // Unmounting all shares of an appliance: a refusal is reported per share
 // and overall, the stored list is left for the next refresh.
 TEST_F(SmbMountTest, UnmountAllReportsEachShare) {
