@@ -3,7 +3,11 @@
 #include "storage/decode/c_boundary.h"
 #include "storage/transport/communicator_state.h"
 #include "storage/transport/inband_transport.h"
+#include "tidecore/i2_subsystem.h"
+#include "tidecore/result_buffer.h"
 #include "tidecore/result_codes.h"
+
+#include <cstring>
 
 namespace tidecore {
 
@@ -29,6 +33,25 @@ uint32_t clientSendGroup(uint64_t device, uint32_t session, uint8_t group, uint8
         return icc_sendI2Request(client->communicator, device, session, group, variant, direction, timeout, command,
                                  data, commandLength, dataLength);
     });
+}
+
+uint32_t clientSendDirect(uint64_t device, uint32_t session, DirectPassThroughRecord& record) {
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        return icc_sendFwIoctlDirectRequest(client->communicator, device, session, record.direction, record.timeout,
+                                            &record, record.reply, record.replySize);
+    });
+}
+
+uint32_t readProductId(uint64_t device, uint32_t session, uint8_t* work, uint32_t length, uint16_t& productId) {
+    constexpr size_t kProductIdAt = RESULT_BUFFER_HEADER_SIZE + 304;
+    if (length < kProductIdAt + sizeof productId) return I2_RC_BUFFER_IS_TOO_SMALL;
+    ObjectQueryRequest page0{};
+    page0.oqr_u32Count = 1;
+    const uint32_t rc = i2_getControllerInfo(device, session, &page0, work, length);
+    if (rc == I2_RC_NO_ERROR) std::memcpy(&productId, work + kProductIdAt, sizeof productId);
+    return rc;
 }
 
 bool clientViaUsbBridge(uint64_t device) {

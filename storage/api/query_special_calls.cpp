@@ -25,7 +25,6 @@ constexpr uint32_t kSessionListLength = 520;
 constexpr uint32_t kSessionRecordLength = 456;
 constexpr size_t kIscsiRequestLength = 8;
 constexpr uint32_t kWorkBufferLength = 65535;
-constexpr size_t kProductIdAt = RESULT_BUFFER_HEADER_SIZE + 304;  // ci_ProductID of page 0
 
 std::unique_ptr<uint8_t[]> allocate(size_t size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]());
@@ -128,12 +127,9 @@ uint32_t i2_getCurrentDeviceInterface(uint64_t device, uint32_t session, DeviceI
         } else if (auto work = allocate(kWorkBufferLength); !work) {
             rc = I2_RC_OUT_OF_MEMORY;
         } else {
-            ObjectQueryRequest page0{};
-            page0.oqr_u32Count = 1;
-            rc = i2_getControllerInfo(device, session, &page0, work.get(), kWorkBufferLength);
+            uint16_t productId = 0;
+            rc = readProductId(device, session, work.get(), kWorkBufferLength, productId);
             if (rc == I2_RC_NO_ERROR) {
-                uint16_t productId = 0;
-                std::memcpy(&productId, work.get() + kProductIdAt, sizeof productId);
                 logInfoMsg(log, "pPage0->ci_ProductID = %x", productId);
                 text = interfaceText(productId);
             }

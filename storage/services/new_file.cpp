@@ -10,7 +10,8 @@
 
 namespace tidecore::services {
 
-bool writeNewFile(const std::string& path, std::string_view text) {
+bool writeNewFile(const std::string& path, std::string_view text, bool* shortWrite) {
+    if (shortWrite) *shortWrite = false;
     const size_t slash = path.rfind('/');
     std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".new." +
                        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
@@ -21,6 +22,7 @@ bool writeNewFile(const std::string& path, std::string_view text) {
     bool ok = platform::writeAll(fd, text) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
     int err = errno;
     ok = ::close(fd) == 0 && ok;
+    if (!ok && shortWrite) *shortWrite = true;
     if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         err = errno;

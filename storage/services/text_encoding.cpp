@@ -222,6 +222,13 @@ uint32_t base64_decode(unsigned char* out, size_t capacity, size_t* outLength, c
         group = 0;
         inGroup = dataInGroup = 0;
     }
+    // A last group cut short (padding left out or partly given) still holds
+    // a byte for each data character past its first.
+    if (dataInGroup > 1) {
+        group <<= 6 * (4 - inGroup);
+        for (size_t b = 0; b + 1 < dataInGroup && static_cast<size_t>(p - out) < capacity; ++b)
+            *p++ = static_cast<unsigned char>(group >> (16 - 8 * b));
+    }
     *outLength = static_cast<size_t>(p - out);
     return 0;
 }

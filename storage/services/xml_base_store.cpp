@@ -128,6 +128,9 @@ uint32_t changeTable(const std::string& path, std::string_view table,
 uint32_t checkRecord(const char* record, std::string_view table, std::string_view keyElement,
                      std::string_view keyValue, std::string_view* text) {
     *text = trimmed(record);
+    // The text goes into the table file as it stands: a declaration of its
+    // own would sit in the middle of the file and spoil the whole table.
+    if (text->starts_with("<?xml")) return XMLBASE_RC_INVALID_RECORD;
     auto parsed = parseTable(*text, table);
     if (!parsed || parsed->records.size() != 1) return XMLBASE_RC_INVALID_RECORD;
     for (xmlNode* node = fragmentHolder(parsed->doc)->children; node; node = node->next)
@@ -223,9 +226,16 @@ uint32_t xmlBase_create(const char* folder, const char* table, const char* schem
         const std::string xml = _concat_dir_file_xml(folder, table);
         const std::string xsd = _concat_dir_file_xsd(folder, table);
         if (::access(xml.c_str(), F_OK) == 0 || ::access(xsd.c_str(), F_OK) == 0) return XMLBASE_RC_FILES_EXIST;
-        if (!writeNewFile(xsd, schema)) return errno == EEXIST ? XMLBASE_RC_FILES_EXIST : XMLBASE_RC_CANNOT_OPEN;
-        if (writeNewFile(xml, kXmlDeclaration)) return XMLBASE_RC_OK;
-        const uint32_t rc = errno == EEXIST ? XMLBASE_RC_FILES_EXIST : XMLBASE_RC_CANNOT_OPEN;
+        // A text that could not be written whole (a full disk) is a short write.
+        bool shortWrite = false;
+        const auto failure = [&shortWrite] {
+            return errno == EEXIST ? XMLBASE_RC_FILES_EXIST
+                   : shortWrite    ? XMLBASE_RC_WRITE_FAILED
+                                   : XMLBASE_RC_CANNOT_OPEN;
+        };
+        if (!writeNewFile(xsd, schema, &shortWrite)) return failure();
+        if (writeNewFile(xml, kXmlDeclaration, &shortWrite)) return XMLBASE_RC_OK;
+        const uint32_t rc = failure();
         ::unlink(xsd.c_str());
         return rc;
     });

@@ -13,7 +13,7 @@ constexpr Family kHandlerFamilies[] = {
     addLockHandlers,     addControllerHandlers, addDriveHandlers,      addArrayHandlers,
     addConfigHandlers,   addActivityHandlers,   addEventHandlers,      addEnclosureHandlers,
     addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addFlashHandlers,
-    addPingHandlers,
+    addPingHandlers,     addPassThruHandlers,   addWebApiHandlers,     addUsbBridgeHandlers,
     addDriveFirmwareHandlers,
 };
 

@@ -32,6 +32,9 @@ void addPortHandlers(SimHandlerTable& table);        // 0x0E01, 0x0E0C, 0x1601, 
 void addStatisticsHandlers(SimHandlerTable& table);  // 0x1200-0x1206
 void addSettingsHandlers(SimHandlerTable& table);    // settings kept whole, plain commands
 void addFlashHandlers(SimHandlerTable& table);       // 0x1D01-0x1D05, 0x0360
+void addUsbBridgeHandlers(SimHandlerTable& table);   // raw 0xC0, 0xE0, 0xDF, 0xFF, 0x3B
+void addWebApiHandlers(SimHandlerTable& table);      // 0x2307, 0x2308
+void addPassThruHandlers(SimHandlerTable& table);    // 0x0D80-0x0D85, 0x0DFA, 0x0DFE, 0x2302, 0x2303, 0x0321, 0x030B, 0x030C
 void addPingHandlers(SimHandlerTable& table);        // 0x0E04
 void addDriveFirmwareHandlers(SimHandlerTable& table);  // 0x0411
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -142,6 +143,38 @@ struct SimFlashState {
     uint32_t cpldPieces = 0;               // CPLD parts received
 };
 
+// The pass-through channels as the device keeps them: drive command replies
+// waiting for their read-back (by unique command id), the console's last
+// output and the fan it controls, the shutdown asked for, and the answers of
+// the controller's web service waiting to be read (by sequence number).
+struct SimChannelState {
+    struct PendingDriveReply {
+        uint16_t drive = 0;
+        std::vector<uint8_t> data;
+    };
+    std::map<uint8_t, PendingDriveReply> driveReplies;
+    std::string consoleOutput;
+    bool fanEnabled = true;
+    uint32_t fanLevel = 3;
+    uint8_t shutdownAction = 0;  // 0x030C gives 1, 0x030B 2
+    bool shutdownUsbFlag = false;
+    std::map<uint16_t, std::string> webAnswers;
+    std::vector<std::string> webCommands;  // every command line the web client ran
+    // The web service: answers a test puts in by "METHOD /path" before the
+    // built-in routes; reads of an answer that give nothing yet.
+    std::map<std::string, std::string> webRoutes;
+    unsigned webEmptyReads = 0;
+    bool cvxfStarted = false;
+    uint32_t cvxfPercent = 0;
+    bool cvxfFinalized = false;
+    // The USB bridge chip: its firmware version, NVRAM, the firmware written
+    // to its buffer (by offset) and the rescans asked.
+    std::array<uint8_t, 4> bridgeVersion{2, 1, 0, 7};
+    std::vector<uint8_t> bridgeNvram = std::vector<uint8_t>(516, 0);
+    std::vector<uint8_t> bridgeFirmware;
+    unsigned bridgeRescans = 0;
+};
+
 struct RecordedCommand {
     uint64_t pathId = 0;
     uint16_t controller = 0;
@@ -223,6 +256,7 @@ public:
     // For handlers (they run one at a time per subsystem).
     SimLockState& lockState() { return lock_; }
     SimFlashState& flashState() { return flash_; }
+    SimChannelState& channelState() { return channels_; }
     SimStorageModel& storage() { return storage_; }  // starts as the model's
     // The controllers as they stand (settings writes change them).
     std::vector<SimControllerModel>& controllers() { return controllers_; }
@@ -267,6 +301,7 @@ private:
     std::mutex handlerMutex_;  // one handler at a time; guards what follows
     SimLockState lock_;
     SimFlashState flash_;
+    SimChannelState channels_;
     SimStorageModel storage_;
     std::vector<SimControllerModel> controllers_;
 };

@@ -105,6 +105,9 @@ TEST(Base64, DecodesAndRefusesBadText) {
         {"Zm9*", BASE64_RC_INVALID_CHARACTER, ""},
         {"Zm9\xc3\xa9", BASE64_RC_INVALID_CHARACTER, ""},
         {"Zm9v\r", BASE64_RC_INVALID_CHARACTER, ""},  // a lone carriage return
+        {"Zm9vYg", 0, "foob"},                        // a last group without its padding
+        {"Zm9vYmE", 0, "fooba"},
+        {"Zg=", 0, "f"},                              // or with part of it
     };
     for (const auto& c : cases) {
         unsigned char out[16];

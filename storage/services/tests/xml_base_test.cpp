@@ -129,6 +129,10 @@ TEST_F(XmlBaseTest, ResultsOfRefusedOperations) {
          XMLBASE_RC_INVALID_RECORD},
         {"two records", xmlBase_insert(folder(), "Log", "<Log><id>8</id></Log><Log/>", "id", "8"),
          XMLBASE_RC_INVALID_RECORD},
+        {"record with a declaration of its own",
+         xmlBase_insert(folder(), "Log", "<?xml version=\"1.0\"?><Log><id>6</id></Log>", "id", "6"),
+         XMLBASE_RC_INVALID_RECORD},
+        {"table still whole after it", insert("5"), 0u},
         {"create again", xmlBase_create(folder(), "Log", "other"), XMLBASE_RC_FILES_EXIST},
         {"update of a missing key", xmlBase_update(folder(), "Log", record("7").c_str(), "id", "7"),
          XMLBASE_RC_NO_RECORD},
@@ -239,9 +243,13 @@ TEST_F(XmlBaseTest, FailedWriteKeepsTheOldTableWhole) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const uint32_t inserted =
             xmlBase_insert(folder(), "Log", record("3", std::string(8000, 'x')).c_str(), "id", "3");
-        return inserted == XMLBASE_RC_WRITE_FAILED ? 0 : 1;
+        if (inserted != XMLBASE_RC_WRITE_FAILED) return 1;
+        // A new table whose schema does not fit is a short write too.
+        return xmlBase_create(folder(), "Big", std::string(8000, 's').c_str()) == XMLBASE_RC_WRITE_FAILED ? 0 : 2;
     });
-    EXPECT_EQ(rc, 0) << "the insert gave no write failure";
+    EXPECT_EQ(rc, 0) << "1: the insert, 2: the create gave no write failure";
+    EXPECT_FALSE(fs::exists(dir.file("Big.xsd")));
+    EXPECT_FALSE(fs::exists(dir.file("Big.xml")));
     EXPECT_EQ(tableText(), before);
     EXPECT_EQ(ids(), "1,2");
     for (const auto& entry : fs::directory_iterator(dir.path()))

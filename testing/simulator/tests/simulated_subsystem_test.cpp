@@ -85,7 +85,7 @@ TEST_F(Simulator, DeviceTimeAndUnknownCommands) {
     // Unknown commands, with and without the firmware signature, are refused
     // as a device refuses them: check condition, illegal request, ASC 0x20.
     std::array<uint8_t, 32> inquiry{0x12};
-    for (const auto& unknown : {block(0x2308), block(0x0312), inquiry}) {
+    for (const auto& unknown : {block(0x2309), block(0x0312), inquiry}) {
         auto r = send(unknown);
         EXPECT_EQ(r.result.status, TaskStatus::CheckCondition);
         EXPECT_EQ(r.result.scsiStatus, 0x02);
