@@ -64,6 +64,23 @@ TIDECORE_API uint32_t diskutil_getFormatStatus(void);
  * cannot be run; 0x402 for a name that is empty or holds "/". */
 TIDECORE_API uint32_t diskutil_unmountVolume(const char *disk);
 
+/* The host disk name (such as "disk7") of logical unit LUN of the
+ * subsystem WWN, written with its NUL into DISK of SIZE bytes: 0; 0x32006
+ * when the subsystem is not listed or the unit has no host disk; 0x402 for
+ * a missing WWN or buffer, or a buffer too small for the name (DISK is then
+ * ""). The variants for Thunderbolt, USB and the Z12 and W8 enclosures look
+ * in the same device registry and give the same answers. */
+TIDECORE_API uint32_t diskutil_getDiskId(const char *wwn, uint32_t lun, char *disk, uint32_t size);
+TIDECORE_API uint32_t diskutil_getDiskIdTB(const char *wwn, uint32_t lun, char *disk, uint32_t size);
+TIDECORE_API uint32_t diskutil_getDiskIdUSB(const char *wwn, uint32_t lun, char *disk, uint32_t size);
+TIDECORE_API uint32_t diskutil_getDiskIdZ12(const char *wwn, uint32_t lun, char *disk, uint32_t size);
+TIDECORE_API uint32_t diskutil_getDiskIdW8(const char *wwn, uint32_t lun, char *disk, uint32_t size);
+
+/* Unmounts by force every volume of the host disk of logical unit LUN of
+ * the subsystem WWN: the codes of diskutil_getDiskId when the disk cannot be
+ * found, else those of diskutil_unmountVolume. */
+TIDECORE_API uint32_t diskutil_unmountLogdrv(const char *wwn, uint32_t lun);
+
 /* Starts the suppression: every disk that shows up is claimed, and let go a
  * second after its claim. Returns 0 at once (0x105 when no thread can be
  * started, 0x108 while one runs). */

@@ -182,6 +182,43 @@ TEST_F(DiskUtil, UnmountReadsTheToolsVerdict) {
     EXPECT_EQ(diskutil_unmountVolume("disk7"), 0x31003u);
 }
 
+TEST_F(DiskUtil, DiskIdsAndLogicalDriveUnmountFindTheUnitsHostDisk) {
+    using GetDiskId = uint32_t (*)(const char*, uint32_t, char*, uint32_t);
+    struct Case {
+        const char* wwn;
+        uint32_t lun;
+        uint32_t size;
+        uint32_t rc;
+        const char* disk;
+    };
+    const Case cases[] = {
+        {kWwn, 3, 16, 0, "disk7"},
+        {"2000000155554e8c", 3, 6, 0, "disk7"},   // undashed WWN; the name just fits
+        {kWwn, 3, 5, 0x402, ""},                  // no room for the NUL
+        {kWwn, 0, 16, 0x32006, ""},               // the unit has no host disk
+        {kWwn, 9, 16, 0x32006, ""},               // no such unit
+        {"2000-0001-5555-0000", 3, 16, 0x32006, ""},
+        {nullptr, 3, 16, 0x402, ""},
+    };
+    for (GetDiskId get : {diskutil_getDiskId, diskutil_getDiskIdTB, diskutil_getDiskIdUSB, diskutil_getDiskIdZ12,
+                          diskutil_getDiskIdW8}) {
+        for (const Case& c : cases) {
+            char disk[16] = "stale";
+            EXPECT_EQ(get(c.wwn, c.lun, disk, c.size), c.rc) << (c.wwn ? c.wwn : "null") << " lun " << c.lun;
+            EXPECT_STREQ(disk, c.disk);
+        }
+        EXPECT_EQ(get(kWwn, 3, nullptr, 16), 0x402u);
+    }
+
+    // The unmount of a logical drive is the force unmount of its host disk.
+    EXPECT_EQ(diskutil_unmountLogdrv(kWwn, 3), 0u);
+    writeFile(dir.file("disk7.busy"), "");
+    EXPECT_EQ(diskutil_unmountLogdrv(kWwn, 3), 0x31001u);
+    EXPECT_EQ(diskutil_unmountLogdrv(kWwn, 0), 0x32006u);
+    EXPECT_EQ(diskutil_unmountLogdrv("2000-0001-5555-0000", 3), 0x32006u);
+    EXPECT_EQ(clock.slept(), std::chrono::milliseconds(1000));
+}
+
 TEST_F(DiskUtil, SuppressionClaimsNewDisksUntilTheUnitsAreThere) {
     tidecore::setTransportClock(&stepped);
     platform::DiskArbitration& arbitration = platform::diskArbitration();
