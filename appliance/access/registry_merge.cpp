@@ -2,6 +2,7 @@
 
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace fernlink {
 namespace {
@@ -72,15 +73,15 @@ json defaultSubsysEntry(const std::string& wwn) {
 bool storeWholeEntry(json& list, const json& entry) {
     const auto wwn = entryWwn(entry);
     if (!wwn) return false;
-    for (const json& s : list)
-        if (s == entry) return false;
-    bool replaced = false;
+    // An equal entry has the same wwn: one pass finds both.
+    std::vector<json*> same;
     for (json& s : list) {
         if (!hasWwn(s, *wwn)) continue;
-        s = entry;
-        replaced = true;
+        if (s == entry) return false;
+        same.push_back(&s);
     }
-    if (!replaced) list.push_back(entry);
+    for (json* s : same) *s = entry;
+    if (same.empty()) list.push_back(entry);
     return true;
 }
 

@@ -30,6 +30,9 @@ const char* withheld(const std::optional<std::string>& value) { return value ? "
 // entry of each wwn, each password key's plain value and the text the file held.
 struct SubsysSetting::ReadPasswords {
     std::unordered_map<std::string, std::vector<std::tuple<std::string, json, std::string>>> byWwn;
+    // Whether a stored text stands for the empty password (one that did not
+    // decipher): only then is an empty value looked up.
+    bool emptyPlain = false;
 };
 
 struct SubsysSetting::Impl {
@@ -47,7 +50,7 @@ struct SubsysSetting::Impl {
 
     void forgetSource() {
         source.forget();
-        sourceTexts.byWwn.clear();
+        sourceTexts = {};
     }
 };
 
@@ -134,7 +137,10 @@ void SubsysSetting::decipherInPlace(json& list, ReadPasswords* read) {
                     if (first) texts = &at->second;
                 }
             }
-            if (texts) texts->emplace_back(std::string(keyView), *it, std::move(stored));
+            if (texts) {
+                if (it->get_ref<const std::string&>().empty()) read->emptyPlain = true;
+                texts->emplace_back(std::string(keyView), *it, std::move(stored));
+            }
         }
     }
 }
@@ -151,6 +157,8 @@ bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswo
         for (std::string_view keyView : fernlink::kPasswordKeys) {
             auto it = entry.find(keyView);
             if (it == entry.end() || !it->is_string()) continue;
+            // An empty value is stored empty unless the file held a text for it.
+            if (it->get_ref<const std::string&>().empty() && !(read && read->emptyPlain)) continue;
             if (!looked) {
                 looked = true;
                 wwn = wwnOf(entry);
@@ -183,7 +191,10 @@ bool SubsysSetting::storeTexts(json& list, const ReadPasswords* read, ReadPasswo
                 auto [at, first] = written->byWwn.try_emplace(*wwn);
                 if (first) noted = &at->second;
             }
-            if (noted) noted->emplace_back(std::string(keyView), plain, std::move(text));
+            if (noted) {
+                if (plain.get_ref<const std::string&>().empty()) written->emptyPlain = true;
+                noted->emplace_back(std::string(keyView), plain, std::move(text));
+            }
             plainValues.emplace_back(&*it, std::move(plain));
         }
     }
@@ -226,7 +237,7 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
                 texts = std::move(passwords);
                 return nullptr;
             }
-            texts.byWwn.clear();
+            texts = {};
             std::string failedWwn;
             if (!storeTexts(list, &passwords, &texts, plainValues, failedWwn)) {
                 iLog_tell(3, __FILE__, __LINE__, platform::logwriter::SpacedName(what).c_str(),
@@ -253,7 +264,7 @@ void SubsysSetting::modifyRegistry(const char* what, Merge merge) {
     } else {
         d_->forgetSource();
     }
-    if (!d_->source.known()) d_->sourceTexts.byWwn.clear();
+    if (!d_->source.known()) d_->sourceTexts = {};
 }
 
 json SubsysSetting::getAllSubsysData() {
