@@ -151,9 +151,20 @@ std::optional<std::string> documentText(xmlDocPtr doc) {
 }
 
 // Writes DOC as the settings file unless one exists: false when that fails.
+// A text that would not read back (a value that is not UTF-8 or holds a
+// control character) is not written: the file is never written again once
+// it exists.
 bool writeIfAbsent(xmlDocPtr doc) {
     const auto text = documentText(doc);
-    return text && (writeNewFile(EVTLOG_SETTING_FILE, *text) || errno == EEXIST);
+    if (!text) return false;
+    const Doc check(xmlReadMemory(text->data(), static_cast<int>(text->size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                    xmlFreeDoc);
+    if (!check) {
+        errno = EINVAL;
+        return false;
+    }
+    return writeNewFile(EVTLOG_SETTING_FILE, *text) || errno == EEXIST;
 }
 
 Doc newSettingsDocument(xmlNode** root) {

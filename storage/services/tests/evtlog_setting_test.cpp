@@ -128,4 +128,15 @@ TEST_F(EvtlogSettingTest, WritingMakesANewFileOnly) {
     EXPECT_EQ(testing_support::readFile(dir.file(EVTLOG_SETTING_FILE)), written);
 }
 
+TEST_F(EvtlogSettingTest, SettingsThatWouldNotReadBackAreNotWritten) {
+    for (const char* name : {"caf\xe9.log", "x\x01y.log"}) {
+        SCOPED_TRACE(name);
+        EventLoggerSettings out{};
+        out.defaultConfig.logLocations = EVTLOG_LOG_FILE;
+        std::strcpy(out.defaultConfig.fileName, name);
+        EXPECT_EQ(writeEvtlogSetting(&out), I2_RC_OPERATION_FAILED);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(EVTLOG_SETTING_FILE)));
+    }
+}
+
 }  // namespace
