@@ -98,7 +98,7 @@ struct DeviceService::Connection {
     void closeLocked() {
         if (closed) return;
         closed = true;
-        ::shutdown(fd.get(), SHUT_RDWR);  // the leader hears of it and drops it
+        ::shutdown(fd.get(), SHUT_RDWR);  // a worker hears of it and drops it
     }
     void close() {
         std::lock_guard lock(outMutex);
@@ -138,10 +138,11 @@ void DeviceService::start() {
     reserve_ = platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!epoll_ || !wake_) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
     epoll_event ev{};
-    ev.events = EPOLLIN;
+    ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.u64 = kListenerId;
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listener_.get(), &ev) != 0)
         throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    ev.events = EPOLLIN;
     ev.data.u64 = kWakeId;
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), &ev) != 0)
         throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
@@ -175,7 +176,6 @@ void DeviceService::stop() {
         stopping_ = true;
     }
     subscription_.reset();
-    jobReady_.notify_all();
     if (wake_) {
         const uint64_t one = 1;
         (void)!::write(wake_.get(), &one, sizeof one);
@@ -186,7 +186,6 @@ void DeviceService::stop() {
     {
         std::lock_guard lock(mutex_);
         all.swap(connections_);
-        jobs_.clear();
     }
     for (auto& [id, c] : all) c->close();
     all.clear();
@@ -208,59 +207,41 @@ void DeviceService::tellAll(const nlohmann::json& message) {
         if (c->greeted) send(c, frame);
 }
 
-// One worker at a time leads: it waits on the sockets for one event (and
-// accepts newcomers). It then hands the lead on, takes in what that client
-// sent, leaves all but the first command it found to the others and runs
-// that one itself, so an answer needs no hand-off. A client's socket is
-// armed for one event at a time, so one worker at a time reads it.
+// Every worker waits on the sockets at once; each socket is armed for one
+// event at a time, so the event goes to one worker, which takes in what that
+// client sent, arms the socket again (its next frames may go to another
+// worker) and runs the commands it found, so an answer needs no hand-off.
 void DeviceService::work() {
     std::vector<Job> found;
-    std::unique_lock lock(mutex_);
     for (;;) {
-        jobReady_.wait(lock, [&] { return stopping_ || !jobs_.empty() || !leading_; });
-        if (stopping_) return;
-        if (!jobs_.empty()) {
-            Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            runCommand(job);
-            lock.lock();
+        epoll_event event{};
+        const int n = ::epoll_wait(epoll_.get(), &event, 1, kMostWaitMs);
+        maybeSweep();
+        if (n != 1) continue;
+        if (event.data.u64 == kWakeId) return;  // stopping: the wake-up stays readable for all
+        if (event.data.u64 == kListenerId) {
+            acceptAll();
+            armListener();
             continue;
         }
-        leading_ = true;
-        lock.unlock();
-        epoll_event event{};
-        const bool got = lead(event);
-        lock.lock();
-        leading_ = false;
-        if (!got) continue;  // leads again
-        jobReady_.notify_one();  // the next leader
-        lock.unlock();
         found.clear();
         serve(event, found);
-        lock.lock();
-        if (found.empty()) continue;
-        for (size_t i = 1; i < found.size(); ++i) {
-            jobs_.push_back(std::move(found[i]));
-            jobReady_.notify_one();
-        }
-        Job mine = std::move(found[0]);
-        lock.unlock();
-        runCommand(mine);
-        lock.lock();
+        for (auto& job : found) runCommand(job);
     }
 }
 
-bool DeviceService::lead(epoll_event& event) {
-    const int n = ::epoll_wait(epoll_.get(), &event, 1, kMostWaitMs);
-    // Unfinished frames first, so the clients they held are free for those that wait.
-    if (clock_.now() >= nextSweep_) sweep();
-    if (n != 1 || event.data.u64 == kWakeId) return false;
-    if (event.data.u64 == kListenerId) {
-        acceptAll();
-        return false;
-    }
-    return true;
+// Unfinished frames are swept now and then, by one worker at a time.
+void DeviceService::maybeSweep() {
+    std::unique_lock sweeping(sweepMutex_, std::try_to_lock);
+    if (sweeping && clock_.now() >= nextSweep_) sweep();
+}
+
+void DeviceService::armListener() {
+    std::lock_guard lock(mutex_);
+    epoll_event e{};
+    e.events = listenerPaused_ ? 0u : uint32_t{EPOLLIN | EPOLLONESHOT};
+    e.data.u64 = kListenerId;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listener_.get(), &e);
 }
 
 void DeviceService::serve(const epoll_event& event, std::vector<Job>& jobs) {
@@ -366,13 +347,12 @@ void DeviceService::drop(const ConnectionPtr& c) {
 }
 
 void DeviceService::pauseListener(bool pause) {
-    std::lock_guard lock(mutex_);
-    if (listenerPaused_ == pause || !epoll_) return;
-    listenerPaused_ = pause;
-    epoll_event e{};
-    e.events = pause ? 0u : uint32_t{EPOLLIN};
-    e.data.u64 = kListenerId;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listener_.get(), &e);
+    {
+        std::lock_guard lock(mutex_);
+        if (listenerPaused_ == pause || !epoll_) return;
+        listenerPaused_ = pause;
+    }
+    armListener();
 }
 
 void DeviceService::sweep() {

@@ -4,9 +4,9 @@
 // the permissions of a device node: its owner and group only (0660).
 //
 // A fixed number of worker threads serve every connection, however many
-// clients and commands arrive: one of them at a time waits on the sockets
-// (the listener's too), takes in what arrived, and runs the first command
-// that came in itself while another takes its place. Sockets never block a
+// clients and commands arrive: all of them wait on the sockets (the
+// listener's too), and the one that takes a client's event reads what
+// arrived and runs the commands it found itself. Sockets never block a
 // worker: answers that a client does not read pile up to a bound, then that
 // client is cut off.
 //
@@ -20,9 +20,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,7 +79,8 @@ private:
     };
 
     void work();
-    bool lead(epoll_event& event);  // true: a client's event to serve
+    void maybeSweep();
+    void armListener();
     void serve(const epoll_event& event, std::vector<Job>& jobs);
     void arm(Connection& c);
     void acceptAll();
@@ -114,10 +113,9 @@ private:
     std::map<uint64_t, ConnectionPtr> connections_;
     uint64_t nextConnection_ = 2;  // 0 and 1 name the listener and the wake-up
     bool stopping_ = false;
-    bool leading_ = false;  // a worker waits on the sockets
     bool listenerPaused_ = false;  // no descriptor even for a refusal
-    std::deque<Job> jobs_;
-    std::condition_variable jobReady_;
+
+    std::mutex sweepMutex_;  // the sweep for unfinished frames
     std::chrono::steady_clock::time_point nextSweep_{};
 };
 
