@@ -273,6 +273,22 @@ TEST_F(DeviceServiceTest, LastingFaultsReachTheOtherProcesses) {
     EXPECT_EQ(good.transferred, 576u);
     EXPECT_EQ(run(1).status, dev::TaskStatus::Busy);  // controller 1's path
     EXPECT_FALSE(client->control({{"action", "fault"}, {"serial", "SUB-C"}, {"fault", "busy"}})->contains("ok"));
+
+    // A controller or path outside its field is refused, not cut to fit (65537 is not controller 1).
+    EXPECT_EQ(client->control({{"action", "fault"}, {"serial", "SUB-B"}, {"controller", 1}, {"fault", "none"}})
+                  ->value("ok", false),
+              true);
+    const std::pair<const char*, nlohmann::json> outOfRange[] = {
+        {"controller", 65537}, {"controller", 1e300}, {"controller", -1}, {"controller", 1.5},
+        {"path", 1e300},       {"path", -1},          {"path", 1.5}};
+    for (const auto& [key, value] : outOfRange) {
+        SCOPED_TRACE(std::string(key) + " " + value.dump());
+        auto answer = client->control({{"action", "fault"}, {"serial", "SUB-B"}, {key, value}, {"fault", "busy"}});
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->contains("ok"));
+        EXPECT_TRUE(answer->contains("error"));
+    }
+    EXPECT_EQ(run(1).status, dev::TaskStatus::Good);
 }
 
 TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
