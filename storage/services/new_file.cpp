@@ -10,7 +10,7 @@
 
 namespace tidecore::services {
 
-bool writeNewFile(const std::string& path, std::string_view text, bool* shortWrite) {
+bool writeNewFile(const std::string& path, std::string_view text, bool* shortWrite, std::optional<unsigned> mode) {
     if (shortWrite) *shortWrite = false;
     const size_t slash = path.rfind('/');
     std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".new." +
@@ -19,7 +19,8 @@ bool writeNewFile(const std::string& path, std::string_view text, bool* shortWri
     if (fd < 0) return false;
     mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = platform::writeAll(fd, text) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    const mode_t bits = mode ? static_cast<mode_t>(*mode) : 0666 & ~mask;
+    bool ok = platform::writeAll(fd, text) && ::fchmod(fd, bits) == 0 && ::fsync(fd) == 0;
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok && shortWrite) *shortWrite = true;

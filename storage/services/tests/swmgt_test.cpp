@@ -16,6 +16,7 @@
 #include "testing/process_wait.h"
 #include "testing/temp_dir.h"
 #include "tidecore/swmgt.h"
+#include "tidecore/user_mgt.h"
 
 namespace {
 
@@ -188,6 +189,14 @@ TEST_F(Swmgt, DaemonStartedStoppedAndReported) {
     EXPECT_EQ(readFile(dir.file("swmgt.pid")), "Mail 2\nStandin 2\n");
     ASSERT_EQ(swmgt_getAllDaemonsInfo(table.get()), 0u);
     EXPECT_EQ(entry("Standin")->de_u8DaemonStatus, SWMGT_DAEMON_STOPPED);
+}
+
+TEST_F(Swmgt, EmailDaemonRestartGoesThroughTheTable) {
+    writeFile(file(), swmgtXml("1.1", daemonXml("Mail", "/a/", "maild", "")));
+    EXPECT_EQ(restartEmaild(), 0x402u);
+    writeFile(file(), swmgtXml("1.1", daemonXml("Email", dir.path() + "/", "emaild-absent", dir.file("runs"))));
+    EXPECT_EQ(restartEmaild(), 0u);  // it does not run: nothing is started
+    EXPECT_FALSE(fs::exists(dir.file("runs")));
 }
 
 TEST_F(Swmgt, DaemonThatNeverComesUpIsTriedFiveTimes) {
