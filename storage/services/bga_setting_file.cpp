@@ -137,7 +137,7 @@ bool completeOverall(xmlNode* controller) {
     xmlNode* overall = childNamed(controller, "overall");
     bool changed = false;
     if (!overall) {
-        overall = xmlNewNode(nullptr, x("overall"));
+        overall = xmlNewNode(nullptr, xml("overall"));
         if (xmlNode* first = controller->children)
             xmlAddPrevSibling(first, overall);
         else
