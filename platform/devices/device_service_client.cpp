@@ -124,7 +124,11 @@ void DeviceServiceClient::readLoop() {
             }
             if (*bytes != 0) break;  // news carries no bytes
             if (op == "arrived") arrived(header->at("target"));
-            else if (op == "removed") removed(header->at("target").get<uint64_t>());
+            else if (op == "removed") {
+                const auto target = countMember(*header, "target", UINT64_MAX);
+                if (!target) break;
+                removed(*target);
+            }
         } catch (const std::exception&) {
             break;  // a service that does not speak the protocol is no service
         }

@@ -1,5 +1,7 @@
 #include "platform/devices/device_service_protocol.h"
 
+#include <limits>
+
 #include <cerrno>
 #include <stdexcept>
 
@@ -142,22 +144,35 @@ nlohmann::json targetToJson(const TargetInfo& t) {
     return j;
 }
 
+namespace {
+
+// Member KEY of J as countMember reads it, within T's range; throws otherwise
+// (a fraction, a negative or a larger number is never cut to another one).
+template <typename T>
+T wholeMember(const nlohmann::json& j, const char* key) {
+    const auto value = countMember(j, key, std::numeric_limits<T>::max());
+    if (!value) throw std::out_of_range(std::string("target member \"") + key + "\" is no number it can hold");
+    return static_cast<T>(*value);
+}
+
+}  // namespace
+
 TargetInfo targetFromJson(const nlohmann::json& j) {
     TargetInfo t;
-    t.targetId = j.at("id").get<uint64_t>();
+    t.targetId = wholeMember<uint64_t>(j, "id");
     t.kind = j.at("kind").get<std::string>() == "hba" ? TargetKind::HostAdapter : TargetKind::Subsystem;
-    t.inquiry.peripheralType = j.at("peripheralType").get<uint8_t>();
+    t.inquiry.peripheralType = wholeMember<uint8_t>(j, "peripheralType");
     t.inquiry.vendor = j.at("vendor").get<std::string>();
     t.inquiry.product = j.at("product").get<std::string>();
     t.inquiry.revision = j.at("revision").get<std::string>();
     const auto wwn = fromHex(j.at("wwn").get<std::string>());
     if (wwn.size() == t.worldWideName.size()) std::copy(wwn.begin(), wwn.end(), t.worldWideName.begin());
     t.serial = j.at("serial").get<std::string>();
-    t.chain = j.at("chain").get<uint32_t>();
+    t.chain = wholeMember<uint32_t>(j, "chain");
     for (const auto& u : j.at("units"))
-        t.units.push_back({u.at("lun").get<uint64_t>(), u.at("type").get<uint8_t>(), u.at("bsdName").get<std::string>()});
+        t.units.push_back({wholeMember<uint64_t>(u, "lun"), wholeMember<uint8_t>(u, "type"), u.at("bsdName").get<std::string>()});
     for (const auto& p : j.at("paths"))
-        t.paths.push_back({p.at("id").get<uint64_t>(), p.at("name").get<std::string>(), p.at("controller").get<uint16_t>(),
+        t.paths.push_back({wholeMember<uint64_t>(p, "id"), p.at("name").get<std::string>(), wholeMember<uint16_t>(p, "controller"),
                            p.at("usbBridge").get<bool>()});
     if (j.contains("usbDevice")) {
         const auto& usb = j.at("usbDevice");

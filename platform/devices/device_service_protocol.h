@@ -78,7 +78,7 @@ std::optional<Frame> readFrame(int fd);
 std::optional<uint64_t> countMember(const nlohmann::json& message, const char* key, uint64_t most);
 
 nlohmann::json targetToJson(const TargetInfo& target);
-TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception
+TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception, std::out_of_range
 
 // The world-wide name in a target's description.
 std::string toHex(std::span<const uint8_t> bytes);

@@ -3,6 +3,7 @@
 #include "platform/files/unique_fd.h"
 #include "testing/other_user.h"
 #include "testing/running_port.h"
+#include "testing/joined_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST(MessagePort, ACallerPastItsDeadlineIsDropped) {
     ASSERT_TRUE(port) << error;
     port->setRequestTimeout(milliseconds(20));
     port->setMaxRequestSize(8);
-    std::thread serving([&] { port->run(); });
+    testing_support::JoinedThread serving([&] { port->run(); }, [&] { port->stop(); });
     platform::UniqueFd fd = connectOnly(port->name());
     ASSERT_TRUE(fd);
     char c;

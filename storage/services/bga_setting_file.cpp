@@ -145,6 +145,32 @@ bool patchBGASchdSetting(xmlNode* controller) {
     return true;
 }
 
+namespace {
+
+// A "Controller" without its "overall" (or some of its values) gains them
+// with their defaults: the writer sets only the values that are there, so a
+// count missing from the file would lose the schedule it counts.
+bool completeOverall(xmlNode* controller) {
+    xmlNode* overall = childNamed(controller, "overall");
+    bool changed = false;
+    if (!overall) {
+        overall = xmlNewNode(nullptr, x("overall"));
+        if (xmlNode* first = controller->children)
+            xmlAddPrevSibling(first, overall);
+        else
+            xmlAddChild(controller, overall);
+        changed = true;
+    }
+    for (const auto& [name, value] : kOverallDefaults) {
+        if (childNamed(overall, name)) continue;
+        addChild(overall, name, value);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
 bool readBGASchdSetting(xmlDoc* doc, BgaScheduleSetting& setting) {
     xmlNode* root = xmlDocGetRootElement(doc);
     bool changed = false;
@@ -154,6 +180,7 @@ bool readBGASchdSetting(xmlDoc* doc, BgaScheduleSetting& setting) {
         changed = true;
     }
     changed = patchBGASchdSetting(controller) || changed;
+    changed = completeOverall(controller) || changed;
     // Every record carries its type, also one counted without a schedule element.
     for (uint8_t type = 0; type < BGA_SCHEDULE_TYPES; ++type) setting.single[type].bsr_u8Type = type;
     for (BgaRcSchedule& rc : setting.rc) rc.common.bsr_u8Type = BGA_SCHEDULE_RC;

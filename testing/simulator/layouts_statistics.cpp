@@ -19,7 +19,7 @@ std::span<const SimLayout* const> simLayouts() {
     static const SimLayout* const all[] = {
         &kSimControllerPage0, &kSimControllerPage1, &kSimControllerPage2, &kSimControllerSettings,
         &kSimSubsystemInfo, &kSimDrivePage0, &kSimDrivePage1, &kSimDrivePage3, &kSimDriveSettings,
-        &kSimDriveSmart, &kSimDiskArray, &kSimDiskArraySettings, &kSimLogicalDrive, &kSimLogicalDriveSettings,
+        &kSimDriveSmart, &kSimDriveFirmware, &kSimDiskArray, &kSimDiskArraySettings, &kSimLogicalDrive, &kSimLogicalDriveSettings,
         &kSimSpare, &kSimConfigArray, &kSimConfigDrive, &kSimConfigLogicalDrive, &kSimConfigAxle,
         &kSimConfigMember, &kSimEvent, &kSimEventLocation, &kSimRebuildProgress, &kSimProgress,
         &kSimMediaPatrolProgress, &kSimActivity, &kSimEnclosure, &kSimEnclosureStatus, &kSimFan,

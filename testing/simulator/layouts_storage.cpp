@@ -43,6 +43,16 @@ constexpr SimField kDriveSmart[] = {
     {"smartData", 8, 512, E::Bytes},
 };
 
+// The drive's side of a firmware download (the device's own state, never
+// sent): a scripted refusal, and what the last download brought.
+constexpr SimField kDriveFirmware[] = {
+    {"refuseFirmware", 0, 1},  // 1: every piece is refused
+    {"downloadMode", 1, 1},
+    {"nextPiece", 2, 2},
+    {"receivedBytes", 4, 4},
+    {"downloads", 8, 4},  // downloads completed
+};
+
 constexpr SimField kDiskArray[] = {
     {"id", 0, 2},
     {"drives", 2, 2},
@@ -169,6 +179,7 @@ const SimLayout kSimDrivePage1{"physicalDrivePage1", 128, kDrivePageN};
 const SimLayout kSimDrivePage3{"physicalDrivePage3", 128, kDrivePageN};
 const SimLayout kSimDriveSettings{"physicalDriveSettings", 88, kDriveSettings};
 const SimLayout kSimDriveSmart{"smart", 520, kDriveSmart};
+const SimLayout kSimDriveFirmware{"driveFirmware", 16, kDriveFirmware};
 const SimLayout kSimDiskArray{"diskArray", 184, kDiskArray};
 const SimLayout kSimDiskArraySettings{"diskArraySettings", 112, kDiskArraySettings};
 const SimLayout kSimLogicalDrive{"logicalDrive", 200, kLogicalDrive};

@@ -14,6 +14,7 @@ constexpr Family kHandlerFamilies[] = {
     addConfigHandlers,   addActivityHandlers,   addEventHandlers,      addEnclosureHandlers,
     addPortHandlers,     addStatisticsHandlers, addSettingsHandlers,   addFlashHandlers,
     addPingHandlers,     addPassThruHandlers,   addWebApiHandlers,     addUsbBridgeHandlers,
+    addDriveFirmwareHandlers,
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ void addUsbBridgeHandlers(SimHandlerTable& table);   // raw 0xC0, 0xE0, 0xDF, 0x
 void addWebApiHandlers(SimHandlerTable& table);      // 0x2307, 0x2308
 void addPassThruHandlers(SimHandlerTable& table);    // 0x0D80-0x0D85, 0x0DFA, 0x0DFE, 0x2302, 0x2303, 0x0321, 0x030B, 0x030C
 void addPingHandlers(SimHandlerTable& table);        // 0x0E04
+void addDriveFirmwareHandlers(SimHandlerTable& table);  // 0x0411
 
 // The CRC-32 of IEEE 802.3 as the device checks an image with it.
 uint32_t simCrc32(std::span<const uint8_t> data);

@@ -28,7 +28,7 @@ SimObject element(const SimLayout& layout, std::initializer_list<std::pair<const
 
 SimObject simDrive(uint16_t id) {
     SimObject d{&kSimDrivePage0, &kSimDrivePage1,  &kSimDrivePage3,  &kSimDriveSettings,
-                &kSimDriveSmart, &kSimDriveStats, &kSimConfigDrive};
+                &kSimDriveSmart, &kSimDriveStats, &kSimConfigDrive, &kSimDriveFirmware};
     d.derive("id", id);
     d.record(kSimDrivePage1).derive("page", 1);
     d.record(kSimDrivePage3).derive("page", 3);

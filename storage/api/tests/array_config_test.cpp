@@ -16,6 +16,7 @@
 #include "tidecore/i2_services.h"
 #include "tidecore/reqdata.h"
 #include "tidecore/result_codes.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -172,10 +173,12 @@ TEST_F(ArrayConfig, AFailedChunkIsTheResultThoughTheReadIsEndedAndTheIdReleased)
     sim().scriptStall(1, 0x0402);
     std::vector<uint8_t> out(kRoom);
     uint32_t rc = 0;
-    std::thread call([&] {
-        ObjectQueryRequest q = oneObject(0);
-        rc = i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom);
-    });
+    testing_support::JoinedThread call(
+        [&] {
+            ObjectQueryRequest q = oneObject(0);
+            rc = i2_getDiskArrayConfig(dev(), 1, &q, out.data(), kRoom);
+        },
+        [&] { sim().releaseStalls(); });
     ASSERT_TRUE(sim().waitForStalled(1));
     sim().scriptSense(SimSense::firmware(kFwInvalidParameter), 1, 0x0402);
     sim().releaseStalls();

@@ -13,6 +13,7 @@
 #include "tidecore/i2_event_log.h"
 #include "tidecore/result_codes.h"
 #include "tidecore/storage_client.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -52,10 +53,11 @@ TEST(FinalizeInFlight, ACallOfSeveralCommandsEndsWholeBeforeTheClientGoes) {
         sim.clearRecord();
         sim.scriptStall(1, c.stalled);
         uint32_t rc = 0xFFFFFFFF;
-        std::thread caller([&] { rc = c.call(); });
+        // A failed assertion releases the stall, so both threads end and are joined.
+        testing_support::JoinedThread caller([&] { rc = c.call(); }, [&] { sim.releaseStalls(); });
         ASSERT_TRUE(sim.waitForStalled(1));
         uint32_t finalized = 0xFFFFFFFF;
-        std::thread finalizer([&] { finalized = i2_finalize(); });
+        testing_support::JoinedThread finalizer([&] { finalized = i2_finalize(); }, [&] { sim.releaseStalls(); });
         ASSERT_TRUE(storage_api_tests::finalizeBegun());
         sim.releaseStalls();
         caller.join();

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "storage/api/tests/finalize_begun.h"
 #include "storage/transport/tests/transport_fixture.h"
 #include "testing/temp_dir.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -260,7 +262,16 @@ TEST_F(StorageClient, FinalizeLetsTheCallsInFlightFinishBeforeTheClientGoes) {
     constexpr int kReaders = 4;
     std::atomic<int> unexpected{0};
     std::atomic<uint32_t> lastUnexpected{0};
-    std::vector<std::thread> readers;
+    // They end once the interface is gone; a failed assertion below lets the
+    // stalled read go first, so finalising ends and every thread is joined.
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            released = true;
+        }
+        cv.notify_all();
+    };
+    std::list<testing_support::JoinedThread> readers;
     for (int i = 0; i < kReaders; ++i) {
         readers.emplace_back([&] {
             std::vector<uint8_t> buffer(576);
@@ -283,17 +294,13 @@ TEST_F(StorageClient, FinalizeLetsTheCallsInFlightFinishBeforeTheClientGoes) {
         cv.wait(lock, [&] { return entered; });
     }
     uint32_t finalized = 0xFFFFFFFF;
-    std::thread finalizer([&] { finalized = i2_finalize(); });
+    testing_support::JoinedThread finalizer([&] { finalized = i2_finalize(); }, release);
 
     // Once finalising has begun new calls are refused, but the stalled call
     // still holds the client: it is not freed under it.
     ASSERT_TRUE(storage_api_tests::finalizeBegun());
     EXPECT_NE(ii2_client(), nullptr);
-    {
-        std::lock_guard lock(m);
-        released = true;
-    }
-    cv.notify_all();
+    release();
     finalizer.join();
     for (auto& t : readers) t.join();
     EXPECT_EQ(finalized, I2_RC_NO_ERROR);

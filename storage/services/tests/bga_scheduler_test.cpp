@@ -157,6 +157,28 @@ TEST_F(Store, AFileFromBeforePowerSchedulesIsBroughtUpToDate) {
     EXPECT_EQ(getSchedules(kWwn).list[37], 1);
 }
 
+// A "Controller" that lacks its "overall" or some of the values in it gains
+// them with their defaults when read, so that an added schedule is counted
+// in the file and not lost.
+TEST_F(Store, AControllerWithoutItsOverallValuesGainsThemAndKeepsWhatIsAdded) {
+    const std::string controller = "<BGASchdSetting><Controller WWN=\"" + kWwn + "\">";
+    for (const std::string& incomplete :
+         {controller + "</Controller></BGASchdSetting>",
+          controller + "<overall><version>1.0</version><numPSOnSchd>0</numPSOnSchd></overall></Controller>"
+                       "</BGASchdSetting>"}) {
+        writeFile(file(), incomplete);
+        ASSERT_EQ(add(kWwn, single(BGA_SCHEDULE_MP)), 0u) << incomplete;
+        ASSERT_EQ(add(kWwn, rc({4})), 0u) << incomplete;
+        Got got = getSchedules(kWwn);
+        ASSERT_EQ(got.rc, 0u);
+        const std::vector<uint8_t> header(got.list.begin() + 32, got.list.begin() + 49);
+        EXPECT_EQ(header, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0, 1, 4, 1, 1, 1, 1, 1, 0, 0, 0, 0})) << incomplete;
+        const std::string text = fileText();
+        EXPECT_LT(text.find("<overall>"), text.find("<SchdList>")) << text;
+        EXPECT_EQ(occurrences(text, "<numMPSchd>1</numMPSchd>"), 1u) << text;
+    }
+}
+
 TEST_F(Store, ADamagedFileIsNeverWritten) {
     for (const std::string& damaged :
          {std::string("<BGASchdSetting><Controller WWN=\"x\">"), std::string("not xml at all"),

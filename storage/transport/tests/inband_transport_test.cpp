@@ -11,6 +11,7 @@
 #include "storage/transport/tests/transport_fixture.h"
 #include "testing/running_port.h"
 #include "tidecore/result_codes.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -260,10 +261,12 @@ TEST_F(InbandTransport, SendIoctlResults) {
     // A device that never answers within the time-out.
     sim->scriptStall(1);
     uint32_t late = 0;
-    std::thread waiter([&] {
-        uint8_t data[576];
-        late = ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, nullptr, 0, 10);
-    });
+    testing_support::JoinedThread waiter(
+        [&] {
+            uint8_t data[576];
+            late = ib_sendIoctl(h, firmwareBlock(0x0304).data(), 16, 1, data, sizeof data, nullptr, 0, 10);
+        },
+        [&] { sim->expireStalls(); });
     ASSERT_TRUE(sim->waitForStalled(1));
     sim->expireStalls();
     waiter.join();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include "tidecore/result_codes.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ TEST_F(RequestPool, AThirdConcurrentRequestFindsNoFreeLine) {
     sim->scriptStall(2, 0x0304);
     Firmware a(handle, 0x0304), b(handle, 0x0304), c(handle, 0x0304);
     uint32_t ra = 1, rb = 1;
-    std::thread ta([&] { ra = assignWorkToResource(pool, &a.work); });
-    std::thread tb([&] { rb = assignWorkToResource(pool, &b.work); });
+    const auto release = [&] { sim->releaseStalls(); };
+    testing_support::JoinedThread ta([&] { ra = assignWorkToResource(pool, &a.work); }, release);
+    testing_support::JoinedThread tb([&] { rb = assignWorkToResource(pool, &b.work); }, release);
     ASSERT_TRUE(sim->waitForStalled(2));
 
     EXPECT_EQ(assignWorkToResource(pool, &c.work), I2_RC_SERVICE_IS_BUSY);
@@ -210,7 +212,7 @@ TEST_F(RequestPool, ExtraLinesKeptAfterUseAreCollectedWhenIdle) {
     EXPECT_EQ(gCreated, 1);
     sim->scriptStall(1);
     Firmware a(handle, 0x0304), b(handle, 0x0304);
-    std::thread ta([&] { assignWorkToResource(pool, &a.work); });
+    testing_support::JoinedThread ta([&] { assignWorkToResource(pool, &a.work); }, [&] { sim->releaseStalls(); });
     ASSERT_TRUE(sim->waitForStalled(1));
     EXPECT_EQ(assignWorkToResource(pool, &b.work), 0u);  // on a new extra line
     sim->releaseStalls();

@@ -9,6 +9,7 @@
 #include "testing/simulator/sim_environment.h"
 #include "testing/simulator/sim_model.h"
 #include "testing/simulator/tests/sim_fixture.h"
+#include "testing/joined_thread.h"
 
 namespace {
 
@@ -201,8 +202,9 @@ TEST_F(Simulator, ScriptedFaultsAreConsumedInOrderAndRecorded) {
 TEST_F(Simulator, StallsHoldCommandsUntilReleasedExpiredOrDetached) {
     sim->scriptStall(2);
     std::vector<TaskStatus> results(2);
-    std::thread a([&] { results[0] = send(block(0x0304), 576).result.status; });
-    std::thread b([&] { results[1] = send(block(0x0304), 576).result.status; });
+    const auto release = [&] { sim->releaseStalls(); };
+    testing_support::JoinedThread a([&] { results[0] = send(block(0x0304), 576).result.status; }, release);
+    testing_support::JoinedThread b([&] { results[1] = send(block(0x0304), 576).result.status; }, release);
     ASSERT_TRUE(sim->waitForStalled(2));
     EXPECT_EQ(send(block(0x0304), 576).result.status, TaskStatus::Good);  // others still pass
     sim->releaseStalls();
