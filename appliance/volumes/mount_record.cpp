@@ -50,7 +50,9 @@ std::string volumesRoot() {
 bool isShareMountPoint(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    return !trimmed.empty() && trimmed != "/" && trimmed != volumesRoot();
+    const std::string root = volumesRoot();
+    // Never "/", the root itself, nor a folder that holds the root.
+    return !trimmed.empty() && trimmed != "/" && trimmed != root && root.rfind(trimmed + "/", 0) != 0;
 }
 
 std::optional<std::string> shareUnmountPath(const json& record, const std::vector<MountedVolume>& table) {

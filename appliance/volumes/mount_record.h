@@ -38,7 +38,8 @@ std::vector<MountedVolume> currentMountTable();
 // The root below which shares are mounted (the fixed path "volumes"),
 // without a trailing "/".
 std::string volumesRoot();
-// Whether PATH is usable as a share's mount point: not empty and not the root itself.
+// Whether PATH is usable as a share's mount point: not empty, not "/", not
+// the root itself nor a folder above it.
 bool isShareMountPoint(const std::string& path);
 
 // Where RECORD's share is mounted by the mount table: its "mount_point" when

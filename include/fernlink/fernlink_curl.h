@@ -151,9 +151,14 @@ public:
     // (its tag holds "zh-Hans"), else "en".
     std::string currentLang();
 
-    // Forgets the session of {"wwn", "username"} before a login under another
-    // user name. The base client keeps nothing to forget and answers 0; the
-    // unmount and logout code overrides it.
+    // Logs out the session of {"wwn", "username"?}: every share of the
+    // appliance unmounted (unmountAllNASVolume), then the stored token,
+    // password, domain, user id and mount list cleared and "auto_login"
+    // "no"; the user name stays when "account_login" is "yes". Nothing is
+    // sent to the appliance. 1026 without "wwn", for a "username" other than
+    // the stored user or without a stored user (nothing changes then), 16384
+    // for an unknown appliance, else the unmount's code; "data" the records
+    // the unmount handled. A login under another user name runs it first.
     virtual nlohmann::json logout(const nlohmann::json& input);
 
     // Unmounts every share of the appliance of {"wwn"} through the hook of
@@ -414,12 +419,65 @@ public:
     // Mounts every share marked "auto_mount" 1 of every appliance that is not hidden.
     void auto_mount_volumes();
 
+    // Unmounts and ejects the volume at MOUNTPATH through the desktop: true
+    // only when it was refused with an error (logged); false on success,
+    // for a refusal without an error and when nothing is at MOUNTPATH.
+    bool unmountAndEjectVolume(const std::string& mountPath);
+    // {wwn, id, type}: unmounts and ejects the share at the path where the
+    // mount table shows it (nothing for a share not mounted), then switches
+    // its automatic mount off. 0, 200707 when it stays mounted, 1026 for a
+    // missing "wwn", "id" or "type", 16384 for an unknown appliance; "data"
+    // the share's record as stored afterwards ({} when there is none).
+    nlohmann::json unmountNASVolume(const nlohmann::json& input);
+    // {wwn, id, type}: the share's "auto_mount" becomes 0 and every record's
+    // mount point and state are refreshed from the mount table, when the
+    // entry has a session, portals and records and the table has lines.
+    void updateMountPointAndDisableAutoMount(const nlohmann::json& input);
+
     // The mount point of a volume that went away (the desktop's unmount
     // notice): every record mounted there, of the first appliance that
     // answers the probe of its share's host, is no longer mounted nor
     // mounted automatically. Appliances that do not answer keep their records.
     void updateUnmountSetting(const std::string& devicePath);
 
+
+    // ---- The host's DAS partitions ----
+    //
+    // The disk tool (fixed path "diskutil") describes the partitions of the
+    // appliances' DAS volumes; each run has an argument list and a time limit.
+
+    // The disk tool's output for VERB ("info", "list") and ARGUMENT; "" when
+    // it could not run.
+    std::string sendDiskUtilCommand(const std::string& argument, const std::string& verb);
+    // The partition BSDNAME as the disk tool's "info" tells it:
+    // {"filesystem", "vol_name", "mount_point", "partition_id",
+    // "vol_total_space": texts, "" when not told; "mounted_by_host": 1 when
+    // the mount table shows the disk or a slice of it, else 0}.
+    nlohmann::json getDASVolumeSystemInfo(const std::string& bsdName);
+    // The values of one line of the disk tool's "info": the label removed,
+    // the words joined by one blank (the total space's with none).
+    // File systems read "exFAT", "HFS+", "Case-sensitive HFS+", "APFS",
+    // "NTFS" or "FAT32" where the line names one of them.
+    static std::string getVolumeFileSystemInfo(const std::string& line);
+    static std::string getVolumeNameInfo(const std::string& line);
+    static std::string getUUIDInfo(const std::string& line);
+    static std::string getVolumeTotalSpace(const std::string& line);
+    // Whether a mount tool line of MOUNTLINES shows "/dev/BSDNAME" or one of
+    // its slices mounted.
+    static bool checkBSDNameIsMount(const std::string& bsdName,
+                                    const std::optional<std::vector<std::string>>& mountLines);
+    // False only for the "EFI" partition of file system "MS-DOS FAT32".
+    static bool isSupportedDASPartition(const nlohmann::json& partition);
+    // A copy of ENTRY (a DAS list entry) whose partitions carry
+    // "partition_seq", their number in the partition map that the disk
+    // tool's "list" of the entry's "bsd_name" prints ("0" when not listed).
+    nlohmann::json getDASVolumeIndex(const nlohmann::json& entry);
+    // Unmounts PARTITION ({"bsd_name", "mount_point"}) with the disk tool's
+    // "unmountDisk", only where the mount table shows "/dev/BSD_NAME"
+    // mounted at "mount_point" (never "/", the share root or a folder above
+    // it): the tool's answer, "unmount PATH successful." when it answered
+    // nothing and the table no longer shows it, else "".
+    std::string sendDiskUtilUnmountCommand(const nlohmann::json& partition);
 
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and

@@ -121,6 +121,14 @@ DiskToolOutput partitionDisk(const std::string& disk, const std::string& scheme,
     return made;
 }
 
+std::string runDiskTool(const std::vector<std::string>& arguments, Clock& clock) {
+    ChildSpec spec;
+    spec.program = fixedPath("diskutil");
+    spec.arguments = arguments;
+    spec.timeLimit = kUnmountLimit;
+    return runChild(spec, clock).standardOutput;
+}
+
 DiskToolOutput unmountDisk(const std::string& disk, Clock& clock) {
     if (haveDiskTool()) return runTool(fixedPath("diskutil"), {"unmountDisk", "force", disk}, kUnmountLimit, clock);
     return linuxUnmount(disk, clock);

@@ -32,4 +32,10 @@ DiskToolOutput partitionDisk(const std::string& disk, const std::string& scheme,
 
 DiskToolOutput unmountDisk(const std::string& disk, Clock& clock = systemClock());
 
+// Runs the tool at the fixed path "diskutil" with ARGUMENTS ("info disk4s2",
+// "list disk4", "unmountDisk PATH"), its standard error left to the
+// caller's, for at most two minutes: its standard output ("" when it could
+// not run or printed nothing).
+std::string runDiskTool(const std::vector<std::string>& arguments, Clock& clock = systemClock());
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 //   partitionDisk DISK 1 SCHEME FS NAME 100%
 //       writes "CVDISK", SCHEME, FS and NAME as lines at the start of the image
 //   unmountDisk force DISK
+//   info DISK, list DISK: print the file DISK.info or DISK.list, when there is one
+//   unmountDisk PATH: prints "Unmount of PATH was successful"
 // Prints what the system's disk tool prints; every call is appended to
 // $CORVANE_DISK_IMAGES/calls as one line.
 #include <cstdio>
@@ -37,6 +39,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("Forced unmount of all volumes on %s was successful\n", disk.c_str());
+        return 0;
+    }
+    if ((verb == "info" || verb == "list") && argc == 3) {
+        std::ifstream in(std::string(folder) + "/" + argv[2] + "." + verb);
+        std::string line;
+        while (std::getline(in, line)) std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    if (verb == "unmountDisk" && argc == 3) {
+        std::printf("Unmount of %s was successful\n", argv[2]);
         return 0;
     }
     if (verb == "partitionDisk" && argc == 8) {
