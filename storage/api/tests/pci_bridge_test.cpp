@@ -1,0 +1,206 @@
+// The PCIe bridge driver's user client, the MRPC commands, the bridge list
+// and the switch firmware upgrade against simulated switches.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/api/pci_bridge_framework.h"
+#include "storage/api/switch_firmware.h"
+#include "testing/flash_images.h"
+#include "testing/simulator/simulated_switch.h"
+#include "testing/temp_dir.h"
+#include "tidecore/pci_bridge.h"
+#include "tidecore/result_codes.h"
+
+namespace {
+
+using namespace testing_support;
+using tidecore::PCIBridgeFramework;
+using tidecore::SwitchtecFWUpgrade;
+
+class PciBridge : public ::testing::Test {
+protected:
+    void TearDown() override {
+        PCIBridgeFramework::clear();
+        for (auto* s : {&first, &second}) s->detach();
+    }
+    int openFile(const std::vector<uint8_t>& bytes, const char* name = "switch.img") {
+        writeImageFile(dir.file(name), bytes);
+        const int fd = ::open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        return fd;
+    }
+    SimulatedSwitch first{"PCIBridge@0"}, second{"PCIBridge@1"};
+    TempDir dir{"pci-bridge"};
+};
+
+TEST_F(PciBridge, WithoutTheDriverNothingConnectsAndEveryCommandSaysSo) {
+    auto& client = PCIBridgeFramework::sharedClient();
+    EXPECT_EQ(client.openPCIBridgeDextUserClient(), "Driver Extension is not running");
+    const auto reply = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+    EXPECT_EQ(reply["status"], 1);
+    EXPECT_EQ(reply["description"], "Cannot send user app command since user client is not connected.");
+    PciBridgeList list{};
+    EXPECT_EQ(pci_bridge_list(&list, 1), I2_RC_NO_ERROR);
+    EXPECT_EQ(list.u32Count, 0u);
+    EXPECT_EQ(pci_bridge_list(nullptr, 1), I2_RC_INVALID_PARAMETER);
+}
+
+TEST_F(PciBridge, MrpcCommandsAnswerWithTheirMembers) {
+    first.attach();
+    first.images[1].version = 0x04500700;
+    first.images[1].crc = 0xCAFEF00D;
+    first.activeImage = 1;
+    auto& client = PCIBridgeFramework::sharedClient();
+    EXPECT_EQ(client.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
+    EXPECT_EQ(client.openPCIBridgeDextUserClient(), "User client is already connected");
+
+    auto temp = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+    EXPECT_EQ(temp["status"], 0);
+    EXPECT_EQ(temp["data"]["temp"], 42);
+    auto info = client.send_mrpc_cmd(tidecore::kMrpcDeviceInfo, {});
+    EXPECT_EQ(info["data"]["fw_version"], "4.50.07.12");
+    EXPECT_EQ(info["data"]["chip_id"], 0x4000);
+    EXPECT_EQ(info["data"]["success"], "success");
+    auto parts = client.send_mrpc_cmd(tidecore::kMrpcPartInfo, {});
+    EXPECT_EQ(parts["data"]["img"], 1);
+    EXPECT_EQ(parts["data"]["cfg"], 0);
+    auto detail = client.send_mrpc_cmd(tidecore::kMrpcPartInfoDetail, {{"part_id", 1}});
+    EXPECT_EQ(detail["data"]["part_id"], 1);
+    EXPECT_EQ(detail["data"]["version"], 0x04500700u);
+    EXPECT_EQ(detail["data"]["crc"], 0xCAFEF00Du);
+    // The detailed form goes to the switch as the partition command.
+    EXPECT_EQ(first.commands, (std::vector<uint16_t>{0x04, 0x36, 0x2B, 0x2B}));
+    // A driver whose method fails answers in the reply.
+    first.refuseMethod = true;
+    auto failed = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+    EXPECT_EQ(failed["status"], 1);
+}
+
+TEST_F(PciBridge, TheListTakesOneNodePerBridgeUpToItsCapacity) {
+    const uint64_t a = first.attach();
+    const uint64_t b = second.attach();
+    second.temperatureHundredths = 6125;
+    struct Room {
+        PciBridgeList list;
+        PciBridgeData more[2];
+    } room;
+    std::memset(&room, 0xAB, sizeof room);
+    ASSERT_EQ(pci_bridge_list(&room.list, 1), I2_RC_NO_ERROR);
+    EXPECT_EQ(room.list.u32Count, 1u);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(a));
+    EXPECT_STREQ(room.list.pgd[0].u8Node_id, id);
+    EXPECT_STREQ(room.list.pgd[0].u8Node_name, "PCIBridge@0");
+    EXPECT_EQ(room.list.pgd[0].s32Temperature, 42);
+    EXPECT_EQ(room.more[0].u8Node_id[0], static_cast<char>(0xAB));  // nothing past the capacity
+
+    second.refuseMethod = true;
+    ASSERT_EQ(pci_bridge_list(&room.list, 3), I2_RC_NO_ERROR);
+    EXPECT_EQ(room.list.u32Count, 2u);
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(b));
+    const PciBridgeData* nodes = room.list.pgd;
+    EXPECT_STREQ(nodes[1].u8Node_id, id);
+    EXPECT_EQ(nodes[1].s32Temperature, -1);  // no answer
+    EXPECT_EQ(room.more[1].u8Node_id[0], static_cast<char>(0xAB));
+}
+
+TEST_F(PciBridge, SwitchImageFilesAreRecognisedFromTheirHeaders) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;  // nullptr: recognised
+        const char* generation;
+        const char* type;
+    };
+    std::vector<uint8_t> pmc{'P', 'M', 'C', '1', 0, 0, 0, 0};
+    std::vector<uint8_t> other(700, 0x11);
+    std::vector<uint8_t> shortMscc = buildSwitchImage(700);
+    shortMscc.resize(600);  // the magic, but the header runs past the file
+    const Case cases[] = {
+        {"gen4", buildSwitchImage(5000, 0x04000001, 2), nullptr, "GEN4", "IMG"},
+        {"gen5cfg", buildSwitchImage(1000, 0x05000002, 3, true), nullptr, "GEN5", "CFG"},
+        {"gen6", buildSwitchImage(1000, 0x06000000, 0x77), nullptr, "UNKNOWN", "UNKNOWN"},
+        {"pmc", pmc, "Not supported!", nullptr, nullptr},
+        {"other", other, "Unrecognized firmware file magic", nullptr, nullptr},
+        {"short", shortMscc, "Unrecognized firmware file magic", nullptr, nullptr},
+        {"tiny", {'M', 'S'}, "Failed to read file magic", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeImageFile(dir.file(c.name), c.bytes);
+        std::string error;
+        auto info = SwitchtecFWUpgrade::infoWithFileAtPath(dir.file(c.name), &error);
+        if (!c.error) {
+            ASSERT_TRUE(info) << error;
+            EXPECT_EQ(SwitchtecFWUpgrade::firmwareGenerationStringFromInfo(*info), c.generation);
+            EXPECT_EQ(SwitchtecFWUpgrade::firmwareTypeStringFromInfo(*info), c.type);
+            EXPECT_EQ(info->fileSize, c.bytes.size());
+        } else {
+            EXPECT_FALSE(info);
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(SwitchtecFWUpgrade::infoWithFileAtPath(dir.file("missing"), &error));
+    EXPECT_EQ(error, "Failed to open " + dir.file("missing"));
+    EXPECT_FALSE(SwitchtecFWUpgrade::infoWithFileDescriptor(-1, &error));
+    EXPECT_EQ(error, "Invalid file descriptor");
+    EXPECT_EQ(SwitchtecFWUpgrade::switchtec_fw_perror(tidecore::kDlCrcIncorrect), "CRC incorrect");
+    EXPECT_EQ(SwitchtecFWUpgrade::switchtec_fw_perror(0x99), "Unknown Error (0x99)\n");
+}
+
+TEST_F(PciBridge, ASwitchFirmwareUpgradeRunsEndToEndWithItsProgress) {
+    first.attach();
+    auto& client = PCIBridgeFramework::sharedClient();
+    ASSERT_EQ(client.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
+    auto& upgrade = SwitchtecFWUpgrade::shared_client();
+    std::vector<int> progress;
+    first.onPiece = [&] {
+        EXPECT_TRUE(upgrade.is_running);
+        progress.push_back(upgrade.get_progress());
+    };
+    const auto image = buildSwitchImage(628 + 2 * 1008 + 100, 0x04500800);  // three pieces
+    const int fd = openFile(image);
+    ASSERT_EQ(SwitchtecFWUpgrade::infoWithFileDescriptor(fd, nullptr)->generation, tidecore::SwitchGeneration::Gen4);
+    ASSERT_EQ(upgrade.switchtec_fw_write_file(client.io_connection, fd, false, false), 0);
+    ::close(fd);
+    EXPECT_FALSE(upgrade.is_running);
+    EXPECT_EQ(upgrade.get_progress(), 100);
+    EXPECT_EQ(first.pieceOffsets, (std::vector<uint32_t>{0, 1008, 2016}));
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_LT(progress[1], progress[2]);
+    // The new image went into the other partition, which is now active.
+    EXPECT_EQ(first.activeImage, 1);
+    EXPECT_EQ(first.images[1].image, image);
+    auto detail = client.send_mrpc_cmd(tidecore::kMrpcPartInfoDetail, {{"part_id", 1}});
+    EXPECT_EQ(detail["data"]["version"], 0x04500800u);
+
+    // Left inactive, then made active by the toggle.
+    const int again = openFile(buildSwitchImage(2000, 0x04500900), "again.img");
+    ASSERT_EQ(upgrade.switchtec_fw_write_file(client.io_connection, again, true, false), 0);
+    ::close(again);
+    EXPECT_EQ(first.activeImage, 1);
+    EXPECT_EQ(first.images[0].version, 0x04500900u);
+    ASSERT_EQ(upgrade.switchtec_fw_toggle_active_partition(client.io_connection, false, true), 0);
+    EXPECT_EQ(first.activeImage, 0);
+
+    // A damaged image is the switch's refusal.
+    auto damaged = buildSwitchImage(3000);
+    damaged[2000] ^= 0xFF;
+    const int bad = openFile(damaged, "bad.img");
+    EXPECT_EQ(upgrade.switchtec_fw_write_file(client.io_connection, bad, false, false),
+              static_cast<int>(tidecore::kDlCrcIncorrect));
+    ::close(bad);
+    EXPECT_FALSE(upgrade.is_running);
+    EXPECT_EQ(SwitchtecFWUpgrade::switchtec_fw_perror(static_cast<uint64_t>(upgrade.switchtec_fw_dlstatus(client.io_connection))),
+              "CRC incorrect");
+}
+
+}  // namespace
