@@ -479,6 +479,38 @@ public:
     // nothing and the table no longer shows it, else "".
     std::string sendDiskUtilUnmountCommand(const nlohmann::json& partition);
 
+    // ---- The DAS volume records ("das_volume" of a registry entry) ----
+    //
+    // One record per DAS unit {"id", "alias", "bsd_name"?, "PartitionObjects"},
+    // the partitions with their host mount points and, as "device_mountpoint",
+    // the appliance's.
+
+    // Stores the DAS list of DASDATA's "data" as ENTRY's records, in its
+    // order (records of units no longer listed dropped): the records stored,
+    // or a copy of the list when nothing changed or the list is empty.
+    nlohmann::json updateDASListToConfigFile(const nlohmann::json& entry, const nlohmann::json& dasData);
+    // The same for some units (DASDATA's "data" is DAS list entries or the
+    // appliance's mount entries {"das_id", "mountpoint", "filesystem"}): the
+    // other stored records are kept after them. The stored records when
+    // nothing changed.
+    nlohmann::json updateDASInfoToConfigFile(const nlohmann::json& entry, const nlohmann::json& dasData);
+    // STORED with ENTRY's "id" (then "das_id"), "PartitionObjects", "alias" and "bsd_name".
+    static nlohmann::json updateNewDASDict(const nlohmann::json& entry, const nlohmann::json& stored);
+    // A new record of ENTRY: "id" ("das_id" when it has one), "PartitionObjects" ([]), "alias" ("").
+    static nlohmann::json addNewDASDict(const nlohmann::json& entry);
+    // Whether MERGED's partitions differ from STORED's, order aside.
+    static bool checkDASVolumeInfo(const nlohmann::json& stored, const nlohmann::json& merged);
+    // The stored partitions of the record DASID of ENTRY that carry
+    // "mounted_by_host", each with "mounted_by_host" 0.
+    static nlohmann::json getPartitionObjectsInConfigFile(const nlohmann::json& entry, const nlohmann::json& dasId);
+    // STORED with the appliance's mount points of MOUNTS (its mount entries,
+    // the partition number after the last "_p" of "mountpoint") as
+    // "device_mountpoint" of the partitions of the same unit and number.
+    static nlohmann::json mergeDASVolMountPoint(const nlohmann::json& mounts, const nlohmann::json& stored);
+    // STORED partitions, each with "partition_seq" taking the "mount_point"
+    // of the first of APPLIANCE whose "bsd_name" is that number.
+    static nlohmann::json mergePartitionObject(const nlohmann::json& stored, const nlohmann::json& appliance);
+
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and
     // sends "SCOUT&FIND" to 225.0.0.1 port 3059. Answers arrive on the main

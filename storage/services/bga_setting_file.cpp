@@ -3,15 +3,15 @@
 // the file's lock with the new file renamed into place.
 #include <libxml/parser.h>
 
-#include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/files/json_file.h"
 #include "platform/fixed_paths.h"
-#include "platform/xml/entity_guard.h"
 #include "storage/services/bga_setting.h"
 #include "storage/services/bga_setting_fields.h"
+#include "storage/services/xml_tree.h"
 #include "tidecore/os_bridge.h"
 #include "tidecore/result_codes.h"
 
@@ -24,9 +24,10 @@ constexpr const char* kController = "Controller";
 constexpr const char* kWwnAttribute = "WWN";
 constexpr size_t kWwnCompared = 31;
 
-using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+using services::xmltree::Doc;
+using services::xmltree::parse;
+using services::xmltree::xml;
 
-const xmlChar* x(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
 
@@ -39,12 +40,12 @@ std::string textOf(const xmlNode* n) {
 
 void setText(xmlNode* n, const std::string& text) {
     xmlNodeSetContent(n, nullptr);
-    xmlNodeAddContent(n, x(text.c_str()));
+    xmlNodeAddContent(n, xml(text.c_str()));
 }
 
 xmlNode* addChild(xmlNode* parent, const std::string& name, const std::string& text) {
-    xmlNode* n = xmlNewChild(parent, nullptr, x(name.c_str()), nullptr);
-    if (n && !text.empty()) xmlNodeAddContent(n, x(text.c_str()));
+    xmlNode* n = xmlNewChild(parent, nullptr, xml(name.c_str()), nullptr);
+    if (n && !text.empty()) xmlNodeAddContent(n, xml(text.c_str()));
     return n;
 }
 
@@ -62,8 +63,8 @@ constexpr const char* kOverallDefaults[][2] = {
 };
 
 xmlNode* addDefaultController(xmlNode* root, const char* wwn) {
-    xmlNode* controller = xmlNewChild(root, nullptr, x(kController), nullptr);
-    xmlNewProp(controller, x(kWwnAttribute), x(wwn));
+    xmlNode* controller = xmlNewChild(root, nullptr, xml(kController), nullptr);
+    xmlNewProp(controller, xml(kWwnAttribute), xml(wwn));
     xmlNode* overall = addChild(controller, "overall", "");
     for (const auto& [name, value] : kOverallDefaults) addChild(overall, name, value);
     xmlNode* schedules = addChild(controller, "SchdList", "");
@@ -73,8 +74,8 @@ xmlNode* addDefaultController(xmlNode* root, const char* wwn) {
 
 xmlNode* findController(xmlNode* root, const char* wwn) {
     for (xmlNode* n = root ? root->children : nullptr; n; n = n->next) {
-        if (!isElement(n) || xmlStrcmp(n->name, x(kController)) != 0) continue;
-        xmlChar* key = xmlGetProp(n, x(kWwnAttribute));
+        if (!isElement(n) || xmlStrcmp(n->name, xml(kController)) != 0) continue;
+        xmlChar* key = xmlGetProp(n, xml(kWwnAttribute));
         const bool same = key && std::strncmp(reinterpret_cast<const char*>(key), wwn, kWwnCompared) == 0;
         xmlFree(key);
         if (same) return n;
@@ -89,28 +90,10 @@ xmlNode* childNamed(xmlNode* parent, std::string_view name) {
 // A schedule element that holds only "(null)": it has a single child (or none).
 bool isPlaceholder(const xmlNode* n) { return !n->children || !n->children->next; }
 
-std::string dump(xmlDoc* doc) {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-    std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : "";
-    xmlFree(bytes);
-    return text;
-}
-
-Doc parse(const std::string& text) {
-    if (text.size() > static_cast<size_t>(INT_MAX)) return Doc(nullptr, xmlFreeDoc);
-    Doc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-            xmlFreeDoc);
-    if (doc && (platform::declaresEntities(doc.get()) || !xmlDocGetRootElement(doc.get()))) doc.reset();
-    return doc;
-}
-
 // The document of an empty file: the root alone.
 Doc newDocument() {
-    Doc doc(xmlNewDoc(x("1.0")), xmlFreeDoc);
-    xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, x(kRoot), nullptr));
+    Doc doc(xmlNewDoc(xml("1.0")), xmlFreeDoc);
+    xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, xml(kRoot), nullptr));
     return doc;
 }
 
@@ -154,7 +137,7 @@ bool completeOverall(xmlNode* controller) {
     xmlNode* overall = childNamed(controller, "overall");
     bool changed = false;
     if (!overall) {
-        overall = xmlNewNode(nullptr, x("overall"));
+        overall = xmlNewNode(nullptr, xml("overall"));
         if (xmlNode* first = controller->children)
             xmlAddPrevSibling(first, overall);
         else
@@ -262,7 +245,9 @@ uint32_t withBGASchdSetting(BgaScheduleSetting& setting, bool write,
         const bool changed = write && result == I2_RC_NO_ERROR;
         if (changed) writeBGASchdSetting(doc.get(), setting);
         if (!made && !changed) return false;
-        text = dump(doc.get());
+        auto out = services::xmltree::documentText(doc.get());
+        if (!out) throw std::bad_alloc();
+        text = std::move(*out);
         return true;
     });
     return done ? result : I2_RC_XML_PARSER_ERROR;

@@ -115,27 +115,12 @@ std::optional<std::string> valueText(const xmlNode* node, const EmailSettingFile
 uint32_t write(const EmailSettingFile& image) {
     const std::string file = settingsPath();
     const std::string keyFile = keyPath(file);
-    uint32_t rc = 0;
-    std::string error;
-    const bool written = platform::updateTextFile(
-        file,
-        [&](std::string& text) {
-            Doc doc = parse(text);
-            if (!doc) {
-                rc = I2_RC_XML_PARSER_ERROR;
-                return false;
-            }
-            for (xmlNode* node = xmlDocGetRootElement(doc.get())->children; node; node = node->next)
-                if (node->type == XML_ELEMENT_NODE)
-                    if (auto value = valueText(node, image, keyFile)) setValue(node, *value);
-            auto out = documentText(doc.get());
-            if (!out) throw std::bad_alloc();
-            text = std::move(*out);
-            return true;
-        },
-        &error);
-    if (rc) return rc;
-    return written ? 0u : static_cast<uint32_t>(I2_RC_OPERATION_FAILED);
+    return rewriteFile(file, nullptr, [&](xmlNode* root) {
+        for (xmlNode* node = root->children; node; node = node->next)
+            if (node->type == XML_ELEMENT_NODE)
+                if (auto value = valueText(node, image, keyFile)) setValue(node, *value);
+        return 0u;
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "storage/decode/c_boundary.h"
 #include "storage/services/new_file.h"
+#include "storage/services/xml_tree.h"
 
 #include "platform/files/fd_io.h"
 #include "platform/xml/entity_guard.h"
@@ -27,19 +28,16 @@
 namespace tidecore::services {
 namespace {
 
-using Doc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
-
-const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+using xmltree::Doc;
+using xmltree::documentText;
+using xmltree::named;
+using xmltree::xml;
 
 std::string textOf(const xmlNode* node) {
     xmlChar* text = xmlNodeGetContent(node);
     std::string out(text ? reinterpret_cast<const char*>(text) : "");
     xmlFree(text);
     return out;
-}
-
-bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, xml(name)) == 0;
 }
 
 constexpr const char* kFilterLevels[] = {"other", "info", "warning", "minor", "major", "critical", "fatal"};
@@ -139,17 +137,6 @@ xmlNode* addSetting(xmlNode* root, std::string_view wwn) {
     return setting;
 }
 
-// DOC as file text; nothing without memory.
-std::optional<std::string> documentText(xmlDocPtr doc) {
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
-    if (!text) return std::nullopt;
-    std::string out(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
-    return out;
-}
-
 // Writes DOC as the settings file unless one exists: false when that fails.
 // A text that would not read back (a value that is not UTF-8 or holds a
 // control character) is not written: the file is never written again once
@@ -168,10 +155,7 @@ bool writeIfAbsent(xmlDocPtr doc) {
 }
 
 Doc newSettingsDocument(xmlNode** root) {
-    Doc doc(xmlNewDoc(xml("1.0")), xmlFreeDoc);
-    if (!doc) throw std::bad_alloc();
-    *root = xmlNewNode(nullptr, xml("eventLoggerSetting"));
-    xmlDocSetRootElement(doc.get(), *root);
+    Doc doc = xmltree::newDocument("eventLoggerSetting", root);
     addChild(*root, "version", "1.0");
     return doc;
 }

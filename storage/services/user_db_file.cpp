@@ -154,38 +154,22 @@ std::string defaultFileText() {
 }
 
 uint32_t write(const UserDatabase& db) {
-    uint32_t rc = 0;
-    std::string error;
-    const bool written = platform::updateTextFile(
-        path(),
-        [&](std::string& text) {
-            Doc doc = parse(text);
-            if (!doc || !named(xmlDocGetRootElement(doc.get()), "userDatabase")) {
-                rc = doc ? I2_RC_XML_UNEXPECTED_ROOT : I2_RC_XML_PARSER_ERROR;
-                return false;
-            }
-            xmlNode* root = xmlDocGetRootElement(doc.get());
-            for (xmlNode* e = child(root, "overall") ? child(root, "overall")->children : nullptr; e; e = e->next) {
-                if (e->type != XML_ELEMENT_NODE) continue;
-                // "encryptionKey" and "lastUpdateTime" keep their text.
-                for (const char* known : {"version", "useEncryption", "maxUser", "numOfUser"})
-                    if (named(e, known)) setValue(e, elementText(known, db, 0));
-            }
-            if (xmlNode* old = child(root, "repository")) {
-                xmlUnlinkNode(old);
-                xmlFreeNode(old);
-            }
-            xmlNode* repository = xmlNewChild(root, nullptr, xml("repository"), nullptr);
-            for (unsigned i = 0; i < std::min<unsigned>(db.userCount, USER_MGT_MAX_USERS); ++i)
-                addUser(repository, db, i);
-            auto out = documentText(doc.get());
-            if (!out) throw std::bad_alloc();
-            text = std::move(*out);
-            return true;
-        },
-        &error);
-    if (rc) return rc;
-    return written ? 0u : static_cast<uint32_t>(I2_RC_OPERATION_FAILED);
+    return rewriteFile(path(), "userDatabase", [&](xmlNode* root) {
+        for (xmlNode* e = child(root, "overall") ? child(root, "overall")->children : nullptr; e; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE) continue;
+            // "encryptionKey" and "lastUpdateTime" keep their text.
+            for (const char* known : {"version", "useEncryption", "maxUser", "numOfUser"})
+                if (named(e, known)) setValue(e, elementText(known, db, 0));
+        }
+        if (xmlNode* old = child(root, "repository")) {
+            xmlUnlinkNode(old);
+            xmlFreeNode(old);
+        }
+        xmlNode* repository = xmlNewChild(root, nullptr, xml("repository"), nullptr);
+        for (unsigned i = 0; i < std::min<unsigned>(db.userCount, USER_MGT_MAX_USERS); ++i)
+            addUser(repository, db, i);
+        return 0u;
+    });
 }
 
 }  // namespace

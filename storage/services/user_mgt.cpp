@@ -19,6 +19,7 @@ namespace tidecore::services {
 namespace {
 
 constexpr size_t kMaxPassword = 31;
+constexpr size_t kMaxName = 31;
 
 std::string setting(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -162,7 +163,8 @@ uint32_t user_mgt_getUserAll(UserManager* manager, UserTable* table, uint32_t* s
 
 uint32_t user_mgt_addUser(UserManager* manager, const UserRecord* user, uint32_t* size) {
     if (!manager || !user || !size) return USER_MGT_RC_NULL_ARGUMENT;
-    const std::string name(fieldView(user->name));
+    // The name as it is kept: 31 characters at most, even from a field without a terminator.
+    const std::string name(fieldView(user->name).substr(0, kMaxName));
     if (const uint32_t rc = decod_validateStringUsername(name.c_str())) return rc;
     if (name.empty()) return USER_MGT_RC_NO_USER;
     return tidecore::cBoundary([&]() -> uint32_t {

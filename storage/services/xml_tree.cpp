@@ -1,6 +1,11 @@
 #include "storage/services/xml_tree.h"
 
+#include "tidecore/result_codes.h"
+
+#include "platform/files/json_file.h"
 #include "platform/xml/entity_guard.h"
+
+#include <climits>
 
 #include <new>
 
@@ -24,6 +29,7 @@ xmlNode* child(const xmlNode* node, const char* name) {
 }
 
 Doc parse(const std::string& text) {
+    if (text.size() > static_cast<size_t>(INT_MAX)) return Doc(nullptr, xmlFreeDoc);
     Doc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
             xmlFreeDoc);
@@ -63,6 +69,24 @@ void setValue(xmlNode* node, std::string_view text) {
     if (!escaped) throw std::bad_alloc();
     xmlNodeSetContent(node, escaped);
     xmlFree(escaped);
+}
+
+uint32_t rewriteFile(const std::string& file, const char* rootName,
+                     const std::function<uint32_t(xmlNode* root)>& change) {
+    uint32_t rc = 0;
+    const bool written = platform::updateTextFile(file, [&](std::string& text) {
+        Doc doc = parse(text);
+        if (!doc) rc = I2_RC_XML_PARSER_ERROR;
+        else if (rootName && !named(xmlDocGetRootElement(doc.get()), rootName)) rc = I2_RC_XML_UNEXPECTED_ROOT;
+        else rc = change(xmlDocGetRootElement(doc.get()));
+        if (rc) return false;
+        auto out = documentText(doc.get());
+        if (!out) throw std::bad_alloc();
+        text = std::move(*out);
+        return true;
+    });
+    if (rc) return rc;
+    return written ? 0u : static_cast<uint32_t>(I2_RC_OPERATION_FAILED);
 }
 
 }  // namespace tidecore::services::xmltree

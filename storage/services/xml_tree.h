@@ -4,6 +4,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,5 +40,13 @@ xmlNode* addValue(xmlNode* parent, const char* name, std::string_view text);
 
 // Sets NODE's text ("(null)" for the empty text).
 void setValue(xmlNode* node, std::string_view text);
+
+// Rewrites the XML file FILE under its lock: CHANGE edits the root element in
+// place and gives 0 to have the document written back whole, or a result code
+// to leave the file as it is. A file that does not parse gives
+// I2_RC_XML_PARSER_ERROR, one whose root is not ROOT_NAME (when given)
+// I2_RC_XML_UNEXPECTED_ROOT, a failed write I2_RC_OPERATION_FAILED.
+uint32_t rewriteFile(const std::string& file, const char* rootName,
+                     const std::function<uint32_t(xmlNode* root)>& change);
 
 }  // namespace tidecore::services::xmltree

@@ -373,6 +373,8 @@ void DeviceService::sweep() {
 
 void DeviceService::takeIn(const ConnectionPtr& c, std::vector<Job>& jobs) {
     static thread_local std::array<char, 1 << 16> chunk;
+    const size_t jobsBefore = jobs.size();
+    const bool helloBefore = c->helloDone;
     size_t taken = 0;
     while (taken < kMostReadPerTurn) {
         const ssize_t got = ::recv(c->fd.get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
@@ -389,8 +391,11 @@ void DeviceService::takeIn(const ConnectionPtr& c, std::vector<Job>& jobs) {
         }
     }
     if (c->inAt > 0) c->in.erase(0, c->inAt), c->inAt = 0;
+    // The deadline is a frame's: one left unfinished behind a frame that was
+    // finished in this turn began in it.
     const bool unfinished = !c->in.empty() || !c->helloDone;
-    if (unfinished && !c->frameBegun) c->frameSince = clock_.now();
+    const bool finishedOne = jobs.size() != jobsBefore || c->helloDone != helloBefore;
+    if (unfinished && (!c->frameBegun || finishedOne)) c->frameSince = clock_.now();
     c->frameBegun = unfinished;
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,18 @@ struct Subsystems {
                 {"none", SimPathFault::None}, {"noAnswer", SimPathFault::NoAnswer}, {"busy", SimPathFault::Busy}};
             auto fault = kFaults.find(request.value("fault", ""));
             if (fault == kFaults.end()) return {{"error", "unknown fault"}};
-            if (request.contains("path")) sub->setPathFault(request.at("path").get<size_t>(), fault->second);
-            else sub->setControllerFault(request.value("controller", uint16_t{0}), fault->second);
+            // A path index or controller id outside its field is refused, never cut to fit.
+            namespace dev = platform::devices;
+            if (request.contains("path")) {
+                auto path = dev::countMember(request, "path", SIZE_MAX);
+                if (!path) return {{"error", "path is not an index"}};
+                sub->setPathFault(*path, fault->second);
+            } else {
+                auto controller = request.contains("controller") ? dev::countMember(request, "controller", UINT16_MAX)
+                                                                 : std::optional<uint64_t>(0);
+                if (!controller) return {{"error", "controller is not a controller id"}};
+                sub->setControllerFault(static_cast<uint16_t>(*controller), fault->second);
+            }
         } else {
             return {{"error", "unknown action " + action}};
         }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -182,7 +183,9 @@ uint32_t getOnlineUpdateStatus(OnlineUpdateItems* items) {
     auto content = pollUpdate([](const json&) { return true; });
     if (!content) return 1;
     if (auto count = content->find("item_count"); count != content->end() && count->is_number())
-        items->oui_u32ItemCount = static_cast<uint32_t>(platform::integerValue(*count));
+        // The count says how many items the caller may read: never past its array.
+        items->oui_u32ItemCount = static_cast<uint32_t>(
+            std::clamp<int64_t>(platform::integerValue(*count), 0, ONLINE_UPDATE_MAX_ITEMS));
     if (auto list = content->find("items"); list != content->end() && list->is_array()) {
         uint32_t i = 0;
         for (const json& entry : *list) {

@@ -230,6 +230,13 @@ TEST_F(RequestFiles, OnlineUpdateStartAndStatus) {
         EXPECT_EQ(status.oui_aItems[0].oui_s32TotalPercentage, 50);
         EXPECT_STREQ(status.oui_aItems[0].oui_acWwn, "2000-0001-5500");
     }
+    // A count beyond the items' array (or below zero) is not handed to the caller.
+    for (const int64_t count : {int64_t{1000}, int64_t{-1}}) {
+        platform::writeJsonFile(file("OnlineUpdate.json"), {{"status", "upgrading"}, {"item_count", count}});
+        OnlineUpdateItems status{};
+        EXPECT_EQ(objcbridge_getOnlineUpdateStatus(&status), 1u);
+        EXPECT_EQ(status.oui_u32ItemCount, count < 0 ? 0u : ONLINE_UPDATE_MAX_ITEMS) << count;
+    }
     writeFile(file("OnlineUpdate.json"), "not json");
     OnlineUpdateItems none{};
     EXPECT_EQ(objcbridge_getOnlineUpdateStatus(&none), 1u);

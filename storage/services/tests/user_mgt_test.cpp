@@ -141,7 +141,14 @@ TEST_F(UserManagerTest, AddUserTakesTheCallersPasswordAndRefusesBadRecords) {
     EXPECT_EQ(user_mgt_validateUserLogin("carol", "first-pw", &privilege), 0u);
     EXPECT_EQ(db()->users[1].emailPreference.thresholds[38], 5);
     EXPECT_EQ(db()->users[1].emailPreference.thresholds[39], 0);
-    for (int i = 2; i < 16; ++i) ASSERT_EQ(add(("u" + std::to_string(i)).c_str(), "pw"), 0u);
+    // A name that fills its field without a terminator is the name it is kept as.
+    ASSERT_EQ(add(std::string(31, 'q').c_str(), "pw"), 0u);
+    UserRecord unterminated = record("", "pw");
+    std::memset(unterminated.name, 'q', sizeof unterminated.name);
+    uint32_t size = 0;
+    EXPECT_EQ(user_mgt_addUser(users, &unterminated, &size), USER_MGT_RC_NO_USER);
+    EXPECT_EQ(db()->userCount, 3);
+    for (int i = 3; i < 16; ++i) ASSERT_EQ(add(("u" + std::to_string(i)).c_str(), "pw"), 0u);
     EXPECT_EQ(add("u16", "pw"), USER_MGT_RC_TABLE_FULL);
 }
 

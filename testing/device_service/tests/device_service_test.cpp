@@ -273,6 +273,22 @@ TEST_F(DeviceServiceTest, LastingFaultsReachTheOtherProcesses) {
     EXPECT_EQ(good.transferred, 576u);
     EXPECT_EQ(run(1).status, dev::TaskStatus::Busy);  // controller 1's path
     EXPECT_FALSE(client->control({{"action", "fault"}, {"serial", "SUB-C"}, {"fault", "busy"}})->contains("ok"));
+
+    // A controller or path outside its field is refused, not cut to fit (65537 is not controller 1).
+    EXPECT_EQ(client->control({{"action", "fault"}, {"serial", "SUB-B"}, {"controller", 1}, {"fault", "none"}})
+                  ->value("ok", false),
+              true);
+    const std::pair<const char*, nlohmann::json> outOfRange[] = {
+        {"controller", 65537}, {"controller", 1e300}, {"controller", -1}, {"controller", 1.5},
+        {"path", 1e300},       {"path", -1},          {"path", 1.5}};
+    for (const auto& [key, value] : outOfRange) {
+        SCOPED_TRACE(std::string(key) + " " + value.dump());
+        auto answer = client->control({{"action", "fault"}, {"serial", "SUB-B"}, {key, value}, {"fault", "busy"}});
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->contains("ok"));
+        EXPECT_TRUE(answer->contains("error"));
+    }
+    EXPECT_EQ(run(1).status, dev::TaskStatus::Good);
 }
 
 TEST_F(DeviceServiceTest, StrangersAreTurnedAwayAndTheServiceStaysUp) {
@@ -485,6 +501,42 @@ TEST(DeviceServiceInProcess, HalfSentFramesHoldNoThreadsAndExpire) {
     EXPECT_EQ(here.registry.targets().size(), 1u);
     EXPECT_FALSE(dev::readFrame(held[0].get()));  // closed without an answer
     EXPECT_EQ(service.clientCount(), 1u);
+    service.stop();
+}
+
+// The deadline is each frame's: a client whose every read ends inside its
+// next frame, while each frame is finished well within the deadline, is
+// served on (its connection is not timed from its first unfinished frame).
+TEST(DeviceServiceInProcess, AClientWhoseFramesKeepComingIsNotCutOff) {
+    TempDir dir;
+    const std::string path = dir.file("devices.sock");
+    dev::DeviceRegistry served;
+    SteppedClock clock;
+    DeviceService service(served, path, nullptr, {2, 8, std::chrono::seconds(10)}, clock);
+    service.start();
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    auto command = [](size_t tag) { return dev::encodeFrame({{"op", "control"}, {"tag", tag}, {"action", "list"}}); };
+    std::string next = command(0);
+    ASSERT_TRUE(dev::sendFrame(fd.get(), dev::encodeFrame({{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}}) +
+                                             next.substr(0, 5)));
+    ASSERT_TRUE(dev::readFrame(fd.get()));
+    for (size_t tag = 1; tag <= 4; ++tag) {
+        SCOPED_TRACE(tag);
+        clock.advance(std::chrono::seconds(6));
+        const std::string after = command(tag);
+        ASSERT_TRUE(dev::sendFrame(fd.get(), next.substr(5) + after.substr(0, 5)));
+        next = after;
+        auto answer = dev::readFrame(fd.get());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->header.value("tag", 99u), tag - 1);
+    }
+    // A frame that then stays unfinished past the deadline still ends the connection.
+    clock.advance(std::chrono::seconds(11));
+    EXPECT_FALSE(dev::readFrame(fd.get()));
     service.stop();
 }
 
