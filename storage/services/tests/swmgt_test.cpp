@@ -2,6 +2,9 @@
 // stand-in daemon (a real program) started, stopped and reported through the
 // table and the status file.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -172,7 +175,11 @@ TEST_F(Swmgt, DaemonStartedStoppedAndReported) {
 
     ASSERT_EQ(swmgt_startStopDaemon("Standin", SWMGT_ACTION_START, 1), 0u);
     ::unsetenv("STANDIN_DIR");
-    EXPECT_EQ(readFile(dir.file("args.txt")), "-v " + dir.path() + "/args.txt\n");
+    // The daemon runs on by itself: it may still be writing its arguments.
+    const std::string expected = "-v " + dir.path() + "/args.txt\n";
+    for (int tries = 0; tries < 2000 && readFile(dir.file("args.txt")) != expected; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFile(dir.file("args.txt")), expected);
     EXPECT_EQ(readFile(dir.file("swmgt.pid")), "Mail 2\nStandin 1\n");
     ASSERT_EQ(swmgt_getAllDaemonsInfo(table.get()), 0u);
     EXPECT_EQ(entry("Standin")->de_u8DaemonStatus, SWMGT_DAEMON_RUNNING);
