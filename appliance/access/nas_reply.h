@@ -16,9 +16,10 @@ namespace fernlink {
 // {"result": CODE, "resultStr": TEXT, "data": DATA}.
 nlohmann::json nasReply(std::int64_t code, std::string text, nlohmann::json data = nlohmann::json::object());
 
-// integerValue, textOf and hasValue: platform/dictionary/values.h.
+// integerValue, sameId, textOf and hasValue: platform/dictionary/values.h.
 using platform::hasValue;
 using platform::integerValue;
+using platform::sameId;
 using platform::textOf;
 
 // "result" of a reply, when present.

@@ -336,6 +336,43 @@ public:
     nlohmann::json getUsbVolume(const nlohmann::json& input);
     nlohmann::json getMissingDefaultFolder(const nlohmann::json& input);
 
+    // The appliance's file manager and its NAS folders. Browse and refresh
+    // (URL session, the transport's reply with the folder listing as "data"):
+    // "full_path" (text), and as given when the input has them "is_das" and,
+    // for the browse, "search", "page", "page_size", "sort", "direct"; the
+    // browse sends the session's user id as "uid". Create, add, delete and
+    // modify (URL session): {"result": the HTTP status, 200 on success,
+    // "resultStr", "data": {}}. FMCreate: "full_path", "name", "is_das"
+    // (texts), with the session's user as "owner". addNASFolder: "alias"
+    // (text), "vid", "ftp", "nfs", "smb", "webdav", "tm_enable" (present,
+    // all but "alias" sent as numbers). deleteNASFolder: "folder_id"
+    // (present, sent as the number "id"), "type" (the mount record's kind,
+    // such as "NASFolder"): the host's mount of that folder is unmounted
+    // (unmountNASVolume) before each request, whatever the unmount answers;
+    // without "type" nothing is unmounted. modNASFolder: "folder_id", "alias"
+    // (text) and those of the five switches the input has, as numbers.
+    nlohmann::json FMBrowser(const nlohmann::json& input);
+    nlohmann::json FMRefresh(const nlohmann::json& input);
+    nlohmann::json FMCreate(const nlohmann::json& input);
+    nlohmann::json addNASFolder(const nlohmann::json& input);
+    nlohmann::json deleteNASFolder(const nlohmann::json& input);
+    nlohmann::json modNASFolder(const nlohmann::json& input);
+
+    // Tier moves (the client's own URL session; the transport's reply, a 401
+    // renewed only when its text is exactly "unauthorized" or "Not
+    // authorized"). Each body ends at the first value that is absent:
+    // tierLevelChange: "srcList" (a list of at least one path), "mediaType",
+    // sent as {"uid", "user" (the session's), "src_list", "media_type"};
+    // tierLevelChangeMod: "taskIDList" (present), {"vid", "task_id_list",
+    // "media_type"}; tierLevelChangeCancel: "taskIDList", {"task_id_list"};
+    // getTierRatio: "vid" (present), {"vid"}; getTierMapping: "fullPath",
+    // {"full_path"}.
+    nlohmann::json tierLevelChange(const nlohmann::json& input);
+    nlohmann::json tierLevelChangeMod(const nlohmann::json& input);
+    nlohmann::json tierLevelChangeCancel(const nlohmann::json& input);
+    nlohmann::json getTierRatio(const nlohmann::json& input);
+    nlohmann::json getTierMapping(const nlohmann::json& input);
+
     // ---- Mounts and unmounts of the appliances' shares ----
     //
     // The host's side goes through platform/volumes/volume_services.h (the
