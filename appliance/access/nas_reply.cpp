@@ -23,6 +23,11 @@ void logMethodStart(std::string_view method, const json& input) {
               std::string(method).c_str(), input);
 }
 
+void logMethodStartOnly(std::string_view method) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s start ==========",
+              std::string(method).c_str());
+}
+
 void logMethodEnd(std::string_view method, const json& reply) {
     iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s end, retDict = %@ ==========",
               std::string(method).c_str(), reply);

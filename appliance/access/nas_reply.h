@@ -30,6 +30,8 @@ std::int64_t resultOf(const nlohmann::json& reply);
 // "========== METHOD end, retDict = %@ ==========", secrets withheld.
 void logMethodStart(std::string_view method, const nlohmann::json& input);
 void logMethodEnd(std::string_view method, const nlohmann::json& reply);
+// "========== METHOD start ==========", for methods that log no input.
+void logMethodStartOnly(std::string_view method);
 
 // RUN(INPUT) between the start and end lines of METHOD.
 template <typename Run>

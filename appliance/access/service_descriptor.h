@@ -91,6 +91,11 @@ struct RequestOptions {
     // true: afterSuccess runs after every reply a request brought, success or
     // not (never when no request was made: 1026, 16384).
     bool afterEveryReply = false;
+    // true: after a renewed login that failed, the first request's 401 reply
+    // as it came (as SessionAsIs always answers).
+    bool refusalAfterFailedRenewal = false;
+    // false: the start line is "========== METHOD start ==========", without the input.
+    bool logInput = true;
 };
 // Requests that need no session of their own: no session check and no token;
 // a refused first request still costs one login and one repeat.

@@ -139,8 +139,9 @@ json finish(RequestVariant variant, const Exchange& last) {
 }
 
 // The reply after the renewing login failed with LOGIN.
-json failedRenewal(RequestVariant variant, const Exchange& first, const json& login) {
-    if (variant == RequestVariant::SessionAsIs) return first.reply;
+json failedRenewal(const ServiceDescriptor& descriptor, const Exchange& first, const json& login) {
+    if (descriptor.variant == RequestVariant::SessionAsIs || descriptor.options.refusalAfterFailedRenewal)
+        return first.reply;
     return nasReply(resultOf(login), textOf(login, "resultStr"));
 }
 
@@ -186,7 +187,7 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
 
         if (!renewed && options.renewSession && last.code == 401 && expiredSession(variant, last.text)) {
             const json login = client.loginNAS({{"wwn", wwn}});
-            if (resultOf(login) != kNoError) return failedRenewal(variant, last, login);
+            if (resultOf(login) != kNoError) return failedRenewal(descriptor, last, login);
             continue;
         }
         json reply = finish(variant, last);
@@ -199,7 +200,11 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
 }  // namespace
 
 json serviceRequest(Fernlink_Curl& client, const ServiceDescriptor& descriptor, const json& input) {
-    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
+    const std::string_view start = descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel;
+    if (descriptor.options.logInput)
+        logMethodStart(start, input);
+    else
+        logMethodStartOnly(start);
     json reply = runServiceRequest(client, descriptor, input);
     logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
     return reply;

@@ -12,4 +12,9 @@ void unmountDeletedFolder(Fernlink_Curl& client, const json& input) {
     client.unmountNASVolume(unmount);
 }
 
+void storeDASMountPoints(Fernlink_Curl& client, const json&, const json& entry, json& reply) {
+    const json records = client.updateDASInfoToConfigFile(entry, reply.value("data", json::object()));
+    reply = Fernlink_Curl::addVolumeNameToDASVolumeMountPoint(reply, records);
+}
+
 }  // namespace fernlink

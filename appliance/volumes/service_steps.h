@@ -14,4 +14,11 @@ namespace fernlink {
 // looked at: the deletion is asked whatever it says.
 void unmountDeletedFolder(Fernlink_Curl& client, const nlohmann::json& input);
 
+// After the list of the appliance's DAS mount points: its mount entries
+// stored in the DAS volume records of ENTRY (updateDASInfoToConfigFile), and
+// REPLY given the host's volume names of those mount points
+// (addVolumeNameToDASVolumeMountPoint with the records stored).
+void storeDASMountPoints(Fernlink_Curl& client, const nlohmann::json& input, const nlohmann::json& entry,
+                         nlohmann::json& reply);
+
 }  // namespace fernlink
