@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes as the SATA blocks (IDENTIFY data to error log) of a record.
     std::vector<uint8_t> ata(SMART_DRIVE_RECORD_SIZE, 0);
     const size_t blocks = SMART_ATA_ERROR_LOG + 512 - SMART_ATA_IDENTIFY;
-    std::memcpy(&ata[SMART_ATA_IDENTIFY], page.data(), page.size() < blocks ? page.size() : blocks);
+    if (!page.empty()) std::memcpy(&ata[SMART_ATA_IDENTIFY], page.data(), page.size() < blocks ? page.size() : blocks);
     std::memset(&ata[SMART_ATA_HEALTH_TEXT], 'x', 16);  // a health text without its end
     ata[SMART_ATA_SCT_VALID] = page.size() & 1;
     std::memset(&ata[SMART_MODEL_NUMBER], 'S', 42);
