@@ -56,7 +56,7 @@ uint32_t ataDeviceDiagnostic(uint64_t device, uint32_t session, uint8_t* record)
 
 // SCSI log pages and commands (SAS drives). A LOG SENSE of another page
 // than asked, or of an empty page, gives 5.
-uint32_t scsiLogSense(uint64_t device, uint32_t session, uint8_t* record, uint8_t page, uint32_t maximum,
+uint32_t _scsiLogSense(uint64_t device, uint32_t session, uint8_t* record, uint8_t page, uint32_t maximum,
                       uint32_t* received = nullptr);
 uint32_t scsiGetSupportLogPages(uint64_t device, uint32_t session, uint8_t* record);
 uint32_t scsiGetTemp(uint64_t device, uint32_t session, uint8_t* record);
@@ -94,14 +94,14 @@ extern uint8_t g_modese_len;
 // below 7) or MODE SENSE(10). 2 for a failed pass-through (a MODE SENSE(6)
 // failure also turns the page's length to 10), 5 for a reply that does not
 // hold the page.
-uint32_t scsiFetchIECmpage(uint64_t device, uint32_t session, uint8_t* record, SmartIecPage& page, uint8_t length);
+uint32_t _scsiFetchIECmpage(uint64_t device, uint32_t session, uint8_t* record, SmartIecPage& page, uint8_t length);
 // The page's offset in a mode sense REPLY of LENGTH 6 or 10 and the reply's
 // length; -1 when the page does not lie inside it.
-int scsiModePageOffset(const uint8_t* reply, uint8_t length, int* responseLength = nullptr);
+int _scsiModePageOffset(const uint8_t* reply, uint8_t length, int* responseLength = nullptr);
 // Switches the exceptions on or off with MODE SELECT when the page is not
 // as asked already. 0 when nothing had to be sent, -22 (as unsigned) for a
 // page record without usable current values, else the MODE SELECT's code.
-uint32_t scsiSetExceptionControlAndWarning(uint64_t device, uint32_t session, uint8_t* record, bool enable,
+uint32_t _scsiSetExceptionControlAndWarning(uint64_t device, uint32_t session, uint8_t* record, bool enable,
                                            const SmartIecPage* page);
 inline constexpr uint32_t kNoUsablePage = static_cast<uint32_t>(-22);
 // Enable and disable: 0, or 1 for any failure.

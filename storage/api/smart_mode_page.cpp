@@ -50,7 +50,7 @@ uint32_t modeSense(uint64_t device, uint32_t session, uint8_t* record, uint8_t p
 
 }  // namespace
 
-int scsiModePageOffset(const uint8_t* reply, uint8_t length, int* responseLength) {
+int _scsiModePageOffset(const uint8_t* reply, uint8_t length, int* responseLength) {
     int offset, response;
     if (length == 10) {
         offset = 8 + static_cast<int>(platform::readBe(reply, 6, 2));
@@ -64,7 +64,7 @@ int scsiModePageOffset(const uint8_t* reply, uint8_t length, int* responseLength
     return offset;
 }
 
-uint32_t scsiFetchIECmpage(uint64_t device, uint32_t session, uint8_t* record, SmartIecPage& page, uint8_t length) {
+uint32_t _scsiFetchIECmpage(uint64_t device, uint32_t session, uint8_t* record, SmartIecPage& page, uint8_t length) {
     page = {};
     page.requestedCurrent = 1;
     page.modeSenseLength = length;
@@ -81,13 +81,13 @@ uint32_t scsiFetchIECmpage(uint64_t device, uint32_t session, uint8_t* record, S
     return 0;
 }
 
-uint32_t scsiSetExceptionControlAndWarning(uint64_t device, uint32_t session, uint8_t* record, bool enable,
+uint32_t _scsiSetExceptionControlAndWarning(uint64_t device, uint32_t session, uint8_t* record, bool enable,
                                            const SmartIecPage* page) {
     if (!page || !page->gotCurrent) return kNoUsablePage;
     const bool ten = page->modeSenseLength == 10;
     int response = 0;
-    const int offset = scsiModePageOffset(page->current, page->modeSenseLength, &response);
-    if (offset < 0) return kNoUsablePage;
+    const int offset = _scsiModePageOffset(page->current, page->modeSenseLength, &response);
+    if (offset < 0 || offset + 3 > static_cast<int>(kModeReply)) return kNoUsablePage;  // byte 2 must be there
     uint8_t values[kModeReply];
     std::memcpy(values, page->current, sizeof values);
     values[ten ? 3 : 2] &= static_cast<uint8_t>(~0x10);
@@ -157,11 +157,11 @@ namespace {
 uint32_t switchExceptions(uint64_t device, uint32_t session, uint8_t* record, bool enable) {
     if (!record) return kMissingRecord;
     SmartIecPage page;
-    const uint32_t fetched = scsiFetchIECmpage(device, session, record, page, g_modese_len);
+    const uint32_t fetched = _scsiFetchIECmpage(device, session, record, page, g_modese_len);
     g_modese_len = page.modeSenseLength;
     if (fetched != 0) return 1;
-    if (scsiSetExceptionControlAndWarning(device, session, record, enable, &page) != 0) return 1;
-    scsiFetchIECmpage(device, session, record, page, g_modese_len);
+    if (_scsiSetExceptionControlAndWarning(device, session, record, enable, &page) != 0) return 1;
+    _scsiFetchIECmpage(device, session, record, page, g_modese_len);
     g_modese_len = page.modeSenseLength;
     return 0;
 }
@@ -179,10 +179,11 @@ uint32_t scsiDisableSmart(uint64_t device, uint32_t session, uint8_t* record) {
 uint32_t scsiCheckSmart(uint64_t device, uint32_t session, uint8_t* record) {
     if (!record) return kMissingRecord;
     SmartIecPage page;
-    if (uint32_t rc = scsiFetchIECmpage(device, session, record, page, 0)) return rc;
+    if (uint32_t rc = _scsiFetchIECmpage(device, session, record, page, 0)) return rc;
     int response = 0;
-    const int offset = scsiModePageOffset(page.current, page.modeSenseLength, &response);
-    record[SMART_DRIVE_STATE] = offset >= 0 && !(page.current[offset + 2] & kDexcpt) ? 1 : 0;
+    const int offset = _scsiModePageOffset(page.current, page.modeSenseLength, &response);
+    record[SMART_DRIVE_STATE] =
+        offset >= 0 && offset + 3 <= static_cast<int>(kModeReply) && !(page.current[offset + 2] & kDexcpt) ? 1 : 0;
     return 0;
 }
 

@@ -46,7 +46,7 @@ using PageDecoder = void (*)(const uint8_t*, size_t, uint8_t*);
 uint32_t readPage(uint64_t device, uint32_t session, uint8_t* record, uint8_t page, uint32_t maximum,
                   PageDecoder decode, size_t at = 0) {
     uint32_t received = 0;
-    const uint32_t rc = scsiLogSense(device, session, record, page, maximum, &received);
+    const uint32_t rc = _scsiLogSense(device, session, record, page, maximum, &received);
     if (rc == 0) decode(reply(record), received, record + at);
     return rc;
 }
@@ -58,7 +58,7 @@ uint32_t selfTest(uint64_t device, uint32_t session, uint8_t* record, uint8_t co
 
 }  // namespace
 
-uint32_t scsiLogSense(uint64_t device, uint32_t session, uint8_t* record, uint8_t page, uint32_t maximum,
+uint32_t _scsiLogSense(uint64_t device, uint32_t session, uint8_t* record, uint8_t page, uint32_t maximum,
                       uint32_t* received) {
     if (received) *received = 0;
     if (!record) return kMissingRecord;
@@ -78,7 +78,7 @@ uint32_t scsiLogSense(uint64_t device, uint32_t session, uint8_t* record, uint8_
 
 uint32_t scsiGetSupportLogPages(uint64_t device, uint32_t session, uint8_t* record) {
     uint32_t received = 0;
-    const uint32_t rc = scsiLogSense(device, session, record, 0x00, kLogPageLength, &received);
+    const uint32_t rc = _scsiLogSense(device, session, record, 0x00, kLogPageLength, &received);
     if (rc != 0) return rc;
     const uint8_t* page = reply(record);
     scsiDecodeSupportedLogPages(page, received, record);
@@ -133,7 +133,7 @@ uint32_t scsiCheckIE(uint64_t device, uint32_t session, uint8_t* record) {
     if (!record) return 0;
     char* text = reinterpret_cast<char*>(record + SMART_SCSI_HEALTH_TEXT);
     uint32_t received = 0;
-    const uint32_t rc = scsiLogSense(device, session, record, 0x2F, kIePageLength, &received);
+    const uint32_t rc = _scsiLogSense(device, session, record, 0x2F, kIePageLength, &received);
     const uint8_t* page = reply(record);
     if (rc == 0 && received >= 10 && page[7] >= 2 && page[8] != 0) {
         scsiDecodeIEStatus(page[8], page[9], text);
