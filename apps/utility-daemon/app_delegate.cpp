@@ -7,6 +7,7 @@
 #include "platform/files/json_file.h"
 #include "platform/system_log.h"
 #include "platform/workspace/running_applications.h"
+#include "tidecore/storage_client.h"
 
 #include <syslog.h>
 #include <unistd.h>
@@ -106,7 +107,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
-void AppDelegate::applicationWillTerminate() { DAEMON_LOG("applicationWillTerminate"); }
+void AppDelegate::applicationWillTerminate() {
+    DAEMON_LOG("applicationWillTerminate");
+    // The storage interface's monitor threads end with it, before the
+    // process's own objects go.
+    if (storageOpen_) i2_finalize();
+    storageOpen_ = false;
+}
 
 void AppDelegate::checkNAS() {
     const long counter = counterValue(nasSlpScanInterval_);

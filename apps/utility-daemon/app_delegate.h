@@ -135,4 +135,5 @@ private:
     std::unique_ptr<platform::MountWatcher> mountWatcher_;
     std::optional<std::string> group_;  // found at start-up
     bool startsEvents_ = true;
+    bool storageOpen_ = false;  // createI2Client succeeded
 };

@@ -91,6 +91,7 @@ std::uint32_t AppDelegate::createI2Client() {
     params.iip_u8Mode = I2_INIT_MODE_DEFAULTS;
     const std::uint32_t result = i2_initialize(&params);
     if (result != 0) DAEMON_LOG("emaild_createI2Client(), i2_initialize() failed");
+    storageOpen_ = storageOpen_ || result == 0;
     DAEMON_LOG("createI2Client end, u32Ret = %d", result);
     return result;
 }
