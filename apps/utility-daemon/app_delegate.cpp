@@ -30,6 +30,8 @@ long counterValue(const std::string& text) {
 
 }  // namespace
 
+namespace utilitydaemon {
+
 AppDelegate::AppDelegate(platform::RunLoopTimers& timers) : timers_(timers) {}
 
 AppDelegate::~AppDelegate() {
@@ -101,7 +103,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     mountWatcher_ = std::make_unique<platform::MountWatcher>();
     unmountTimer_ = timers_.scheduledTimer(kUnmountWatchInterval, [this] { watchUnmounts(); });
 
-    if (startsEvents_ && createI2Client() == 0) {
+    // An interface that the process has open already (0x1000) serves as well.
+    if (const std::uint32_t opened = startsEvents_ ? createI2Client() : 1; opened == 0 || opened == 0x1000) {
         loadSubsystems();
         eventTimer_ = timers_.scheduledTimer(kEventCheckInterval, [this] { checkAllNewEvents(); });
     }
@@ -194,3 +197,5 @@ void AppDelegate::watchUnmounts() {
     if (!mountWatcher_) return;
     for (const std::string& path : mountWatcher_->unmountedPaths()) volumesChanged({{"NSDevicePath", path}});
 }
+
+}  // namespace utilitydaemon

@@ -31,6 +31,8 @@
 #include <optional>
 #include <string>
 
+namespace utilitydaemon {
+
 class AppDelegate : public platform::ApplicationDelegate, public platform::UserNotificationCenterDelegate {
 public:
     static constexpr const char* kBundleIdentifier = "com.corvane.QuillonDaemon";
@@ -137,3 +139,5 @@ private:
     bool startsEvents_ = true;
     bool storageOpen_ = false;  // createI2Client succeeded
 };
+
+}  // namespace utilitydaemon

@@ -75,6 +75,8 @@ std::uint32_t dataSizeOf(const std::vector<std::uint8_t>& buffer) {
 
 }  // namespace
 
+namespace utilitydaemon {
+
 std::uint64_t AppDelegate::deviceIdOfEntry(std::uint32_t index) {
     return makeDeviceId(static_cast<std::uint16_t>(index + 1), 0);
 }
@@ -114,6 +116,8 @@ void AppDelegate::checkAllNewEvents() {
     for (std::uint32_t index = 0; index < subsysArray_.size(); ++index) checkNewEvent(index);
 }
 
+}  // namespace utilitydaemon
+
 namespace {
 
 void dumpEntries(const nlohmann::json& list) {
@@ -134,6 +138,8 @@ void dumpEntries(const nlohmann::json& list) {
 }
 
 }  // namespace
+
+namespace utilitydaemon {
 
 void AppDelegate::getLastEvent(std::uint32_t index) {
     DAEMON_LOG("getLastEvent start");
@@ -270,3 +276,5 @@ void AppDelegate::runMainApp(const std::string& path) {
     std::string error;
     if (!platform::startChild(spec, &error)) DAEMON_LOG("runMainApp: cannot start %s: %s", path, error);
 }
+
+}  // namespace utilitydaemon

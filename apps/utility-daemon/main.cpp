@@ -12,6 +12,8 @@
 
 #include <iostream>
 
+using utilitydaemon::AppDelegate;
+
 int main(int argc, char** argv) {
     const std::string group = AppDelegate::GroupContainerPath();
     if (group.empty()) {

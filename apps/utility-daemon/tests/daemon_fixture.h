@@ -28,6 +28,7 @@ namespace daemon_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using utilitydaemon::AppDelegate;
 using namespace std::chrono_literals;
 
 inline std::string infoPlist(const std::vector<std::pair<std::string, std::string>>& keys) {
