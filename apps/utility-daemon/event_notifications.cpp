@@ -99,6 +99,8 @@ std::uint32_t AppDelegate::createI2Client() {
 }
 
 void AppDelegate::loadSubsystems() {
+    const std::uint32_t found = i2_discover(0);
+    DAEMON_LOG("i2_discover : 0x%x", found);
     std::vector<std::uint8_t> info(kSubsystemInfoSize);
     for (std::uint32_t index = 0; index < kMaxSubsystems; ++index) {
         std::fill(info.begin(), info.end(), 0);
