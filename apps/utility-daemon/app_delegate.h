@@ -99,8 +99,10 @@ public:
     void checkNewEvent(std::uint32_t index);
     static std::string returnEventLevel(int severity);
     void sendNotification(const EventRecord& event, std::uint32_t index);
-    void userNotificationCenterDidActivateNotification(platform::UserNotificationCenter& center,
-                                                       const platform::UserNotification& notification) override;
+    // The activation of one of its notifications: "Open" starts the main
+    // application when it does not run.
+    void userNotificationCenter(platform::UserNotificationCenter& center,
+                                const platform::UserNotification& notification) override;
     // Starts the program at PATH with no arguments, without waiting for it.
     void runMainApp(const std::string& path);
     // The device id of the entry at INDEX: subsystem INDEX + 1, controller 0.

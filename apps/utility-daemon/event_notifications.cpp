@@ -245,8 +245,8 @@ void AppDelegate::sendNotification(const EventRecord& event, std::uint32_t index
     DAEMON_LOG("sendNotification end");
 }
 
-void AppDelegate::userNotificationCenterDidActivateNotification(platform::UserNotificationCenter&,
-                                                                const platform::UserNotification& notification) {
+void AppDelegate::userNotificationCenter(platform::UserNotificationCenter&,
+                                         const platform::UserNotification& notification) {
     DAEMON_LOG("button event start, notification.actionButtonTitle = %s", notification.actionButtonTitle);
     const auto appPath = daemon_paths::projectSetting(groupPath(), "AppPath");
     if (notification.actionButtonTitle == "Open") {

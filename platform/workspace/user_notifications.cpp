@@ -95,7 +95,7 @@ void UserNotificationCenter::present(const UserNotification& notification) {
 void UserNotificationCenter::activate(const UserNotification& notification) {
     mainQueue().post([this, notification] {
         if (UserNotificationCenterDelegate* d = delegate())
-            d->userNotificationCenterDidActivateNotification(*this, notification);
+            d->userNotificationCenter(*this, notification);
     });
 }
 

@@ -39,8 +39,8 @@ class UserNotificationCenter;
 class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
-    virtual void userNotificationCenterDidActivateNotification(UserNotificationCenter& center,
-                                                               const UserNotification& notification) = 0;
+    // The user opened NOTIFICATION (its didActivateNotification), on the main thread.
+    virtual void userNotificationCenter(UserNotificationCenter& center, const UserNotification& notification) = 0;
 };
 
 class UserNotificationCenter {

@@ -145,12 +145,12 @@ TEST_F(EventNotifications, OpeningANotificationStartsTheMainApplication) {
 
     platform::UserNotification note;
     note.actionButtonTitle = "Open";
-    delegate->userNotificationCenterDidActivateNotification(center(), note);  // not executable yet
+    delegate->userNotificationCenter(center(), note);  // not executable yet
     ::chmod(program.c_str(), 0755);
     note.actionButtonTitle = "Close";
-    delegate->userNotificationCenterDidActivateNotification(center(), note);
+    delegate->userNotificationCenter(center(), note);
     note.actionButtonTitle = "Open";
-    delegate->userNotificationCenterDidActivateNotification(center(), note);
+    delegate->userNotificationCenter(center(), note);
     EXPECT_EQ(started.next(), "run 0\n");
     EXPECT_NE(logText().find("is no executable program"), std::string::npos);
 }
