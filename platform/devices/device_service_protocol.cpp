@@ -1,5 +1,6 @@
 #include "platform/devices/device_service_protocol.h"
 
+#include <charconv>
 #include <limits>
 
 #include <cerrno>
@@ -44,6 +45,41 @@ std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes, s
     frame.reserve(4 + text.size() + bytes.size() + more.size());
     for (int i = 0; i < 4; ++i) frame += static_cast<char>(text.size() >> (8 * i));
     frame += text;
+    frame.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    frame.append(reinterpret_cast<const char*>(more.data()), more.size());
+    return frame;
+}
+
+void FlatHeader::key(const char* key) {
+    if (text_.size() > 1) text_ += ',';
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+}
+
+FlatHeader& FlatHeader::count(const char* key, uint64_t value) {
+    this->key(key);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+    return *this;
+}
+
+FlatHeader& FlatHeader::name(const char* key, const char* value) {
+    this->key(key);
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+    return *this;
+}
+
+std::string FlatHeader::frame(std::span<const uint8_t> bytes, std::span<const uint8_t> more) {
+    if (!bytes.empty() || !more.empty()) count("bytes", bytes.size() + more.size());
+    text_ += '}';
+    std::string frame;
+    frame.reserve(4 + text_.size() + bytes.size() + more.size());
+    for (int i = 0; i < 4; ++i) frame += static_cast<char>(text_.size() >> (8 * i));
+    frame += text_;
     frame.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     frame.append(reinterpret_cast<const char*>(more.data()), more.size());
     return frame;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -456,6 +457,69 @@ TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
     served.withdraw(target.targetId);
     EXPECT_TRUE(here.waitForTargets(0));
     service.stop();
+}
+
+// A device that answers each read with the CDB's last byte, and a sense
+// byte of its own when the CDB asks for one.
+struct EchoingDevice : dev::DeviceBackend {
+    dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& r) override {
+        std::fill(r.data.begin(), r.data.end(), r.cdb.back());
+        if (r.cdb[0] != 0x5E || r.sense.empty()) return {dev::TaskStatus::Good, r.data.size(), 0, 0};
+        r.sense[0] = r.cdb.back();
+        return {dev::TaskStatus::CheckCondition, 0, 1, 2};
+    }
+};
+
+// Callers of one connection read its answers in turn: each gets its own
+// answer, whichever of them read it off the socket, and news that arrive
+// among the answers still reach the registry.
+TEST(DeviceServiceInProcess, CallersSharingAConnectionEachGetTheirOwnAnswer) {
+    TempDir dir;
+    const std::string path = dir.file("devices.sock");
+    dev::DeviceRegistry served;
+    dev::TargetInfo t;
+    t.serial = "SUB-E";
+    t.paths.push_back({0, "E:0", 0, false});
+    served.publish(t, std::make_shared<EchoingDevice>());
+    DeviceService service(served, path);
+    service.start();
+    Watched here;
+    auto client = dev::DeviceServiceClient::connect(here.registry, path);
+    ASSERT_TRUE(client);
+    const auto target = here.registry.targets().at(0);
+
+    constexpr size_t kCallers = 8, kCommands = 300;
+    std::atomic<size_t> wrong{0};
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] {
+            std::vector<uint8_t> data(100 + 900 * (i % 2));  // answers of two sizes
+            for (size_t n = 0; n < kCommands; ++n) {
+                const uint8_t mark = static_cast<uint8_t>(i * kCommands + n);
+                const bool sensed = n % 7 == 0;
+                uint8_t cdb[6] = {static_cast<uint8_t>(sensed ? 0x5E : 0x28), 0, 0, 0, 0, mark};
+                uint8_t sense[18] = {};
+                const auto got = here.registry.passThrough(target.targetId, target.paths[0].pathId,
+                                                           {cdb, dev::DataDirection::FromDevice, data, sense, 10});
+                const bool right = sensed ? got.status == dev::TaskStatus::CheckCondition && got.senseLength == 1 &&
+                                                sense[0] == mark
+                                          : got.status == dev::TaskStatus::Good && got.transferred == data.size() &&
+                                                std::all_of(data.begin(), data.end(), [&](uint8_t b) { return b == mark; });
+                if (!right) ++wrong;
+            }
+        });
+    // Arrivals told while the callers read.
+    for (int k = 0; k < 3; ++k) {
+        dev::TargetInfo more;
+        more.serial = "SUB-N" + std::to_string(k);
+        more.paths.push_back({0, "N:" + std::to_string(k), 0, false});
+        served.publish(more, std::make_shared<EchoingDevice>());
+    }
+    for (auto& c : callers) c.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(here.waitForTargets(4));
+    client->close();
+    EXPECT_TRUE(here.registry.targets().empty());
 }
 
 // 2,000 clients that begin a frame and never finish it hold no thread and
