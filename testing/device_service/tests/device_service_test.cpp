@@ -657,44 +657,69 @@ TEST_F(DeviceServiceTest, RunningOutOfDescriptorsRefusesClientsAndTheServiceGoes
     EXPECT_EQ(here.serials(), (std::vector<std::string>{"SUB-A", "SUB-B"}));
 }
 
-// 64 clients of a thousand commands each: the service's memory stays where
-// the first round left it. (Ten thousand each take minutes under the
-// sanitizers; bench/device_service_bench.cpp runs that load.)
-TEST_F(DeviceServiceTest, SixtyFourClientsOfAThousandCommandsLeaveItsMemoryFlat) {
-    constexpr size_t kClients = 64, kCommands = 1000, kWarmUp = 250;
+// A client of the protocol's own frames that keeps a window of commands
+// under way, as a busy process does: the load on the service without the
+// client library's costs in this process.
+struct WindowedClient {
+    platform::UniqueFd fd;
+    std::string command;  // one frame, sent WINDOW times at once
+
+    bool greet(const std::string& path, size_t which) {
+        fd = connectTo(path);
+        if (!fd || !dev::writeFrame(fd.get(), {{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}})) return false;
+        auto hello = dev::readFrame(fd.get());
+        if (!hello || !hello->header.contains("targets")) return false;
+        const auto& target = hello->header["targets"].at(which);
+        command = dev::FlatHeader()
+                      .name("op", "passThrough")
+                      .count("tag", which + 1)
+                      .count("target", target.at("id").get<uint64_t>())
+                      .count("path", target.at("paths").at(0).at("id").get<uint64_t>())
+                      .count("cdbLength", 16)
+                      .name("direction", "in")
+                      .count("senseLength", 18)
+                      .count("timeout", 10)
+                      .count("length", 576)
+                      .frame(std::vector<uint8_t>{0xD8, 0xBA, 0x03, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return true;
+    }
+    // COMMANDS commands, WINDOW at a time; the answers that were not a good read of 576 bytes.
+    size_t run(size_t commands, size_t window) {
+        std::string burst;
+        for (size_t i = 0; i < window; ++i) burst += command;
+        size_t bad = 0;
+        for (size_t done = 0; done < commands; done += window) {
+            if (!dev::sendFrame(fd.get(), burst)) return commands - done;
+            for (size_t i = 0; i < window; ++i) {
+                auto answer = dev::readFrame(fd.get());
+                if (!answer) return commands - done;
+                bad += answer->header.value("status", "") != "good" || answer->bytes.size() != 576;
+            }
+        }
+        return bad;
+    }
+};
+
+// 64 clients of ten thousand commands each: the service's memory stays
+// where the first round left it.
+TEST_F(DeviceServiceTest, SixtyFourClientsOfTenThousandCommandsLeaveItsMemoryFlat) {
+    constexpr size_t kClients = 64, kCommands = 10000, kWarmUp = 1000, kWindow = 20;
     const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     const std::string loaded = dir.file("loaded.sock");
-    // Freed memory is held back by the sanitizer for a while: a small quarantine keeps that out of the figure.
+    // Freed memory is held back by the sanitizer for a while: a small
+    // quarantine keeps that out of the figure; no allocation stacks, so
+    // each command costs the service what it costs without the sanitizer's
+    // bookkeeping.
     InteractiveChild busy(kService, {model, "--socket", loaded},
-                          {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16"}});
+                          {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16:malloc_context_size=0"}});
     ASSERT_TRUE(busy.waitForLine("serving 2 simulated subsystem(s)"));
 
-    struct Client {
-        dev::DeviceRegistry registry;
-        std::shared_ptr<dev::DeviceServiceClient> connection;
-    };
-    std::vector<std::unique_ptr<Client>> clients;
-    for (size_t i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<Client>());
-        clients.back()->connection = dev::DeviceServiceClient::connect(clients.back()->registry, loaded);
-        ASSERT_TRUE(clients.back()->connection);
-    }
+    std::vector<WindowedClient> clients(kClients);
+    for (size_t i = 0; i < kClients; ++i) ASSERT_TRUE(clients[i].greet(loaded, i % 2)) << i;
     std::atomic<size_t> failed{0};
     auto round = [&](size_t commands) {
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < kClients; ++i)
-            threads.emplace_back([&, i] {
-                auto& registry = clients[i]->registry;
-                const auto target = registry.targets().at(i % 2);
-                uint8_t info[16] = {0xD8, 0xBA, 0x03, 0x04};
-                std::vector<uint8_t> data(576);
-                uint8_t sense[18] = {};
-                for (size_t n = 0; n < commands; ++n) {
-                    dev::PassThroughRequest r{info, dev::DataDirection::FromDevice, data, sense, 10};
-                    const auto got = registry.passThrough(target.targetId, target.paths[0].pathId, r);
-                    if (got.status != dev::TaskStatus::Good || got.transferred != 576) ++failed;
-                }
-            });
+        for (auto& client : clients) threads.emplace_back([&] { failed += client.run(commands, kWindow); });
         for (auto& t : threads) t.join();
     };
     round(kWarmUp);
