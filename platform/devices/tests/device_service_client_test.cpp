@@ -1,6 +1,7 @@
 #include "platform/devices/device_registry.h"
 #include "platform/devices/device_service_client.h"
 #include "platform/devices/device_service_protocol.h"
+#include "platform/dictionary/json_text.h"
 #include "platform/files/unique_fd.h"
 #include "platform/time/clock.h"
 #include "testing/temp_dir.h"
@@ -131,6 +132,29 @@ TEST(DeviceServiceProtocol, AFlatHeaderReadsAsTheJsonOne) {
     EXPECT_EQ(flat.substr(0, 4), made.substr(0, 4));
     EXPECT_EQ(flat.substr(flat.size() - 4), made.substr(made.size() - 4));
     EXPECT_EQ(dev::FlatHeader().frame(), dev::encodeFrame(nlohmann::json::object()));
+}
+
+// Headers read without the general parser give what it gives, and whatever
+// they do not take is left to it.
+TEST(DeviceServiceProtocol, HeadersReadAsTheGeneralParserReadsThem) {
+    const char* texts[] = {
+        R"({})", R"({"op":"result","tag":18446744073709551615,"status":"good"})", R"({"a":1,"a":2})",
+        R"({"a":"x","a":3})", R"({"n":0})", R"({"n":00})", R"({"n":01})", R"({"n":-1})", R"({"n":2.5})",
+        R"({"n":1e3})", R"({"n":18446744073709551616})", R"({"n":99999999999999999999})", R"({"s":"a\"b"})",
+        R"({"s":"a\u0041"})", R"({"s":"Ã©"})", R"({"s":"ÿ"})", R"({ "a":1})", R"({"a":1 })", R"({"a":true})",
+        R"({"a":null})", R"({"a":[1]})", R"({"a":{"b":1}})", R"({"a":1,})", R"({"a":1}x)", R"({"a":1)", R"({"a")",
+        R"({"":1})", R"({"k-y":1})", R"([1])", R"("a")", R"()", "{\"s\":\"a\x01\"}", R"({"s":""})",
+    };
+    for (const char* text : texts) {
+        const auto general = platform::parseJson(text);
+        const auto read = dev::parseHeader(text);
+        if (general.is_discarded() || !general.is_object()) {
+            EXPECT_FALSE(read) << text;
+            continue;
+        }
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(*read, general) << text;
+    }
 }
 
 }  // namespace
