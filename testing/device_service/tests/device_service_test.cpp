@@ -280,7 +280,7 @@ TEST_F(DeviceServiceTest, AModelsPcieSwitchIsServedAndTakesAFirmwareUpgradeThrou
         }
     } cleanup{client};
     EXPECT_EQ(client->control({{"action", "list"}})->at("pciBridges"),
-              nlohmann::json::parse(R"([{"name": "PCIBridge@7"}])"));
+              nlohmann::json::parse(R"([{"name": "PCIBridge@7", "attached": true}])"));
     PciBridgeList list{};
     ASSERT_EQ(pci_bridge_list(&list, 1), I2_RC_NO_ERROR);
     ASSERT_EQ(list.u32Count, 1u);
@@ -305,22 +305,37 @@ TEST_F(DeviceServiceTest, AModelsPcieSwitchIsServedAndTakesAFirmwareUpgradeThrou
     EXPECT_EQ(detail["data"]["version"], 0x05000900u);
     EXPECT_EQ(detail["data"]["crc"], image[84] | image[85] << 8 | image[86] << 16 | uint32_t{image[87]} << 24);
 
-    // The service's end takes the switch away: nothing is listed, a command says the device is gone.
+    // The switch leaves the service and comes back as its model says; the
+    // service's end takes it away: nothing is listed, a command says the
+    // device is gone.
     std::mutex mutex;
-    std::condition_variable removed;
+    std::condition_variable changed;
     auto subscription = dev::DeviceRegistry::instance().subscribeDevices([&](dev::DeviceEvent, const dev::TargetInfo&) {
         std::lock_guard lock(mutex);
-        removed.notify_all();
+        changed.notify_all();
     });
-    served.signal(SIGTERM);
-    EXPECT_EQ(served.wait(), 0);
-    {
+    auto bridges = [&](size_t count) {
         // A bound on a test's mistake, not a pause.
         std::unique_lock lock(mutex);
-        EXPECT_TRUE(removed.wait_for(lock, std::chrono::seconds(10),
-                                     [] { return platform::pcibridge::matchingEntries().empty(); }));
-    }
-    EXPECT_EQ(bridge.send_mrpc_cmd(tidecore::kMrpcDieTemp, {})["status"], 1);
+        return changed.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return platform::pcibridge::matchingEntries().size() == count; });
+    };
+    EXPECT_EQ(client->control({{"action", "detach"}, {"serial", "PCIBridge@7"}})->value("ok", false), true);
+    ASSERT_TRUE(bridges(0));
+    EXPECT_EQ(bridge.send_mrpc_cmd(tidecore::kMrpcDieTemp, {})["description"], "Driver method failed: 0xe00002c0");
+    EXPECT_EQ(client->control({{"action", "list"}})->at("pciBridges"),
+              nlohmann::json::parse(R"([{"name": "PCIBridge@7", "attached": false}])"));
+    EXPECT_EQ(client->control({{"action", "attach"}, {"serial", "PCIBridge@7"}})->value("ok", false), true);
+    ASSERT_TRUE(bridges(1));
+    tidecore::PCIBridgeFramework::clear();
+    auto& again = tidecore::PCIBridgeFramework::sharedClient();
+    ASSERT_EQ(again.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
+    EXPECT_EQ(again.send_mrpc_cmd(tidecore::kMrpcPartInfo, {})["data"]["img"], 0);
+
+    served.signal(SIGTERM);
+    EXPECT_EQ(served.wait(), 0);
+    EXPECT_TRUE(bridges(0));
+    EXPECT_EQ(again.send_mrpc_cmd(tidecore::kMrpcDieTemp, {})["status"], 1);
 }
 
 TEST_F(DeviceServiceTest, LastingFaultsReachTheOtherProcesses) {
