@@ -336,6 +336,27 @@ public:
     nlohmann::json getUsbVolume(const nlohmann::json& input);
     nlohmann::json getMissingDefaultFolder(const nlohmann::json& input);
 
+    // Events, drive status and firmware (curl; "data" the appliance's whole
+    // reply body).
+    // {wwn, search?, minute?}: the event list. Without "search" nothing else
+    // is asked; with it, a "minute" of "0" asks for the events since the
+    // stored "event_timestamp" (all while none is stored), another "minute"
+    // for those of the last minutes.
+    nlohmann::json getEvents(const nlohmann::json& input);
+    // {wwn}: the physical drives' status.
+    nlohmann::json getPDStatus(const nlohmann::json& input);
+    // {wwn}: the firmware information.
+    nlohmann::json getProFWInfo(const nlohmann::json& input);
+    // {wwn, filePath}: uploads the firmware image at "filePath" (a multipart
+    // body; without "filePath" no file goes); flashFinalize({wwn}) commits it.
+    nlohmann::json uploadProFW(const nlohmann::json& input);
+    nlohmann::json flashFinalize(const nlohmann::json& input);
+    // {wwn, timestamp?}: stores "timestamp" as the entry's "event_timestamp"
+    // (no "timestamp" removes it) and answers 0 with "data" ""; sends
+    // nothing. An empty object, with nothing stored, without "wwn" or for an
+    // unknown appliance.
+    nlohmann::json setSubsysEventTimeStamp(const nlohmann::json& input);
+
     // ---- Mounts and unmounts of the appliances' shares ----
     //
     // The host's side goes through platform/volumes/volume_services.h (the
