@@ -17,9 +17,11 @@ const std::vector<FixedPathRow> kTable = {
     {"curl", "/usr/bin/curl"},
     {"device_service", "/run/corvane/devices.sock"},  // the device service's socket
     {"diskutil", "/usr/sbin/diskutil"},
+    {"file_panel", "/usr/bin/zenity"},  // the desktop's folder chooser
     {"host_model", "/sys/devices/virtual/dmi/id/product_name"},  // the host's model name
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},
+    {"journalctl", "/usr/bin/journalctl"},  // the system log of the service report
     {"lsof", "/usr/bin/lsof"},
     {"machine_id", "/etc/machine-id"},
     {"mkfs_hfsplus", "/sbin/mkfs.hfsplus"},  // formats a whole disk where no disk tool is installed
