@@ -15,7 +15,7 @@
 #include <chrono>
 #include <vector>
 
-#include "allocation_count.h"
+#include "testing/allocation_count/allocation_count.h"
 #include "testing/simulated_storage.h"
 #include "testing/simulator/sim_handlers.h"
 #include "tidecore/i2_subsystem.h"
@@ -59,15 +59,15 @@ void QueryRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         ObjectQueryRequest request{};
         request.oqr_u32Count = 1;
-        const uint64_t a0 = bench_support::allocationsSoFar();
+        const uint64_t a0 = testing_support::allocationsSoFar();
         const auto t0 = Clock::now();
         uint32_t rc = i2_getControllerInfo(SimulatedStorage::device(), 1, &request, buffer.data(), kBufferLength);
         const auto t1 = Clock::now();
-        const uint64_t a1 = bench_support::allocationsSoFar();
+        const uint64_t a1 = testing_support::allocationsSoFar();
         platform::devices::PassThroughRequest r{sent.cdb, sent.direction, entryBuffer, sense, sent.timeoutSeconds};
         auto result = sim.passThrough(target.targetId, target.paths[0].pathId, r);
         const auto t2 = Clock::now();
-        const uint64_t a2 = bench_support::allocationsSoFar();
+        const uint64_t a2 = testing_support::allocationsSoFar();
         auto reply = handler(sim, command);
         const auto t3 = Clock::now();
         benchmark::DoNotOptimize(rc);

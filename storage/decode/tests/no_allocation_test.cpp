@@ -12,6 +12,7 @@
 #include <functional>
 #include <new>
 
+#include "testing/allocation_count/allocation_count.h"
 #include "testing/file_text.h"
 #include "testing/simulated_storage.h"
 #include "testing/temp_dir.h"
@@ -29,31 +30,8 @@
 #include "tidecore/storage_client.h"
 
 namespace {
-thread_local long allocations = 0;
-thread_local bool allocationsFail = false;
-
-void* counted(std::size_t size) {
-    ++allocations;
-    return allocationsFail ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
+long allocations() { return static_cast<long>(testing_support::allocationsSoFar()); }
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,9 +64,9 @@ TEST(Decoders, LongTextsAndWalksAllocateNothing) {
     };
     for (const auto& c : calls) {
         const std::function<void()>& call = c.call;
-        const long before = allocations;
+        const long before = allocations();
         call();
-        EXPECT_EQ(allocations, before) << c.name;
+        EXPECT_EQ(allocations(), before) << c.name;
     }
     decod_getStringSecondTime(text, 0xFFFFFFFFu);
     EXPECT_STREQ(text, "1193046 hours 28 minutes 15 seconds");
@@ -168,9 +146,11 @@ TEST(ExportedCalls, AnAllocationThatFailsIsTheCallsResult) {
     };
     for (const auto& c : calls) {
         const std::function<uint32_t()>& call = c.call;
-        allocationsFail = true;
-        const uint32_t result = call();
-        allocationsFail = false;
+        uint32_t result = 0;
+        {
+            testing_support::FailingAllocations failing;
+            result = call();
+        }
         EXPECT_EQ(result, c.result) << c.name;
     }
     // The calls work again once memory is there.
@@ -201,13 +181,13 @@ TEST(QueryRoad, AQueryAllocatesNothingBeyondWhatTheDeviceDoes) {
     std::vector<uint8_t> data(sent.dataLength);
     uint8_t sense[32] = {};
     for (int i = 0; i < 3; ++i) {
-        const long before = allocations;
+        const long before = allocations();
         ASSERT_EQ(query(), I2_RC_NO_ERROR);
-        const long road = allocations - before;
+        const long road = allocations() - before;
         platform::devices::PassThroughRequest r{sent.cdb, sent.direction, data, sense, sent.timeoutSeconds};
         ASSERT_EQ(sim.passThrough(target.targetId, target.paths.at(0).pathId, r).status,
                   platform::devices::TaskStatus::Good);
-        EXPECT_EQ(road, allocations - before - road) << "call " << i;
+        EXPECT_EQ(road, allocations() - before - road) << "call " << i;
     }
 }
 

@@ -5,16 +5,20 @@
 
 namespace {
 thread_local uint64_t allocations = 0;
+thread_local bool allocationsFail = false;
 
 void* counted(std::size_t size) {
     ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return allocationsFail ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
 }  // namespace
 
-namespace bench_support {
+namespace testing_support {
 uint64_t allocationsSoFar() { return allocations; }
-}  // namespace bench_support
+
+FailingAllocations::FailingAllocations() : before_(allocationsFail) { allocationsFail = true; }
+FailingAllocations::~FailingAllocations() { allocationsFail = before_; }
+}  // namespace testing_support
 
 void* operator new(std::size_t size) {
     if (void* p = counted(size)) return p;
