@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/devices/device_service_client.h"
 #include "storage/transport/inband_transport.h"
 #include "storage/transport/transport_clock.h"
 #include "tidecore/device_id.h"
 #include "tidecore/result_buffer.h"
 #include "tidecore/storage_client.h"
+#include "testing/device_service/device_service.h"
+#include "testing/temp_dir.h"
 
 namespace testing_support {
 namespace {
@@ -28,13 +31,35 @@ NoUsbLock noUsbLock;
 }  // namespace
 
 SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorHandler* logger,
-                                   uint32_t controllers) {
+                                   uint32_t controllers, Reach reach) {
     tidecore::setTransportClock(&clock_);
     tidecore::ib_setUsbCommandLock(&noUsbLock);
+    if (reach == Reach::DeviceService) {
+        socketDir_ = std::make_unique<TempDir>("sim-storage");
+        served_ = std::make_unique<platform::devices::DeviceRegistry>();
+        service_ = std::make_unique<DeviceService>(*served_, socketDir_->file("devices.sock"));
+    }
     for (auto& m : models) {
         auto s = SimulatedSubsystem::create(std::move(m));
-        s->attach();
+        if (served_) s->attach(*served_);
+        else s->attach();
         subsystems_.push_back(s);
+    }
+    if (service_) {
+        // Attached before the connection: the service's hello carries them
+        // and connect() publishes them before it returns.
+        std::string error = "it does not start";
+        try {
+            service_->start();
+            client_ = platform::devices::DeviceServiceClient::connect(platform::devices::DeviceRegistry::instance(),
+                                                                      socketDir_->file("devices.sock"), &error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!client_) {
+            release();
+            throw std::runtime_error("the device service does not answer: " + error);
+        }
     }
     I2ClientInitParams params{};
     params.iip_pLogger = logger;
@@ -56,7 +81,7 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
     uint32_t found = 0, foundAdapters = 0;
     if (uint32_t rc = i2_discover(0); rc || i2_getNumberOfSubsystem(&found) || i2_getNumberOfHBA(&foundAdapters) ||
                                       found + adapters != subsystems_.size() || foundAdapters != adapters) {
-        finalize();
+        release();
         throw std::runtime_error("i2_discover: " + std::to_string(rc) + ", found " + std::to_string(found));
     }
     // Which subsystem discovery put in which slot: the registry target of
@@ -69,23 +94,40 @@ SimulatedStorage::SimulatedStorage(std::vector<SimSubsystemModel> models, ErrorH
             std::memcpy(&target, &path[RESULT_BUFFER_HEADER_SIZE + tidecore::kDeviceEntryHeader + kPathTargetId],
                         sizeof target);
             for (auto& s : subsystems_)
-                if (s->targetId() == target) slots.push_back(s.get());
+                if (servedAs(*s, target)) slots.push_back(s.get());
         }
     };
     mapSlots(found, [](uint32_t slot) { return device(static_cast<uint16_t>(slot + 1)); }, bySlot_);
     mapSlots(adapters, [](uint32_t slot) { return hostAdapterDevice(static_cast<uint16_t>(slot)); }, byAdapter_);
     if (bySlot_.size() + byAdapter_.size() != subsystems_.size()) {
-        finalize();
+        release();
         throw std::runtime_error("discovered subsystems do not match the models");
     }
     for (auto& s : subsystems_) s->clearRecord();
 }
 
-SimulatedStorage::~SimulatedStorage() {
+SimulatedStorage::~SimulatedStorage() { release(); }
+
+void SimulatedStorage::release() {
     finalize();
+    if (client_) client_->close();
+    client_.reset();
+    if (service_) service_->stop();
     for (auto& s : subsystems_) s->detach();
+    service_.reset();
     tidecore::ib_setUsbCommandLock(nullptr);
     tidecore::setTransportClock(nullptr);
+}
+
+bool SimulatedStorage::servedAs(const SimulatedSubsystem& s, uint64_t target) const {
+    if (!service_) return s.targetId() == target;
+    // The process's registry holds the service's target under an id of its
+    // own: the subsystem is the one whose path names it took over.
+    const auto local = platform::devices::DeviceRegistry::instance().target(target);
+    if (!local || local->paths.empty()) return false;
+    for (const auto& p : s.target().paths)
+        if (p.name == local->paths.front().name) return true;
+    return false;
 }
 
 uint64_t SimulatedStorage::device(uint16_t subsystem, uint16_t controller) {

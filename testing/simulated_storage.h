@@ -5,25 +5,40 @@
 // i2_discover, and the record of every subsystem cleared, so a test sees
 // only its own commands. One per process at a time. Models of kind
 // HostAdapter become host adapters, the others subsystems.
+//
+// Reached through the device service, the subsystems are devices of a
+// device service of their own (on a socket in a temporary folder) and the
+// process's registry reaches them through its socket, as another program
+// reaches corvane-simd's; their serials must then differ.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/devices/device_registry.h"
 #include "platform/time/clock.h"
 #include "testing/simulator/simulated_subsystem.h"
 #include "tidecore/error_handler.h"
 
+namespace platform::devices {
+class DeviceServiceClient;
+}
+
 namespace testing_support {
+
+class DeviceService;
+class TempDir;
 
 class SimulatedStorage {
 public:
+    enum class Reach { InProcess, DeviceService };
+
     // Throws std::runtime_error when the client does not start or does not
     // find every subsystem.
     // CONTROLLERS: the paths the client keeps per subsystem (its default 4).
     explicit SimulatedStorage(std::vector<SimSubsystemModel> models = {SimSubsystemModel{}},
-                              ErrorHandler* logger = nullptr, uint32_t controllers = 4);
+                              ErrorHandler* logger = nullptr, uint32_t controllers = 4, Reach reach = Reach::InProcess);
     ~SimulatedStorage();
     SimulatedStorage(const SimulatedStorage&) = delete;
     SimulatedStorage& operator=(const SimulatedStorage&) = delete;
@@ -39,12 +54,24 @@ public:
     // Ends the storage client early (every call then gives 0x1001).
     void finalize();
 
+    // The device service the subsystems are reached through; none in process.
+    DeviceService* service() { return service_.get(); }
+
 private:
+    void release();  // what the destructor does; also when the constructor fails
+    bool servedAs(const SimulatedSubsystem& s, uint64_t target) const;
+
     platform::ManualClock clock_;
     std::vector<std::shared_ptr<SimulatedSubsystem>> subsystems_;
     std::vector<SimulatedSubsystem*> bySlot_;
     std::vector<SimulatedSubsystem*> byAdapter_;
     bool running_ = false;
+    // Reached through the device service: the service's registry, the
+    // service, and the process registry's connection to it.
+    std::unique_ptr<TempDir> socketDir_;
+    std::unique_ptr<platform::devices::DeviceRegistry> served_;
+    std::unique_ptr<DeviceService> service_;
+    std::shared_ptr<platform::devices::DeviceServiceClient> client_;
 };
 
 }  // namespace testing_support

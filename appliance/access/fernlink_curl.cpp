@@ -18,16 +18,22 @@ Fernlink_Curl::Fernlink_Curl(const std::string& groupPath, const std::string& lo
     initWithGroupPath(groupPath, logPath);
 }
 
+Fernlink_Curl::Fernlink_Curl(std::shared_ptr<SubsysSetting> store, const std::string& groupPath)
+    : d_(std::make_unique<Impl>(*this)) {
+    d_->subsysSetting = std::move(store);
+    d_->groupPath = groupPath;
+}
+
 Fernlink_Curl::~Fernlink_Curl() = default;
 
 Fernlink_Curl& Fernlink_Curl::init() {
-    d_->subsysSetting = std::make_unique<SubsysSetting>();
+    d_->subsysSetting = std::make_shared<SubsysSetting>();
     d_->groupPath.clear();
     return *this;
 }
 
 Fernlink_Curl& Fernlink_Curl::initWithGroupPath(const std::string& groupPath, const std::string& logPath) {
-    d_->subsysSetting = std::make_unique<SubsysSetting>();
+    d_->subsysSetting = std::make_shared<SubsysSetting>();
     d_->subsysSetting->setFilePath(groupPath);
     d_->groupPath = groupPath;
     setLogPath(logPath.c_str());

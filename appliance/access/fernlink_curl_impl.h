@@ -23,7 +23,8 @@ struct Fernlink_Curl::Impl {
 
     explicit Impl(Fernlink_Curl& client) : probeDelegate(client) {}
 
-    std::unique_ptr<SubsysSetting> subsysSetting;
+    // Shared with a cloud client whose session client this is.
+    std::shared_ptr<SubsysSetting> subsysSetting;
     platform::Clock* clock = &platform::systemClock();
     std::string groupPath;
     ProbeDelegate probeDelegate;

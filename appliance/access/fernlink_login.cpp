@@ -159,7 +159,9 @@ json Fernlink_Curl::runGetNASUserData(const json& input) {
         const std::string domainType = textForm(addition, "dm_type");
         if (uid.empty() || domainType.empty()) return nasReply(kInvalidDataBuffer, "", std::move(record));
 
-        d_->subsysSetting->updateSingleSubsysData({{"wwn", wwn}, {"nas_uid", uid}});
+        // The domain too: a session check that finds it missing asks again, on
+        // every request, until it is stored.
+        d_->subsysSetting->updateSingleSubsysData({{"wwn", wwn}, {"nas_uid", uid}, {"nas_domain", domainType}});
         addition["password"] = "";
         addition["auto_login"] = entry->value("auto_login", json("no"));
         addition["account_login"] = entry->value("account_login", json("no"));

@@ -15,16 +15,18 @@ bool hasResult(const json& reply) { return reply.is_object() && reply.contains("
 std::int64_t resultOf(const json& reply) { return hasResult(reply) ? integerValue(reply["result"]) : 0; }
 
 namespace {
-std::string functionName(std::string_view method) { return "-[Fernlink_Curl " + std::string(method) + ":]"; }
+std::string functionName(std::string_view owner, std::string_view method) {
+    return "-[" + std::string(owner) + " " + std::string(method) + ":]";
+}
 }  // namespace
 
-void logMethodStart(std::string_view method, const json& input) {
-    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s start, inputDict = %@ ==========",
+void logMethodStart(std::string_view method, const json& input, std::string_view owner) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(owner, method).c_str(), "========== %s start, inputDict = %@ ==========",
               std::string(method).c_str(), input);
 }
 
-void logMethodEnd(std::string_view method, const json& reply) {
-    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "========== %s end, retDict = %@ ==========",
+void logMethodEnd(std::string_view method, const json& reply, std::string_view owner) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(owner, method).c_str(), "========== %s end, retDict = %@ ==========",
               std::string(method).c_str(), reply);
 }
 

@@ -27,8 +27,9 @@ std::int64_t resultOf(const nlohmann::json& reply);
 
 // The debug lines "========== METHOD start, inputDict = %@ ==========" and
 // "========== METHOD end, retDict = %@ ==========", secrets withheld.
-void logMethodStart(std::string_view method, const nlohmann::json& input);
-void logMethodEnd(std::string_view method, const nlohmann::json& reply);
+// OWNER is the class the method belongs to.
+void logMethodStart(std::string_view method, const nlohmann::json& input, std::string_view owner = "Fernlink_Curl");
+void logMethodEnd(std::string_view method, const nlohmann::json& reply, std::string_view owner = "Fernlink_Curl");
 
 // RUN(INPUT) between the start and end lines of METHOD.
 template <typename Run>

@@ -122,7 +122,8 @@ public:
     nlohmann::json validateNasUser(const nlohmann::json& input);
 
     // Reads the stored user's record on the appliance of "wwn" (service
-    // "nas_user_view") and stores its user id as "nas_uid". Without a stored
+    // "nas_user_view") and stores its user id as "nas_uid" and its domain
+    // type as "nas_domain". Without a stored
     // user it sends nothing and answers an empty record; without a token it
     // logs in first; a session the appliance refuses costs one login and one
     // repeat. The "addition" of the reply carries "password" "" and the
@@ -600,6 +601,10 @@ public:
 
 private:
     struct Impl;
+    // The cloud client's session client: the cloud client's own registry
+    // STORE, shared, and GROUPPATH; the library's log file is left alone.
+    friend class Fernlink_Cloud;
+    FERNLINK_LOCAL Fernlink_Curl(std::shared_ptr<SubsysSetting> store, const std::string& groupPath);
 
     FERNLINK_LOCAL nlohmann::json runLogin(const nlohmann::json& input, bool keepSession);
     FERNLINK_LOCAL nlohmann::json runGetNASUserData(const nlohmann::json& input);

@@ -84,6 +84,9 @@ TEST(Exports, FernlinkKeepsItsServiceTableInside) {
         EXPECT_FALSE(names.count(helper)) << helper << " is exported";
     }
     for (const auto& name : names) EXPECT_EQ(name.find("ServiceDescriptor"), std::string::npos) << name;
+    // The same for the cloud client's member table.
+    EXPECT_TRUE(names.count("Fernlink_Cloud::hbcldBackupTaskStart"));
+    for (const auto& name : names) EXPECT_FALSE(name.starts_with("fernlink::cloud::")) << name;
 }
 
 TEST(Exports, EveryTidecoreHeaderCompilesAsC11) {

@@ -4,6 +4,7 @@ namespace platform::devices {
 
 std::vector<nlohmann::json> registryEntries(const TargetInfo& target) {
     std::vector<nlohmann::json> entries;
+    if (target.kind == TargetKind::PciBridge) return entries;  // no SCSI task device: the bridge driver's own
     entries.push_back({{"SCSITaskDeviceCategory", "SCSITaskUserClientDevice"},
                        {"Peripheral Device Type", static_cast<int>(target.inquiry.peripheralType)},
                        {"Vendor Identification", target.inquiry.vendor},

@@ -6,9 +6,10 @@
 // its SCSI task device ("SCSITaskDeviceCategory" = "SCSITaskUserClientDevice",
 // "Peripheral Device Type", "Vendor Identification", "Product Identification")
 // and, for a target on USB, its USB device ("USB Vendor Name", "USB Product
-// Name"). A matching dictionary holds the key "IOPropertyMatch" with a
-// dictionary of properties, all of which an entry must carry with equal values
-// to match; there is no class key, so any entry with them matches.
+// Name"); a PCIe bridge target shows as none of them. A matching dictionary
+// holds the key "IOPropertyMatch" with a dictionary of properties, all of
+// which an entry must carry with equal values to match; there is no class
+// key, so any entry with them matches.
 //
 // A notification's iterator holds the matched entries not yet taken. Its
 // handler runs (on the port's queue) when entries arrive while the iterator

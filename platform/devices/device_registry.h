@@ -21,7 +21,9 @@
 
 namespace platform::devices {
 
-enum class TargetKind { Subsystem, HostAdapter };
+// A PCIe bridge is no SCSI device: its one path carries the bridge driver's
+// own command blocks (platform/pcibridge), never a SCSI command.
+enum class TargetKind { Subsystem, HostAdapter, PciBridge };
 
 // The fields of standard INQUIRY data that matching reads.
 struct InquiryData {

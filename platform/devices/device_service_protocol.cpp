@@ -123,6 +123,26 @@ std::vector<uint8_t> fromHex(const std::string& text) {
     return out;
 }
 
+namespace {
+
+const char* kindName(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::HostAdapter: return "hba";
+        case TargetKind::PciBridge: return "pciBridge";
+        case TargetKind::Subsystem: break;
+    }
+    return "subsystem";
+}
+
+// Any other name is a subsystem, as it always was.
+TargetKind kindFromName(const std::string& name) {
+    if (name == "hba") return TargetKind::HostAdapter;
+    if (name == "pciBridge") return TargetKind::PciBridge;
+    return TargetKind::Subsystem;
+}
+
+}  // namespace
+
 nlohmann::json targetToJson(const TargetInfo& t) {
     nlohmann::json units = nlohmann::json::array(), paths = nlohmann::json::array();
     for (const auto& u : t.units) units.push_back({{"lun", u.lun}, {"type", u.peripheralType}, {"bsdName", u.bsdName}});
@@ -130,7 +150,7 @@ nlohmann::json targetToJson(const TargetInfo& t) {
         paths.push_back({{"id", p.pathId}, {"name", p.name}, {"controller", p.controller}, {"usbBridge", p.usbBridge}});
     nlohmann::json j = {
         {"id", t.targetId},
-        {"kind", t.kind == TargetKind::Subsystem ? "subsystem" : "hba"},
+        {"kind", kindName(t.kind)},
         {"peripheralType", t.inquiry.peripheralType},
         {"vendor", t.inquiry.vendor},
         {"product", t.inquiry.product},
@@ -160,7 +180,7 @@ T wholeMember(const nlohmann::json& j, const char* key) {
 TargetInfo targetFromJson(const nlohmann::json& j) {
     TargetInfo t;
     t.targetId = wholeMember<uint64_t>(j, "id");
-    t.kind = j.at("kind").get<std::string>() == "hba" ? TargetKind::HostAdapter : TargetKind::Subsystem;
+    t.kind = kindFromName(j.at("kind").get<std::string>());
     t.inquiry.peripheralType = wholeMember<uint8_t>(j, "peripheralType");
     t.inquiry.vendor = j.at("vendor").get<std::string>();
     t.inquiry.product = j.at("product").get<std::string>();

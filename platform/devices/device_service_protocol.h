@@ -77,6 +77,7 @@ std::optional<Frame> readFrame(int fd);
 // negative or above MOST.
 std::optional<uint64_t> countMember(const nlohmann::json& message, const char* key, uint64_t most);
 
+// A target's "kind": "subsystem", "hba" or "pciBridge".
 nlohmann::json targetToJson(const TargetInfo& target);
 TargetInfo targetFromJson(const nlohmann::json& j);  // throws nlohmann::json::exception, std::out_of_range
 

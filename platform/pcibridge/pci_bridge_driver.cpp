@@ -1,115 +1,156 @@
 #include "platform/pcibridge/pci_bridge_driver.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+
+#include "platform/devices/device_registry.h"
+#include "platform/endian_fields.h"
 
 namespace platform::pcibridge {
 namespace {
 
-struct Entry {
-    std::string service;
-    std::shared_ptr<BridgeDriver> driver;
+namespace dev = platform::devices;
+
+// A bridge's entry id: its registry target's id in the entry id range.
+constexpr uint64_t kEntryBase = 0x100000000ull;
+constexpr uint32_t kMethodTimeoutSeconds = 60;
+
+struct Connection {
+    uint64_t entry = 0;
+    uint64_t token = 0;
+    std::vector<uint8_t> gas = std::vector<uint8_t>(kGasSize, 0);
 };
 
-struct Registry {
+struct Connections {
     std::mutex mutex;
-    std::map<uint64_t, Entry> entries;
-    std::map<uint32_t, uint64_t> connections;
-    uint64_t nextEntry = 0x100000001ull;
-    uint32_t nextConnection = 0x1001;
+    std::map<uint32_t, std::shared_ptr<Connection>> open;
+    uint32_t next = 0x1001;
 };
 
-Registry& registry() {
-    static Registry r;
-    return r;
+Connections& connections() {
+    static Connections c;
+    return c;
 }
 
-std::shared_ptr<BridgeDriver> driverOf(Registry& r, uint32_t connection) {
-    auto c = r.connections.find(connection);
-    if (c == r.connections.end()) return nullptr;
-    auto e = r.entries.find(c->second);
-    return e == r.entries.end() ? nullptr : e->second.driver;
+std::shared_ptr<Connection> connectionOf(uint32_t connection) {
+    auto& c = connections();
+    std::lock_guard lock(c.mutex);
+    auto it = c.open.find(connection);
+    return it == c.open.end() ? nullptr : it->second;
+}
+
+// The bridge target behind ENTRY.
+std::optional<dev::TargetInfo> bridgeOf(uint64_t entry) {
+    if (entry <= kEntryBase) return std::nullopt;
+    auto target = dev::DeviceRegistry::instance().target(entry - kEntryBase);
+    if (!target || target->kind != dev::TargetKind::PciBridge || target->paths.empty()) return std::nullopt;
+    return target;
+}
+
+// A token that no other connection of this or another process holds.
+uint64_t newToken() {
+    uint64_t token = 0;
+    if (::getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token)) {
+        static std::atomic<uint64_t> counter{0};
+        token = uint64_t{static_cast<uint32_t>(::getpid())} << 32 | ++counter;
+    }
+    return token;
+}
+
+uint32_t statusCode(dev::TaskStatus status) {
+    return status == dev::TaskStatus::DeviceGone ? kIOReturnNoDevice : kIOReturnIOError;
 }
 
 }  // namespace
 
-uint64_t attachBridge(std::shared_ptr<BridgeDriver> driver, const std::string& service) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    const uint64_t id = r.nextEntry++;
-    r.entries[id] = {service, std::move(driver)};
-    return id;
-}
-
-void detachBridge(uint64_t entry) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.entries.erase(entry);
-}
-
 std::vector<uint64_t> matchingEntries(const std::string& service) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
     std::vector<uint64_t> out;
-    for (const auto& [id, e] : r.entries)
-        if (e.service == service) out.push_back(id);
+    if (service != kServiceName) return out;
+    for (const auto& t : dev::DeviceRegistry::instance().targets())
+        if (t.kind == dev::TargetKind::PciBridge && !t.paths.empty()) out.push_back(kEntryBase + t.targetId);
     return out;
 }
 
 std::string entryName(uint64_t entry) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto e = r.entries.find(entry);
-    return e == r.entries.end() ? std::string() : e->second.driver->name();
+    auto bridge = bridgeOf(entry);
+    return bridge ? bridge->serial : std::string();
 }
 
 uint32_t serviceOpen(uint64_t entry, uint32_t* connection) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    if (!connection || !r.entries.count(entry)) return kIOReturnNotFound;
-    *connection = r.nextConnection++;
-    r.connections[*connection] = entry;
+    if (!connection || !bridgeOf(entry)) return kIOReturnNotFound;
+    auto opened = std::make_shared<Connection>();
+    opened->entry = entry;
+    opened->token = newToken();
+    auto& c = connections();
+    std::lock_guard lock(c.mutex);
+    *connection = c.next++;
+    c.open[*connection] = std::move(opened);
     return kIOReturnSuccess;
 }
 
 void serviceClose(uint32_t connection) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.connections.erase(connection);
+    auto& c = connections();
+    std::lock_guard lock(c.mutex);
+    c.open.erase(connection);
 }
 
 uint32_t connectMapMemory(uint32_t connection, std::span<uint8_t>* gas) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto driver = driverOf(r, connection);
-    if (!driver || !gas) return kIOReturnNotOpen;
-    *gas = driver->gas();
+    auto c = connectionOf(connection);
+    if (!c || !gas) return kIOReturnNotOpen;
+    *gas = c->gas;
     return kIOReturnSuccess;
 }
 
 uint32_t connectUnmapMemory(uint32_t connection) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    return driverOf(r, connection) ? kIOReturnSuccess : kIOReturnNotOpen;
+    return connectionOf(connection) ? kIOReturnSuccess : kIOReturnNotOpen;
 }
 
 uint32_t connectCallMethod(uint32_t connection, uint64_t selector, MethodOutput* out) {
-    std::shared_ptr<BridgeDriver> driver;
-    {
-        auto& r = registry();
-        std::lock_guard lock(r.mutex);
-        driver = driverOf(r, connection);
-    }
-    if (!driver || !out) return kIOReturnNotOpen;
+    auto c = connectionOf(connection);
+    if (!c || !out) return kIOReturnNotOpen;
     *out = {};
-    return driver->callMethod(selector, *out);
+    auto bridge = bridgeOf(c->entry);
+    if (!bridge) return kIOReturnNoDevice;
+    auto& registry = dev::DeviceRegistry::instance();
+    const uint64_t path = bridge->paths.front().pathId;
+
+    std::array<uint8_t, kBridgeCdbSize> load{};
+    load[0] = kBridgeLoadInput;
+    writeLe(load.data(), 8, c->token, 8);
+    dev::PassThroughRequest sendInput{load, dev::DataDirection::ToDevice,
+                                      std::span(c->gas).first(kBridgeInputSize), {}, kMethodTimeoutSeconds};
+    auto sent = registry.passThrough(bridge->targetId, path, sendInput);
+    if (sent.status != dev::TaskStatus::Good) return statusCode(sent.status);
+
+    std::array<uint8_t, kBridgeCdbSize> run{};
+    run[0] = kBridgeRunMethod;
+    writeLe(run.data(), 8, c->token, 8);
+    writeLe(run.data(), 16, selector, 8);
+    std::vector<uint8_t> reply(kBridgeReplySize, 0);
+    dev::PassThroughRequest call{run, dev::DataDirection::FromDevice, reply, {}, kMethodTimeoutSeconds};
+    auto ran = registry.passThrough(bridge->targetId, path, call);
+    if (ran.status != dev::TaskStatus::Good) return statusCode(ran.status);
+    if (ran.transferred != kBridgeReplySize) return kIOReturnIOError;
+
+    out->data = readLe(reply.data(), 8, 8);
+    std::memcpy(out->status, reply.data() + 16, sizeof out->status);
+    out->status[sizeof out->status - 1] = '\0';
+    std::copy(reply.begin() + 80, reply.end(), c->gas.begin() + kBridgeReturnedFrom);
+    return static_cast<uint32_t>(readLe(reply.data(), 0, 4));
 }
 
 uint64_t connectionEntry(uint32_t connection) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto c = r.connections.find(connection);
-    return c == r.connections.end() ? 0 : c->second;
+    auto c = connectionOf(connection);
+    return c ? c->entry : 0;
 }
 
 }  // namespace platform::pcibridge

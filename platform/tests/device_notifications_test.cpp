@@ -42,6 +42,9 @@ TEST(DeviceNotifications, PropertiesMatchWhateverTheEntryAndOnlyWithEqualValues)
     EXPECT_EQ(matches(usb, target(0x0C, dev::UsbDevice{"Corvane Technology Inc", "Veltrix5"})), 1);
     EXPECT_EQ(matches(usb, target(0x0C, dev::UsbDevice{"Corvane Technology Inc", "Veltrix5 Q4"})), 0);
     EXPECT_EQ(matches(usb, target(0x0C)), 0);
+    auto bridge = target(3);
+    bridge.kind = dev::TargetKind::PciBridge;
+    EXPECT_TRUE(dev::registryEntries(bridge).empty()) << "a PCIe bridge is no SCSI task device";
     EXPECT_FALSE(dev::entryMatches(json{{"IOProviderClass", "x"}}, dev::registryEntries(target(3))[0]))
         << "no property match, no match";
 }

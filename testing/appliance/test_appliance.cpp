@@ -36,6 +36,40 @@ constexpr std::string_view kDownloadPath = "/service/fileop/download_file";
 constexpr std::string_view kFlashFinalizePath = "/service/nasflashfinalize";
 constexpr std::string_view kTokenHeader = "Nasinfo";
 
+enum class CloudIdentity { UidAndDomain, UidOnly, None, EmptyBody };
+
+struct CloudService {
+    std::string_view name;
+    CloudIdentity identity;
+};
+
+const CloudService kCloudServices[] = {
+#define TEST_CLOUD_SERVICE(name, identity) {name, identity},
+#include "testing/appliance/cloud_services.def"
+#undef TEST_CLOUD_SERVICE
+};
+
+const CloudService* cloudService(std::string_view name) {
+    for (const CloudService& row : kCloudServices)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+// Whether BODY carries what ROW asks of the session's UID and DOMAIN.
+bool carriesIdentity(const CloudService& row, const nlohmann::json& body, const std::string& uid,
+                     const std::string& domain) {
+    if (!body.is_object()) return false;
+    const bool hasUid = body.contains("uid");
+    const bool hasDomain = body.contains("domain");
+    switch (row.identity) {
+        case CloudIdentity::UidAndDomain: return hasUid && body["uid"] == uid && hasDomain && body["domain"] == domain;
+        case CloudIdentity::UidOnly: return hasUid && body["uid"] == uid && !hasDomain;
+        case CloudIdentity::None: return !hasUid && !hasDomain;
+        case CloudIdentity::EmptyBody: return body.empty();
+    }
+    return false;
+}
+
 std::string queryValue(std::string_view target, std::string_view key) {
     auto q = target.find('?');
     if (q == std::string_view::npos) return {};
@@ -160,10 +194,12 @@ struct TestAppliance::Impl {
     struct Account {
         std::string password;
         std::string type;
+        int uid = 0;
     };
     struct Token {
         std::string value;
         int usesLeft;  // -1: no limit
+        std::string user;
     };
     struct PathHandler {
         Handler handler;
@@ -204,6 +240,8 @@ struct TestAppliance::Impl {
     std::vector<std::shared_ptr<HeldDownload>> held;  // waiting, in arrival order
     std::vector<UploadedPart> uploads;
     std::vector<RecordedRequest> requests;
+    std::map<std::string, nlohmann::json> cloudReplies;
+    bool userRecords = false;
 
     Impl(std::string a, unsigned short p) : address(std::move(a)), port(p) {}
 
@@ -211,8 +249,12 @@ struct TestAppliance::Impl {
     void serve(tcp::socket socket, bool untrustedCertificate);
     CannedReply dispatch(const RecordedRequest& rec);
     bool takeToken(const RecordedRequest& rec);
+    // The account whose token REC carries (Impl::m held).
+    const Account* sessionAccount(const RecordedRequest& rec, std::string& user) const;
     CannedReply login(const RecordedRequest& rec);
     CannedReply download(const RecordedRequest& rec);
+    CannedReply cloudAnswer(const CloudService& row, const RecordedRequest& rec);
+    CannedReply userRecord(const RecordedRequest& rec);
 };
 
 void TestAppliance::Impl::acceptLoop() {
@@ -325,12 +367,45 @@ CannedReply TestAppliance::Impl::login(const RecordedRequest& rec) {
     auto account = accounts.find(user);
     if (account == accounts.end()) return CannedReply::text(400, "Account [" + user + "] doesn't exist (0x202)");
     if (account->second.password != password) return CannedReply::text(400, "invalid username or password (0x202)");
-    Token token{newToken(), tokenLifetime > 0 ? tokenLifetime : -1};
+    Token token{newToken(), tokenLifetime > 0 ? tokenLifetime : -1, user};
     tokens.push_back(token);
     CannedReply reply = CannedReply::json(
         {{"result", 0}, {"data", nlohmann::json::array({{{"username", user}, {"type", account->second.type}}})}});
     reply.headers.emplace_back(std::string(kTokenHeader), token.value);
     return reply;
+}
+
+const TestAppliance::Impl::Account* TestAppliance::Impl::sessionAccount(const RecordedRequest& rec,
+                                                                      std::string& user) const {
+    const std::string value = rec.header(kTokenHeader);
+    for (const Token& token : tokens) {
+        if (token.value != value) continue;
+        auto account = accounts.find(token.user);
+        if (account == accounts.end()) return nullptr;
+        user = token.user;
+        return &account->second;
+    }
+    return nullptr;
+}
+
+CannedReply TestAppliance::Impl::cloudAnswer(const CloudService& row, const RecordedRequest& rec) {
+    std::lock_guard<std::mutex> lock(m);
+    std::string user;
+    const Account* account = sessionAccount(rec, user);
+    if (!account || !carriesIdentity(row, rec.json(), std::to_string(account->uid), account->type))
+        return CannedReply::text(400, "the body does not carry the session's identity (0x204)");
+    if (auto it = cloudReplies.find(std::string(row.name)); it != cloudReplies.end())
+        return CannedReply::json(it->second);
+    return CannedReply::json(
+        {{"data", nlohmann::json::array()}, {"addition", {{"rtn", "ok"}, {"service", row.name}}}});
+}
+
+CannedReply TestAppliance::Impl::userRecord(const RecordedRequest& rec) {
+    std::string user;
+    const Account* account = sessionAccount(rec, user);
+    if (!account) return CannedReply::text(400, "no such user (0x202)");
+    return CannedReply::json({{"data", nlohmann::json::array()},
+                              {"addition", {{"uid", account->uid}, {"dm_type", account->type}, {"username", user}}}});
 }
 
 CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
@@ -353,6 +428,13 @@ CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
         {
             std::lock_guard<std::mutex> lock(m);
             if (auto it = services.find(rec.service()); it != services.end()) handler = it->second;
+        }
+        if (!handler && rec.service() == "nas_user_view") {
+            std::lock_guard<std::mutex> lock(m);
+            if (userRecords) return userRecord(rec);
+        }
+        if (!handler) {
+            if (const CloudService* row = cloudService(rec.service())) return cloudAnswer(*row, rec);
         }
         if (!handler && openService)
             return CannedReply::json(
@@ -460,7 +542,26 @@ std::string TestAppliance::baseUrl() const { return "https://" + host(); }
 
 void TestAppliance::addAccount(const std::string& user, const std::string& password, const std::string& type) {
     std::lock_guard<std::mutex> lock(impl_->m);
-    impl_->accounts[user] = {password, type};
+    auto [account, added] = impl_->accounts.try_emplace(user);
+    if (added) account->second.uid = 1000 + static_cast<int>(impl_->accounts.size());
+    account->second.password = password;
+    account->second.type = type;
+}
+
+std::string TestAppliance::uidOf(const std::string& user) const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    auto account = impl_->accounts.find(user);
+    return account == impl_->accounts.end() ? "" : std::to_string(account->second.uid);
+}
+
+void TestAppliance::answerUserRecords() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->userRecords = true;
+}
+
+void TestAppliance::setCloudReply(const std::string& service, const nlohmann::json& body) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->cloudReplies[service] = body;
 }
 
 void TestAppliance::expireTokens() {

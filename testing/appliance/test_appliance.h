@@ -29,6 +29,14 @@
 //   reply set with setDownloadReply(), else the bytes set with addDownload(),
 //   else 404. While downloads are held (holdDownloads()) each one waits for
 //   releaseDownload() of its path before it is answered.
+// - The cloud services of testing/appliance/cloud_services.def, unless a
+//   handler is set for one: the body must carry the identity of the
+//   session whose token came (the uid and domain of its user, as the row
+//   says), else 400 with the code 0x204; then 200 with setCloudReply()'s
+//   body or {"data": [], "addition": {"rtn": "ok", "service": NAME}}.
+// - With answerUserRecords(), "nas_user_view": the session user's record
+//   {"data": [], "addition": {"uid": its uid (a number), "dm_type": its
+//   type, "username"}}.
 // - Any other path: its handler set with onPath(), else 404.
 // Every path but the login and the firmware query needs a token that the appliance issued and that
 // has not expired, in a header named exactly "Nasinfo"; without one the reply
@@ -121,8 +129,15 @@ public:
     // "https://" + host().
     std::string baseUrl() const;
 
-    // Accounts and sessions.
+    // Accounts and sessions. A new account's user id is 1001, 1002, ... in
+    // the order of addition.
     void addAccount(const std::string& user, const std::string& password, const std::string& type = "Local");
+    // The user id of USER as text ("" for an unknown account).
+    std::string uidOf(const std::string& user) const;
+    // "nas_user_view" answers the session user's record (see above).
+    void answerUserRecords();
+    // The body of a cloud service's success reply; the session check stays.
+    void setCloudReply(const std::string& service, const nlohmann::json& body);
     // Every token issued so far stops being valid.
     void expireTokens();
     // Tokens issued from now on are valid for USES requests (0: no limit).

@@ -1,9 +1,10 @@
 // corvane-simd MODEL.json [--socket PATH]: serves the simulated subsystems
-// of a model file to every process on the machine, through the device
-// service socket (the fixed path "device_service" unless --socket names
-// another). Runs until SIGTERM or SIGINT, then removes its socket.
+// and PCIe switches of a model file to every process on the machine, through
+// the device service socket (the fixed path "device_service" unless --socket
+// names another). Runs until SIGTERM or SIGINT, then removes its socket.
 //
-// Control requests of clients: {"action": "list"}, {"action": "detach" |
+// Control requests of clients: {"action": "list"} (the subsystems, and the
+// switches as "pciBridges"), {"action": "detach" |
 // "attach", "serial": S} (a subsystem leaves or comes back), {"action":
 // "fault", "serial": S, "path": n | "controller": n, "fault": "none" |
 // "noAnswer" | "busy"}.
@@ -19,6 +20,7 @@
 #include "platform/devices/device_service_protocol.h"
 #include "testing/device_service/device_service.h"
 #include "testing/simulator/simulated_subsystem.h"
+#include "testing/simulator/simulated_switch.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct Subsystems {
     std::mutex mutex;
     platform::devices::DeviceRegistry& registry;
     std::vector<std::shared_ptr<SimulatedSubsystem>> all;
+    std::vector<std::shared_ptr<SimulatedSwitch>> switches;
 
     std::shared_ptr<SimulatedSubsystem> find(const std::string& serial) {
         for (auto& s : all)
@@ -41,7 +44,9 @@ struct Subsystems {
         if (action == "list") {
             nlohmann::json list = nlohmann::json::array();
             for (auto& s : all) list.push_back({{"serial", s->model().serial}, {"attached", s->attached()}});
-            return {{"subsystems", list}};
+            nlohmann::json bridges = nlohmann::json::array();
+            for (auto& s : switches) bridges.push_back({{"name", s->name()}});
+            return {{"subsystems", list}, {"pciBridges", bridges}};
         }
         auto sub = find(request.value("serial", ""));
         if (!sub) return {{"error", "no subsystem " + request.value("serial", std::string())}};
@@ -101,13 +106,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     platform::devices::DeviceRegistry registry;  // its own: this process serves, it does not reach a service
-    Subsystems subs{{}, registry, {}};
+    Subsystems subs{{}, registry, {}, {}};
     try {
         for (auto& m : loadModelFile(model)) {
             auto s = SimulatedSubsystem::create(std::move(m));
             s->setRecordCapacity(0);  // no one here reads the record: it would only grow
             s->attach(registry);
             subs.all.push_back(std::move(s));
+        }
+        for (const auto& m : loadSwitchModels(model)) {
+            auto s = std::make_shared<SimulatedSwitch>(m);
+            s->attach(registry);
+            subs.switches.push_back(std::move(s));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvane-simd: %s\n", e.what());
@@ -120,12 +130,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-simd: %s\n", e.what());
         return 1;
     }
-    std::printf("corvane-simd: serving %zu simulated subsystem(s) at %s\n", subs.all.size(), socket.c_str());
+    const std::string switches =
+        subs.switches.empty() ? "" : " and " + std::to_string(subs.switches.size()) + " simulated PCIe switch(es)";
+    std::printf("corvane-simd: serving %zu simulated subsystem(s)%s at %s\n", subs.all.size(), switches.c_str(),
+                socket.c_str());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stop, &signal);
     service.stop();
     std::lock_guard lock(subs.mutex);
     for (auto& s : subs.all) s->detach();
+    for (auto& s : subs.switches) s->detach();
     return 0;
 }

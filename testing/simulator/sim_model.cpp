@@ -150,9 +150,12 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
 
 std::vector<SimSubsystemModel> parseModelFile(const nlohmann::json& j) {
     std::vector<SimSubsystemModel> out;
-    if (j.is_object() && j.contains("subsystems")) {
-        if (j.size() != 1) throw SimModelError("a model file with \"subsystems\" holds nothing else");
-        for (const auto& s : j.at("subsystems")) out.push_back(parseSubsystemModel(s));
+    // Beside its subsystems, a model file may hold PCIe switches ("pciBridges",
+    // read by parseSwitchModels).
+    if (j.is_object() && (j.contains("subsystems") || j.contains("pciBridges"))) {
+        if (j.size() != j.count("subsystems") + j.count("pciBridges"))
+            throw SimModelError("a model file with \"subsystems\" holds nothing else but \"pciBridges\"");
+        for (const auto& s : j.value("subsystems", nlohmann::json::array())) out.push_back(parseSubsystemModel(s));
         std::set<std::string> serials;
         for (const auto& s : out)
             if (!serials.insert(s.serial).second)

@@ -3,15 +3,27 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <utility>
 
+#include "platform/endian_fields.h"
 #include "testing/simulator/sim_handlers.h"
+#include "testing/simulator/sim_storage_model.h"
 
 namespace testing_support {
 namespace {
 
+namespace dev = platform::devices;
+
 constexpr size_t kIn = 0x000, kOut = 0x400, kCmd = 0x800, kStatus = 0x804, kRet = 0x808;
 constexpr size_t kHeader = 628;
 constexpr uint32_t kDone = 2;
+// The bridge driver's command blocks on the switch's path.
+constexpr size_t kCdbSize = 24, kInputSize = 0x400, kReplySize = 80 + 0x40C;
+constexpr uint8_t kLoadInput = 0xC1, kRunMethod = 0xC2;
+constexpr size_t kMostWaitingInputs = 64;
+constexpr uint32_t kMethodNotOpen = 0xE00002CD;
 // Download status codes as the switch reports them.
 constexpr uint32_t kReady = 0, kHeaderIncorrect = 2, kOffsetIncorrect = 3, kCrcIncorrect = 4, kLengthIncorrect = 5,
                    kComplete = 7, kActivated = 8, kInProgress = 1;
@@ -23,25 +35,104 @@ uint32_t le32(const uint8_t* at) {
 }
 void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, sizeof v); }
 
+// A model's number that T holds as it is, never cut to fit.
+template <typename T>
+T wholeNumber(const std::string& key, const nlohmann::json& v) {
+    if (v.is_number_unsigned() && std::in_range<T>(v.get<uint64_t>())) return static_cast<T>(v.get<uint64_t>());
+    if (v.is_number_integer() && std::in_range<T>(v.get<int64_t>())) return static_cast<T>(v.get<int64_t>());
+    throw SimFieldError(key, "must be a whole number that fits");
+}
+
 }  // namespace
 
-uint64_t SimulatedSwitch::attach() {
-    entry_ = platform::pcibridge::attachBridge(std::shared_ptr<SimulatedSwitch>(this, [](SimulatedSwitch*) {}));
-    return entry_;
+SimulatedSwitch::SimulatedSwitch(std::string name) : name_(std::move(name)) {}
+
+SimulatedSwitch::SimulatedSwitch(const SimSwitchModel& model)
+    : temperatureHundredths(model.temperatureHundredths),
+      firmwareVersion(model.firmwareVersion),
+      chipId(model.chipId),
+      name_(model.name) {}
+
+SimulatedSwitch::~SimulatedSwitch() { detach(); }
+
+uint64_t SimulatedSwitch::attach(dev::DeviceRegistry& registry) {
+    {
+        std::lock_guard lock(mutex_);
+        if (registry_) return target_;
+    }
+    dev::TargetInfo info;
+    info.kind = dev::TargetKind::PciBridge;
+    info.inquiry.peripheralType = 0x1F;  // no SCSI device type
+    info.inquiry.vendor = "Veltrix";
+    info.inquiry.product = "PCIe Switch";
+    info.serial = name_;
+    info.paths.push_back({0, "pcie/" + name_, 0, false});
+    // The registry may run a command as soon as the switch is published, so
+    // the mutex is not held. It holds the switch while a command runs when
+    // the switch is shared; otherwise its owner keeps it past the attachment.
+    std::shared_ptr<SimulatedSwitch> self = weak_from_this().lock();
+    if (!self) self = std::shared_ptr<SimulatedSwitch>(this, [](SimulatedSwitch*) {});
+    const auto published = registry.publish(std::move(info), std::move(self));
+    std::lock_guard lock(mutex_);
+    registry_ = &registry;
+    target_ = published.targetId;
+    return target_;
 }
 
 void SimulatedSwitch::detach() {
-    if (entry_) platform::pcibridge::detachBridge(entry_);
-    entry_ = 0;
+    dev::DeviceRegistry* registry;
+    uint64_t target;
+    {
+        std::lock_guard lock(mutex_);
+        registry = std::exchange(registry_, nullptr);
+        target = std::exchange(target_, 0);
+    }
+    if (registry) registry->withdraw(target);
 }
 
-uint32_t SimulatedSwitch::callMethod(uint64_t selector, platform::pcibridge::MethodOutput& out) {
-    if (refuseMethod) return platform::pcibridge::kIOReturnNotOpen;
+dev::PassThroughResult SimulatedSwitch::passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& request) {
+    std::lock_guard lock(mutex_);
+    const auto refuse = [&] {
+        // ILLEGAL REQUEST, INVALID COMMAND OPERATION CODE (or field in the block).
+        const uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x20, 0};
+        const size_t n = std::min(request.sense.size(), sizeof sense);
+        std::copy_n(sense, n, request.sense.begin());
+        return dev::PassThroughResult{dev::TaskStatus::CheckCondition, 0, n, 2};
+    };
+    if (request.cdb.size() != kCdbSize) return refuse();
+    const uint64_t token = platform::readLe(request.cdb.data(), 8, 8);
+    if (request.cdb[0] == kLoadInput) {
+        if (request.direction != dev::DataDirection::ToDevice || request.data.size() != kInputSize) return refuse();
+        if (!inputs_.count(token)) {
+            inputOrder_.push_back(token);
+            if (inputOrder_.size() > kMostWaitingInputs) inputs_.erase(inputOrder_.front()), inputOrder_.pop_front();
+        }
+        inputs_[token].assign(request.data.begin(), request.data.end());
+        return {dev::TaskStatus::Good, request.data.size(), 0, 0};
+    }
+    if (request.cdb[0] == kRunMethod) {
+        auto input = inputs_.find(token);
+        if (request.direction != dev::DataDirection::FromDevice || request.data.size() < kReplySize ||
+            input == inputs_.end())
+            return refuse();
+        std::copy(input->second.begin(), input->second.end(), gas_.begin() + kIn);
+        inputs_.erase(input);
+        std::erase(inputOrder_, token);
+        std::fill(request.data.begin(), request.data.end(), 0);
+        put32(request.data.data(), callMethod(platform::readLe(request.cdb.data(), 16, 8), request.data.data()));
+        return {dev::TaskStatus::Good, kReplySize, 0, 0};
+    }
+    return refuse();
+}
+
+uint32_t SimulatedSwitch::callMethod(uint64_t selector, uint8_t* reply) {
+    if (refuseMethod) return kMethodNotOpen;
     const auto command = static_cast<uint16_t>(selector & 0xFFFF);
     put32(&gas_[kCmd], command);
     run(command);
-    out.data = le32(&gas_[kRet]);
-    std::snprintf(out.status, sizeof out.status, "%s", "Success");
+    platform::writeLe(reply, 8, le32(&gas_[kRet]), 8);
+    std::snprintf(reinterpret_cast<char*>(reply + 16), 64, "%s", "Success");
+    std::copy(gas_.begin() + kOut, gas_.begin() + kRet + 4, reply + 80);
     return 0;
 }
 
@@ -116,6 +207,44 @@ void SimulatedSwitch::download(const uint8_t* in, uint8_t* out) {
     }
     put32(out, dlStatus);
     (void)kReady;
+}
+
+std::vector<SimSwitchModel> parseSwitchModels(const nlohmann::json& file) {
+    std::vector<SimSwitchModel> out;
+    if (!file.is_object() || !file.contains("pciBridges")) return out;
+    const auto& list = file.at("pciBridges");
+    if (!list.is_array()) throw SimModelError("field \"pciBridges\": expects a list");
+    std::set<std::string> names;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto& j = list[i];
+        SimSwitchModel m;
+        simNamingErrors("pciBridges[" + std::to_string(i) + "]", [&] {
+            if (!j.is_object()) throw SimFieldError("", "a switch must be an object");
+            for (const auto& [k, v] : j.items()) {
+                if (k == "name") m.name = v.get<std::string>();
+                else if (k == "temperature") m.temperatureHundredths = wholeNumber<int32_t>(k, v);
+                else if (k == "firmwareVersion") m.firmwareVersion = wholeNumber<uint32_t>(k, v);
+                else if (k == "chipId") m.chipId = wholeNumber<uint16_t>(k, v);
+                else throw SimFieldError(k, "unknown field of a switch");
+            }
+            if (m.name.empty()) throw SimFieldError("name", "must not be empty");
+            if (!names.insert(m.name).second) throw SimFieldError("name", "given twice");
+        });
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<SimSwitchModel> loadSwitchModels(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw SimModelError("model file " + path + ": cannot be opened");
+    try {
+        return parseSwitchModels(nlohmann::json::parse(in));
+    } catch (const nlohmann::json::exception& e) {
+        throw SimModelError("model file " + path + ": " + e.what());
+    } catch (const SimModelError& e) {
+        throw SimModelError("model file " + path + ": " + e.what());
+    }
 }
 
 std::vector<uint8_t> buildSwitchImage(size_t size, uint32_t headerVersion, uint32_t type, bool secure) {

@@ -1,16 +1,22 @@
 // The PCIe bridge driver's user client, the MRPC commands, the bridge list
-// and the switch firmware upgrade against simulated switches.
+// and the switch firmware upgrade against simulated switches that are
+// devices of a device service, reached through its socket.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/devices/device_service_client.h"
+#include "platform/pcibridge/pci_bridge_driver.h"
 #include "storage/api/pci_bridge_framework.h"
 #include "storage/api/switch_firmware.h"
+#include "testing/device_service/device_service.h"
 #include "testing/flash_images.h"
 #include "testing/simulator/simulated_switch.h"
 #include "testing/temp_dir.h"
@@ -27,7 +33,19 @@ class PciBridge : public ::testing::Test {
 protected:
     void TearDown() override {
         PCIBridgeFramework::clear();
+        if (connection) connection->close();
+        service.stop();
         for (auto* s : {&first, &second}) s->detach();
+    }
+    // The switches SERVED become devices of the service, which the process's
+    // registry then reaches (its hello carries them: they are there when
+    // this returns).
+    void serve(std::initializer_list<SimulatedSwitch*> served) {
+        for (auto* s : served) s->attach(serviceRegistry);
+        service.start();
+        connection = platform::devices::DeviceServiceClient::connect(platform::devices::DeviceRegistry::instance(),
+                                                                 dir.file("devices.sock"));
+        ASSERT_TRUE(connection);
     }
     int openFile(const std::vector<uint8_t>& bytes, const char* name = "switch.img") {
         writeImageFile(dir.file(name), bytes);
@@ -37,9 +55,13 @@ protected:
     }
     SimulatedSwitch first{"PCIBridge@0"}, second{"PCIBridge@1"};
     TempDir dir{"pci-bridge"};
+    platform::devices::DeviceRegistry serviceRegistry;
+    DeviceService service{serviceRegistry, dir.file("devices.sock")};
+    std::shared_ptr<platform::devices::DeviceServiceClient> connection;
 };
 
 TEST_F(PciBridge, WithoutTheDriverNothingConnectsAndEveryCommandSaysSo) {
+    serve({});
     auto& client = PCIBridgeFramework::sharedClient();
     EXPECT_EQ(client.openPCIBridgeDextUserClient(), "Driver Extension is not running");
     const auto reply = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
@@ -52,10 +74,10 @@ TEST_F(PciBridge, WithoutTheDriverNothingConnectsAndEveryCommandSaysSo) {
 }
 
 TEST_F(PciBridge, MrpcCommandsAnswerWithTheirMembers) {
-    first.attach();
     first.images[1].version = 0x04500700;
     first.images[1].crc = 0xCAFEF00D;
     first.activeImage = 1;
+    serve({&first});
     auto& client = PCIBridgeFramework::sharedClient();
     EXPECT_EQ(client.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
     EXPECT_EQ(client.openPCIBridgeDextUserClient(), "User client is already connected");
@@ -80,12 +102,52 @@ TEST_F(PciBridge, MrpcCommandsAnswerWithTheirMembers) {
     first.refuseMethod = true;
     auto failed = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
     EXPECT_EQ(failed["status"], 1);
+    EXPECT_EQ(failed["description"], "Driver method failed: 0xe00002cd");
+    first.refuseMethod = false;
+
+    // Another process's command on the same switch keeps its own input
+    // while this one's runs in between; a method without an input of its
+    // token is refused.
+    namespace pb = platform::pcibridge;
+    namespace dev = platform::devices;
+    first.configs[1].version = 0x0BADC0DE;
+    const auto entry = pb::matchingEntries().at(0);
+    const auto target = dev::DeviceRegistry::instance().target(entry - 0x100000000ull);
+    ASSERT_TRUE(target);
+    auto strangers = [&](uint8_t opcode, uint8_t token, dev::DataDirection direction, std::span<uint8_t> data) {
+        std::array<uint8_t, pb::kBridgeCdbSize> cdb{opcode};
+        cdb[8] = token;
+        cdb[16] = 0x2B, cdb[18] = 1;  // the partition command's selector
+        dev::PassThroughRequest r{cdb, direction, data, {}, 10};
+        return dev::DeviceRegistry::instance().passThrough(target->targetId, target->paths[0].pathId, r).status;
+    };
+    std::vector<uint8_t> strangerInput(pb::kBridgeInputSize, 0), strangerReply(pb::kBridgeReplySize, 0);
+    strangerInput[0] = 3;  // the second configuration partition
+    ASSERT_EQ(strangers(pb::kBridgeLoadInput, 0x5A, dev::DataDirection::ToDevice, strangerInput), dev::TaskStatus::Good);
+    detail = client.send_mrpc_cmd(tidecore::kMrpcPartInfoDetail, {{"part_id", 1}});
+    EXPECT_EQ(detail["data"]["version"], 0x04500700u);
+    ASSERT_EQ(strangers(pb::kBridgeRunMethod, 0x5A, dev::DataDirection::FromDevice, strangerReply), dev::TaskStatus::Good);
+    uint32_t version = 0;
+    std::memcpy(&version, &strangerReply[80], sizeof version);
+    EXPECT_EQ(version, 0x0BADC0DEu);
+    EXPECT_EQ(strangers(pb::kBridgeRunMethod, 0x5A, dev::DataDirection::FromDevice, strangerReply),
+              dev::TaskStatus::CheckCondition);
+
+    // A switch that has left the service: the method says the device is gone.
+    client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+    connection->close();
+    auto gone = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+    EXPECT_EQ(gone["status"], 1);
+    EXPECT_EQ(gone["description"], "Driver method failed: 0xe00002c0");
+    EXPECT_TRUE(platform::pcibridge::matchingEntries().empty());
 }
 
 TEST_F(PciBridge, TheListTakesOneNodePerBridgeUpToItsCapacity) {
-    const uint64_t a = first.attach();
-    const uint64_t b = second.attach();
     second.temperatureHundredths = 6125;
+    serve({&first, &second});
+    const auto entries = platform::pcibridge::matchingEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    const uint64_t a = entries[0], b = entries[1];
     struct Room {
         PciBridgeList list;
         PciBridgeData more[2];
@@ -156,7 +218,7 @@ TEST_F(PciBridge, SwitchImageFilesAreRecognisedFromTheirHeaders) {
 }
 
 TEST_F(PciBridge, ASwitchFirmwareUpgradeRunsEndToEndWithItsProgress) {
-    first.attach();
+    serve({&first});
     auto& client = PCIBridgeFramework::sharedClient();
     ASSERT_EQ(client.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
     auto& upgrade = SwitchtecFWUpgrade::shared_client();

@@ -1,4 +1,5 @@
-// USB bridge maintenance against a simulated subsystem behind a USB bridge:
+// USB bridge maintenance against a simulated subsystem behind a USB bridge,
+// a device of a device service that the process reaches through its socket:
 // the vendor command blocks, the NVRAM record, the firmware pieces, and the
 // USB command lock asked around every command.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "storage/api/usb_bridge_state.h"
 #include "storage/transport/inband_transport.h"
+#include "testing/device_service/device_service.h"
 #include "testing/flash_images.h"
 #include "testing/running_port.h"
 #include "testing/simulated_storage.h"
@@ -35,7 +37,9 @@ protected:
         storage.reset();
         SimSubsystemModel m;
         m.usbBridge = usb;
-        storage = std::make_unique<SimulatedStorage>(std::vector<SimSubsystemModel>{m});
+        storage = std::make_unique<SimulatedStorage>(std::vector<SimSubsystemModel>{m}, nullptr, 4,
+                                                     SimulatedStorage::Reach::DeviceService);
+        ASSERT_EQ(storage->service()->clientCount(), 1u);
     }
     void SetUp() override {
         ::setenv("CORVANE_LOCK_PORT_ID", uniquePortName("usb-bridge-lock").c_str(), 1);  // no service: go on alone

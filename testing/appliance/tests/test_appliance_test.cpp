@@ -185,5 +185,47 @@ TEST_F(TestApplianceTest, UploadsAndDownloads) {
     EXPECT_EQ(parts[0].content, "FIRM\r\nWARE");
 }
 
+// The cloud services of its table answer only a body that carries the
+// identity of the session whose token came, as the row asks.
+TEST_F(TestApplianceTest, CloudServicesCheckTheSessionsIdentity) {
+    appliance.addAccount("other", "pw", "AD");
+    const std::string token = login();
+    const std::string uid = appliance.uidOf("admin");
+    ASSERT_EQ(uid, "1001");
+    EXPECT_EQ(appliance.uidOf("other"), "1002");
+    const std::string task = "/service/nasuserapi?name=hbcld_backup_task_start";
+    const struct {
+        std::string target;
+        json body;
+        long status;
+    } cases[] = {
+        {task, {{"task_id", "1"}, {"uid", uid}, {"domain", "Local"}}, 200},
+        {task, {{"task_id", "1"}, {"uid", "1002"}, {"domain", "AD"}}, 400},  // another user's identity
+        {task, {{"task_id", "1"}, {"uid", uid}}, 400},
+        {"/service/nasuserapi?name=valid_hbcld_alias", {{"alias", "a"}}, 200},
+        {"/service/nasuserapi?name=valid_hbcld_alias", {{"alias", "a"}, {"uid", uid}}, 400},
+        {"/service/nasuserapi?name=hbcld_dashboard_list", json::object(), 200},
+        {"/service/nasuserapi?name=hbcld_dashboard_list", {{"uid", uid}, {"domain", "Local"}}, 400},
+    };
+    for (const auto& c : cases) {
+        HttpsResponse r = post(c.target, c.body.dump(), token);
+        EXPECT_EQ(r.status, c.status) << c.target << " " << c.body.dump() << " " << r.body;
+        if (c.status == 400) {
+            EXPECT_NE(r.body.find("(0x204)"), std::string::npos) << r.body;
+        }
+    }
+    EXPECT_EQ(post(task, "{}").status, 401);  // no session at all
+    EXPECT_EQ(json::parse(post(task, json{{"task_id", "1"}, {"uid", uid}, {"domain", "Local"}}.dump(), token).body),
+              (json{{"data", json::array()}, {"addition", {{"rtn", "ok"}, {"service", "hbcld_backup_task_start"}}}}));
+    appliance.setCloudReply("hbcld_backup_task_start", {{"data", {{"state", "running"}}}});
+    EXPECT_EQ(json::parse(post(task, json{{"uid", uid}, {"domain", "Local"}}.dump(), token).body)["data"]["state"],
+              "running");
+
+    EXPECT_EQ(post("/service/nasuserapi?name=nas_user_view", "{}", token).status, 404);
+    appliance.answerUserRecords();
+    HttpsResponse record = post("/service/nasuserapi?name=nas_user_view", "{}", token);
+    EXPECT_EQ(json::parse(record.body)["addition"], (json{{"uid", 1001}, {"dm_type", "Local"}, {"username", "admin"}}));
+}
+
 }  // namespace
 }  // namespace testing_support

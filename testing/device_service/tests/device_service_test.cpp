@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,11 +23,18 @@
 #include "platform/devices/device_service_client.h"
 #include "platform/devices/device_service_protocol.h"
 #include "platform/fixed_paths.h"
+#include "platform/pcibridge/pci_bridge_driver.h"
 #include "platform/process/child_process.h"
+#include "storage/api/pci_bridge_framework.h"
+#include "storage/api/switch_firmware.h"
 #include "testing/device_service/device_service.h"
+#include "testing/flash_images.h"
 #include "testing/interactive_child.h"
+#include "testing/simulator/simulated_switch.h"
 #include "testing/stepped_clock.h"
 #include "testing/temp_dir.h"
+#include "tidecore/pci_bridge.h"
+#include "tidecore/result_codes.h"
 
 namespace {
 
@@ -278,6 +286,67 @@ TEST_F(DeviceServiceTest, AnotherProgramsTransportDiscoversAndAsksTheServedSubsy
          at = out.find("lock released            0x0", at + 1))
         ++locks;
     EXPECT_EQ(locks, 2u) << out;
+}
+
+TEST_F(DeviceServiceTest, AModelsPcieSwitchIsServedAndTakesAFirmwareUpgradeThroughTheService) {
+    const std::string switchModel = dir.file("switch.json"), switchSocket = dir.file("switch.sock");
+    std::ofstream(switchModel) << R"({"pciBridges": [{"name": "PCIBridge@7", "temperature": 5150,
+                                     "firmwareVersion": 83952131, "chipId": 20480}]})";
+    InteractiveChild served(kService, {switchModel, "--socket", switchSocket});
+    ASSERT_TRUE(served.waitForLine("serving 0 simulated subsystem(s) and 1 simulated PCIe switch(es)"));
+
+    // This process's registry reaches the switch, and the bridge driver's user client through it.
+    auto client = dev::DeviceServiceClient::connect(dev::DeviceRegistry::instance(), switchSocket);
+    ASSERT_TRUE(client);
+    struct Cleanup {
+        std::shared_ptr<dev::DeviceServiceClient> client;
+        ~Cleanup() {
+            tidecore::PCIBridgeFramework::clear();
+            client->close();
+        }
+    } cleanup{client};
+    EXPECT_EQ(client->control({{"action", "list"}})->at("pciBridges"),
+              nlohmann::json::parse(R"([{"name": "PCIBridge@7"}])"));
+    PciBridgeList list{};
+    ASSERT_EQ(pci_bridge_list(&list, 1), I2_RC_NO_ERROR);
+    ASSERT_EQ(list.u32Count, 1u);
+    EXPECT_STREQ(list.pgd[0].u8Node_name, "PCIBridge@7");
+    EXPECT_EQ(list.pgd[0].s32Temperature, 51);
+
+    auto& bridge = tidecore::PCIBridgeFramework::sharedClient();
+    ASSERT_EQ(bridge.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
+    EXPECT_EQ(bridge.send_mrpc_cmd(tidecore::kMrpcDeviceInfo, {})["data"]["fw_version"], "5.01.02.03");
+    auto& upgrade = tidecore::SwitchtecFWUpgrade::shared_client();
+    const auto image = buildSwitchImage(628 + 5 * 1008 + 7, 0x05000900);
+    writeImageFile(dir.file("gen5.img"), image);
+    const int fd = ::open(dir.file("gen5.img").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(upgrade.switchtec_fw_write_file(bridge.io_connection, fd, false, false), 0);
+    ::close(fd);
+    EXPECT_FALSE(upgrade.is_running);
+    EXPECT_EQ(upgrade.get_progress(), 100);
+    // Written to the other image partition, which the switch now runs.
+    EXPECT_EQ(bridge.send_mrpc_cmd(tidecore::kMrpcPartInfo, {})["data"]["img"], 1);
+    auto detail = bridge.send_mrpc_cmd(tidecore::kMrpcPartInfoDetail, {{"part_id", 1}});
+    EXPECT_EQ(detail["data"]["version"], 0x05000900u);
+    EXPECT_EQ(detail["data"]["crc"], image[84] | image[85] << 8 | image[86] << 16 | uint32_t{image[87]} << 24);
+
+    // The service's end takes the switch away: nothing is listed, a command says the device is gone.
+    std::mutex mutex;
+    std::condition_variable removed;
+    auto subscription = dev::DeviceRegistry::instance().subscribeDevices([&](dev::DeviceEvent, const dev::TargetInfo&) {
+        std::lock_guard lock(mutex);
+        removed.notify_all();
+    });
+    served.signal(SIGTERM);
+    EXPECT_EQ(served.wait(), 0);
+    {
+        // A bound on a test's mistake, not a pause.
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(removed.wait_for(lock, std::chrono::seconds(10),
+                                     [] { return platform::pcibridge::matchingEntries().empty(); }));
+    }
+    EXPECT_EQ(bridge.send_mrpc_cmd(tidecore::kMrpcDieTemp, {})["status"], 1);
 }
 
 TEST_F(DeviceServiceTest, LastingFaultsReachTheOtherProcesses) {

@@ -1,4 +1,5 @@
 #include "testing/simulator/simulated_subsystem.h"
+#include "testing/simulator/simulated_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,35 @@ TEST(SimulatorModel, ParsesFilesAndRejectsBadModels) {
         EXPECT_THROW(parseModelFile(nlohmann::json::parse(text)), std::invalid_argument);
     }
     EXPECT_THROW(loadModelFile("/nonexistent/model.json"), std::invalid_argument);
+}
+
+TEST(SimulatorModel, ReadsThePcieSwitchesBesideTheSubsystems) {
+    const auto file = nlohmann::json::parse(R"({"subsystems": [{"serial": "A"}],
+        "pciBridges": [{"name": "PCIBridge@2", "temperature": -150, "firmwareVersion": 83886081, "chipId": 20480}, {"name": "B"}]})");
+    EXPECT_EQ(parseModelFile(file).size(), 1u);
+    const auto switches = parseSwitchModels(file);
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[0].name, "PCIBridge@2");
+    EXPECT_EQ(switches[0].temperatureHundredths, -150);
+    EXPECT_EQ(switches[0].firmwareVersion, 0x05000001u);
+    EXPECT_EQ(switches[0].chipId, 0x5000);
+    EXPECT_EQ(switches[1].chipId, SimSwitchModel{}.chipId);
+    EXPECT_TRUE(parseModelFile(nlohmann::json::parse(R"({"pciBridges": []})")).empty());
+    EXPECT_TRUE(parseSwitchModels(nlohmann::json::parse(R"({"serial": "A"})")).empty());
+
+    const char* bad[] = {
+        R"({"pciBridges": {"name": "A"}})",
+        R"({"pciBridges": [{"name": "A", "fans": 2}]})",
+        R"({"pciBridges": [{"name": "A"}, {"name": "A"}]})",
+        R"({"pciBridges": [{"name": ""}]})",
+        R"({"pciBridges": [{"chipId": 70000}]})",
+        R"({"pciBridges": [{"temperature": "hot"}]})",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseSwitchModels(nlohmann::json::parse(text)), SimModelError);
+    }
+    EXPECT_THROW(parseModelFile(nlohmann::json::parse(R"({"pciBridges": [], "tapes": []})")), SimModelError);
 }
 
 TEST(SimulatorModel, EnvironmentModelAttachesToTheRegistry) {

@@ -1,0 +1,123 @@
+// The cloud request template and the members of fernlink_cloud_members.def.
+#include "appliance/cloud/cloud_member.h"
+
+#include "appliance/access/appliance_errors.h"
+#include "appliance/access/nas_reply.h"
+#include "fernlink/fernlink_cloud.h"
+#include "fernlink/fernlink_curl.h"
+#include "platform/dictionary/description.h"
+
+using nlohmann::json;
+using namespace fernlink;
+using namespace fernlink::cloud;
+
+namespace fernlink::cloud {
+namespace {
+
+constexpr std::string_view kOwner = "Fernlink_Cloud";
+
+// The 401 texts of a session the appliance no longer knows, compared whole.
+bool expiredSession(const json& reply) {
+    if (!hasResult(reply) || resultOf(reply) != 401) return false;
+    const std::string text = textOf(reply, "resultStr");
+    return text == "unauthorized" || text == "Not authorized";
+}
+
+// The entry's value of KEY for an identity field; the empty text without one.
+json identityValue(const json& entry, const char* key) {
+    return hasValue(entry, key, /*mayBeEmpty=*/true) ? entry[key] : json("");
+}
+
+json attemptBody(const CloudMember& member, const json& fields, const json& entry) {
+    if (member.buildBody) return member.buildBody(fields, entry);
+    if (member.identity == Identity::EmptyBody) return json::object();
+    json body = fields;
+    if (member.identity == Identity::UidAndDomain || member.identity == Identity::UidOnly)
+        body["uid"] = identityValue(entry, "nas_uid");
+    if (member.identity == Identity::UidAndDomain) body["domain"] = identityValue(entry, "nas_domain");
+    return body;
+}
+
+json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& input) {
+    // The keys are mapped once; both attempts send the same ones.
+    MappedInput mapped{kInvalidParameter};
+    if (hasValue(input, "wwn")) mapped = member.mapInput ? member.mapInput(input) : mapKeys(member.keys, input);
+    long long code = mapped.code;
+    const std::string wwn = textOf(input, "wwn");
+
+    json reply;
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && code == kNoError; ++attempt) {
+        if (attempt == 1 && (code = cloud.renewToken(wwn)) != kNoError) break;
+        json lookup = cloud.getSubsysDict(wwn);
+        if ((code = integerValue(lookup["errorCode"])) != kNoError) break;
+        const json& entry = lookup["subsysDict"];
+        const json body = attemptBody(member, mapped.fields, entry);
+        const std::string url =
+            "https://" + textOf(entry, "ip") + "/service/nasuserapi?name=" + std::string(member.service);
+        reply = Fernlink_Curl::sharedClient().sendHTTPRequestHandler("POST", url, textOf(entry, "nas_token"),
+                                                                     body.dump());
+        sent = true;
+        if (member.afterReply) member.afterReply(cloud, input, entry, reply);
+        if (!expiredSession(reply)) break;
+    }
+    // A second attempt that sends nothing keeps the first one's reply.
+    if (!sent) reply = nasReply(code, Fernlink_Cloud::errorDesc(code));
+    if (member.afterAttempts) member.afterAttempts(cloud, input, reply);
+    return reply;
+}
+
+json maskBareKey(const json& value) {
+    if (value.is_array()) {
+        json out = json::array();
+        for (const json& item : value) out.push_back(maskBareKey(item));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    json out = json::object();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        out[it.key()] = it.key() == "key" ? json(platform::kMaskedValue) : maskBareKey(*it);
+    return out;
+}
+
+}  // namespace
+
+MappedInput mapKeys(const std::vector<BodyKey>& keys, const json& input) {
+    MappedInput mapped;
+    for (const BodyKey& key : keys) {
+        const auto it = input.is_object() ? input.find(key.inputKey) : input.end();
+        const bool present = input.is_object() && it != input.end();
+        switch (key.kind) {
+            case KeyKind::Required:
+                if (!present || (key.notEmptyText && it->is_string() && it->get_ref<const std::string&>().empty()))
+                    return {kInvalidParameter};
+                mapped.fields[key.bodyKey] = *it;
+                break;
+            case KeyKind::Default: mapped.fields[key.bodyKey] = present ? *it : key.fallback; break;
+            case KeyKind::Optional:
+                if (present) mapped.fields[key.bodyKey] = *it;
+                break;
+        }
+    }
+    return mapped;
+}
+
+json maskedForLog(const json& input) { return maskBareKey(platform::maskSecrets(input)); }
+
+json cloudRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& input) {
+    const std::string_view label = member.log.label.empty() ? member.method : member.log.label;
+    if (member.log.write) logMethodStart(label, maskedForLog(input), kOwner);
+    json reply = runRequest(cloud, member, input);
+    if (member.log.write) logMethodEnd(label, reply, kOwner);
+    return reply;
+}
+
+}  // namespace fernlink::cloud
+
+#define FERNLINK_CLOUD_MEMBER(name, ...)                         \
+    json Fernlink_Cloud::name(const json& input) {               \
+        static const CloudMember member{#name, __VA_ARGS__};     \
+        return cloudRequest(*this, member, input);               \
+    }
+#include "appliance/cloud/fernlink_cloud_members.def"
+#undef FERNLINK_CLOUD_MEMBER
