@@ -10,6 +10,7 @@
 #include "platform/main_queue.h"
 #include "platform/system_log.h"
 #include "testing/file_text.h"
+#include "testing/joined_thread.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,33 @@ TEST_F(DownloadQueueTest, ChosenFolderReceivesTheFilesAndACancelQueuesNothing) {
     EXPECT_TRUE(manager.taskList().empty());
     EXPECT_TRUE(manager.runningTaskList().empty());
     EXPECT_EQ(appliance.requestCount(kDownloadPath), 1u);
+}
+
+// A file cut short by the connection's end is no reply: the worker's wait
+// (600 s) ends at once and nothing is written.
+TEST_F(DownloadQueueTest, AFileCutShortEndsTheWaitWithoutAFile) {
+    loggedIn();
+    appliance.setDownloadReply("/share/cut.bin", CannedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
+                                                                        "Content-Type: application/octet-stream\r\n"
+                                                                        "\r\n0123456789"));
+    std::chrono::nanoseconds waited{0};
+    fernlink::UrlSession::setTimedWait([&](std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                                           std::chrono::nanoseconds limit, const std::function<bool()>& done) {
+        waited = limit;
+        cv.wait(lock, done);  // the real condition: a regression waits here and the test times out
+        return true;
+    });
+    json reply = {{"not", "yet"}};
+    bool finished = false;
+    testing_support::JoinedThread worker([&] {
+        reply = FileManager::sharedClient().doDownloadFile(task("/share/cut.bin"));
+        fernlink::mainQueue().post([&] { finished = true; });
+    });
+    fernlink::mainQueue().runUntil([&] { return finished; });
+    worker.join();
+    EXPECT_EQ(reply, json::object());
+    EXPECT_EQ(waited, std::chrono::seconds(600));
+    EXPECT_TRUE(filesInFolder().empty());
 }
 
 TEST_F(DownloadQueueTest, OnlyAPostCarriesAndAnnouncesABody) {

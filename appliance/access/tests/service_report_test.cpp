@@ -11,7 +11,9 @@
 #include "testing/file_text.h"
 #include "testing/joined_thread.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <set>
 
 namespace {
@@ -122,16 +124,28 @@ TEST_F(ServiceReportTest, ThreeAdaptersMakeThreeFilesInAnArchiveUnzipOpens) {
 
 TEST_F(ServiceReportTest, AHangingToolIsEndedAndTheReportGoesOn) {
     testing_support::FifoCapture started(root_ / "started");
-    tool("ioreg", "echo partial output; echo started > '" + started.path().string() + "'; exec sleep 600");
+    tool("system_profiler", "echo '<plist'; echo started > '" + started.path().string() + "'; exec sleep 600");
     platform::ManualClock clock;
     client->setClock(clock);
-    testing_support::JoinedThread report([&] { client->saveSystemReport(); });
-    ASSERT_TRUE(started.next().has_value());
-    clock.advance(std::chrono::hours(1));
+    std::atomic<bool> finished{false};
+    // Joining moves the clock on until the report has ended: the profile, its
+    // last step, runs past its time limit whenever it took its start time.
+    testing_support::JoinedThread report(
+        [&] {
+            client->saveSystemReport();
+            finished = true;
+        },
+        [&] {
+            while (!finished) {
+                clock.advance(std::chrono::hours(1));
+                std::this_thread::yield();
+            }
+        });
+    EXPECT_TRUE(started.next(std::chrono::minutes(2)).has_value()) << "the profiler did not start";
     report.join();
-    EXPECT_FALSE(fs::exists(reportPath() + "/ioreg.txt")) << "a tool that was ended leaves its file out";
-    EXPECT_TRUE(fs::exists(reportPath() + "/smart-hba-3.txt"));
-    EXPECT_TRUE(fs::exists(reportPath() + "/profiler.spx"));
+    EXPECT_FALSE(fs::exists(reportPath() + "/profiler.spx")) << "a tool that was ended leaves its file out";
+    for (const char* name : {"system.log", "ioreg.txt", "smart-hba-3.txt"})
+        EXPECT_TRUE(fs::exists(reportPath() + "/" + name)) << name;
 }
 
 TEST_F(ServiceReportTest, MissingToolsAndUndecodableOutputLeaveTheirFilesOut) {
