@@ -25,6 +25,11 @@ void logMethodStart(std::string_view method, const json& input, std::string_view
               std::string(method).c_str(), input);
 }
 
+void logMethodStartOnly(std::string_view method, std::string_view owner) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(owner, method).c_str(), "========== %s start ==========",
+              std::string(method).c_str());
+}
+
 void logMethodEnd(std::string_view method, const json& reply, std::string_view owner) {
     iLog_tell(0, __FILE__, __LINE__, functionName(owner, method).c_str(), "========== %s end, retDict = %@ ==========",
               std::string(method).c_str(), reply);

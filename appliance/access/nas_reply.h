@@ -16,9 +16,10 @@ namespace fernlink {
 // {"result": CODE, "resultStr": TEXT, "data": DATA}.
 nlohmann::json nasReply(std::int64_t code, std::string text, nlohmann::json data = nlohmann::json::object());
 
-// integerValue, textOf and hasValue: platform/dictionary/values.h.
+// integerValue, sameId, textOf and hasValue: platform/dictionary/values.h.
 using platform::hasValue;
 using platform::integerValue;
+using platform::sameId;
 using platform::textOf;
 
 // "result" of a reply, when present.
@@ -30,6 +31,8 @@ std::int64_t resultOf(const nlohmann::json& reply);
 // OWNER is the class the method belongs to.
 void logMethodStart(std::string_view method, const nlohmann::json& input, std::string_view owner = "Fernlink_Curl");
 void logMethodEnd(std::string_view method, const nlohmann::json& reply, std::string_view owner = "Fernlink_Curl");
+// "========== METHOD start ==========", for methods that log no input.
+void logMethodStartOnly(std::string_view method, std::string_view owner = "Fernlink_Curl");
 
 // RUN(INPUT) between the start and end lines of METHOD.
 template <typename Run>

@@ -4,8 +4,8 @@
 // (RequestOptions). A wrapper is one row of appliance/access/fernlink_curl_services.def
 // (the library's own; the public header only declares the methods):
 //
-//   FERNLINK_SERVICE(getTierRatio, "tier_ratio_get", RequestVariant::SessionExact,
-//                    {"pool_id", present("level")}, bodyFromInput({{"pool_id", "pool_id"}}))
+//   FERNLINK_SERVICE(getTierRatio, "stor_tier_file_ratio", RequestVariant::SessionExact,
+//                    {present("vid")}, bodyUntilAbsent({{"vid", "vid"}}))
 //
 // The template, for every variant: the start line; 1026 when "wwn" or a
 // required key is missing or empty; 16384 when the registry has no entry of
@@ -58,13 +58,15 @@ enum class RequestVariant {
 // A key the input must carry: present and not empty (a text of at least one
 // character, a list or object of at least one element), with present() only
 // present, with wholeNumber() a whole number or a text that holds one (such
-// as "1" or "-2", nothing else around it), with textOnly() a text (not empty).
+// as "1" or "-2", nothing else around it), with textOnly() a text (not
+// empty), with listOnly() a list (of at least one element).
 struct RequiredKey {
     RequiredKey(const char* name) : key(name) {}  // NOLINT: rows list plain names
     const char* key;
     bool mayBeEmpty = false;
     bool wholeNumber = false;
     bool text = false;
+    bool list = false;
 };
 inline RequiredKey present(const char* name) {
     RequiredKey required(name);
@@ -81,12 +83,25 @@ inline RequiredKey textOnly(const char* name) {
     required.text = true;
     return required;
 }
+inline RequiredKey listOnly(const char* name) {
+    RequiredKey required(name);
+    required.list = true;
+    return required;
+}
 
 // How a wrapper departs from the template's session handling.
 struct RequestOptions {
     bool checkSession = true;   // false: no checkNASRequestData before the request
     bool sendToken = true;      // false: no "Nasinfo" header (Curl only)
     bool renewSession = true;   // false: a 401 is answered as it came, with no login
+    // true: afterSuccess runs after every reply a request brought, success or
+    // not (never when no request was made: 1026, 16384).
+    bool afterEveryReply = false;
+    // true: after a renewed login that failed, the first request's 401 reply
+    // as it came (as SessionAsIs always answers).
+    bool refusalAfterFailedRenewal = false;
+    // false: the start line is "========== METHOD start ==========", without the input.
+    bool logInput = true;
 };
 // Requests that need no session of their own: no session check and no token;
 // a refused first request still costs one login and one repeat.
@@ -104,6 +119,10 @@ using BodyBuilder = std::function<nlohmann::json(const nlohmann::json& input, co
 using AfterSuccess = std::function<void(Fernlink_Curl& client, const nlohmann::json& input,
                                         const nlohmann::json& entry, nlohmann::json& reply)>;
 
+// What a wrapper does before each request (also before the repeat after a
+// renewed login), once the fresh entry is read: CLIENT and the INPUT.
+using BeforeRequest = std::function<void(Fernlink_Curl& client, const nlohmann::json& input)>;
+
 struct ServiceDescriptor {
     std::string_view method;   // the wrapper's name, for the log lines
     // The "name=" of the service URL, or a path of its own ("/service/...").
@@ -116,6 +135,7 @@ struct ServiceDescriptor {
     std::string_view startLabel = {};
     std::string_view endLabel = {};
     RequestOptions options = {};
+    BeforeRequest beforeRequest = {};
 };
 
 // A body that copies input keys: {body key, input key}; a key the input
@@ -132,9 +152,31 @@ BodyBuilder pagingBody();
 BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string>> inputFields,
                                   std::vector<std::pair<std::string, std::string>> entryFields);
 
-// BODY with the values of KEYS (wholeNumber() keys of the input) as JSON
-// numbers.
-BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys);
+// BODY with the values of KEYS sent as numbers: each a JSON number holding
+// the integer value of what BODY has there (a number, or a text by its
+// leading digits: "1" and 1 both give 1, a text without digits 0). Keys
+// BODY lacks stay out.
+BodyBuilder withNumbers(BodyBuilder body, std::vector<std::string> keys);
+
+// BODY with DEFAULTS' keys added where BODY lacks them.
+BodyBuilder withDefaults(BodyBuilder body, nlohmann::json defaults);
+
+// Where a body value comes from: an input key, or with entryKey() a key of
+// the fresh registry entry.
+struct BodySource {
+    BodySource(const char* name) : key(name) {}  // NOLINT: rows list plain input keys
+    std::string key;
+    bool fromEntry = false;
+};
+inline BodySource entryKey(const char* name) {
+    BodySource source(name);
+    source.fromEntry = true;
+    return source;
+}
+
+// A body of {body key, source} in order that ends at the first value its
+// source lacks: the keys after it stay out too.
+BodyBuilder bodyUntilAbsent(std::vector<std::pair<std::string, BodySource>> fields);
 
 // The service-request template: the road of every service wrapper, as
 // DESCRIPTOR describes it, with INPUT (which holds "wwn"), on CLIENT. Writes

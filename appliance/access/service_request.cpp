@@ -1,12 +1,10 @@
-// The service-request template of Fernlink_Curl and the wrappers of
-// fernlink_curl_services.def.
+// The service-request template of Fernlink_Curl, which the wrappers of
+// fernlink_curl_services.def take (appliance/volumes/service_wrappers.cpp).
 #include "appliance/access/service_descriptor.h"
 #include "appliance/access/appliance_errors.h"
 #include "fernlink/fernlink_curl.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/send_curl_command.h"
-#include "appliance/access/event_steps.h"
-#include "appliance/access/user_account_steps.h"
 
 using nlohmann::json;
 using namespace fernlink;
@@ -50,12 +48,33 @@ BodyBuilder bodyFromInputAndEntry(std::vector<std::pair<std::string, std::string
     };
 }
 
-BodyBuilder withWholeNumbers(BodyBuilder body, std::vector<std::string> keys) {
+BodyBuilder withNumbers(BodyBuilder body, std::vector<std::string> keys) {
     return [body = std::move(body), keys = std::move(keys)](const json& input, const json& entry) {
         json out = body(input, entry);
         for (const std::string& key : keys)
-            if (out.contains(key)) out[key] = *platform::wholeNumber(out[key]);
+            if (out.is_object() && out.contains(key)) out[key] = integerValue(out[key]);
         return out;
+    };
+}
+
+BodyBuilder withDefaults(BodyBuilder body, json defaults) {
+    return [body = std::move(body), defaults = std::move(defaults)](const json& input, const json& entry) {
+        json out = body(input, entry);
+        for (const auto& [key, value] : defaults.items())
+            if (out.is_object() && !out.contains(key)) out[key] = value;
+        return out;
+    };
+}
+
+BodyBuilder bodyUntilAbsent(std::vector<std::pair<std::string, BodySource>> fields) {
+    return [fields = std::move(fields)](const json& input, const json& entry) {
+        json body = json::object();
+        for (const auto& [bodyKey, source] : fields) {
+            const json& from = source.fromEntry ? entry : input;
+            if (!from.is_object() || !from.contains(source.key) || from[source.key].is_null()) break;
+            body[bodyKey] = from[source.key];
+        }
+        return body;
     };
 }
 
@@ -133,8 +152,9 @@ json finish(RequestVariant variant, const Exchange& last) {
 }
 
 // The reply after the renewing login failed with LOGIN.
-json failedRenewal(RequestVariant variant, const Exchange& first, const json& login) {
-    if (variant == RequestVariant::SessionAsIs) return first.reply;
+json failedRenewal(const ServiceDescriptor& descriptor, const Exchange& first, const json& login) {
+    if (descriptor.variant == RequestVariant::SessionAsIs || descriptor.options.refusalAfterFailedRenewal)
+        return first.reply;
     return nasReply(resultOf(login), textOf(login, "resultStr"));
 }
 
@@ -149,6 +169,7 @@ bool hasRequiredKeys(const ServiceDescriptor& descriptor, const json& input) {
         if (!hasValue(input, required.key, required.mayBeEmpty)) return false;
         if (required.wholeNumber && !platform::wholeNumber(input[required.key])) return false;
         if (required.text && !input[required.key].is_string()) return false;
+        if (required.list && !input[required.key].is_array()) return false;
     }
     return true;
 }
@@ -169,6 +190,7 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
             if (!entry) return nasReply(kDeviceNotFound, "");
         }
 
+        if (descriptor.beforeRequest) descriptor.beforeRequest(client, input);
         const std::string url = serviceUrl(textOf(*entry, "ip"), descriptor.service);
         const std::optional<std::string> token =
             options.sendToken ? std::optional<std::string>(textOf(*entry, "nas_token")) : std::nullopt;
@@ -183,11 +205,11 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
 
         if (!renewed && options.renewSession && last.code == 401 && expiredSession(variant, last.text)) {
             const json login = client.loginNAS({{"wwn", wwn}});
-            if (resultOf(login) != kNoError) return failedRenewal(variant, last, login);
+            if (resultOf(login) != kNoError) return failedRenewal(descriptor, last, login);
             continue;
         }
         json reply = finish(variant, last);
-        if (descriptor.afterSuccess && succeeded(variant, reply))
+        if (descriptor.afterSuccess && (options.afterEveryReply || succeeded(variant, reply)))
             descriptor.afterSuccess(client, input, *entry, reply);
         return reply;
     }
@@ -196,18 +218,14 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
 }  // namespace
 
 json serviceRequest(Fernlink_Curl& client, const ServiceDescriptor& descriptor, const json& input) {
-    logMethodStart(descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel, input);
+    const std::string_view start = descriptor.startLabel.empty() ? descriptor.method : descriptor.startLabel;
+    if (descriptor.options.logInput)
+        logMethodStart(start, input);
+    else
+        logMethodStartOnly(start);
     json reply = runServiceRequest(client, descriptor, input);
     logMethodEnd(descriptor.endLabel.empty() ? descriptor.method : descriptor.endLabel, reply);
     return reply;
 }
 
 }  // namespace fernlink
-
-#define FERNLINK_SERVICE(name, ...)                                    \
-    json Fernlink_Curl::name(const json& input) {                      \
-        static const ServiceDescriptor descriptor{#name, __VA_ARGS__}; \
-        return serviceRequest(*this, descriptor, input);               \
-    }
-#include "appliance/access/fernlink_curl_services.def"
-#undef FERNLINK_SERVICE

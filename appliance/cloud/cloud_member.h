@@ -9,11 +9,12 @@
 //
 // The template, for every member: the start line (input with credentials
 // masked); 1026 when "wwn" is missing or empty or a required key is absent
-// (the keys are mapped once, before any request); at most two attempts, the
+// (checked once, before any request); at most two attempts, the
 // second only after a first reply of 401 whose text is exactly
 // "unauthorized" or "Not authorized", and only when renewToken() succeeded;
 // in each attempt getSubsysDict() (16384 for an unknown appliance, the
-// session check), the identity fields from the fresh entry, and the POST of
+// session check), the body of the keys with the identity fields from the
+// fresh entry (the same input keys in both attempts), and the POST of
 // the compact JSON body to "https://<ip>/service/nasuserapi?name=<service>"
 // with the entry's token through the shared Fernlink_Curl; the end line. A
 // member that sent nothing answers {"result": code, "resultStr": its text,
@@ -31,22 +32,32 @@ class Fernlink_Cloud;
 
 namespace fernlink::cloud {
 
-// How a body key gets its value from the input.
+// How a body key gets its value.
 enum class KeyKind {
     Required,  // absent: 1026, nothing sent
     Default,   // absent: the default value
-    Optional,  // absent: left out
+    Optional,  // absent: left out (and, in an ordered list, every key after it)
 };
 
-// One body key. A key counts as present when the input holds any value
-// under it (null included); the value goes out unchanged.
+// Where a body key's value comes from.
+enum class Source {
+    Input,  // the input's key (or a key of one of its dictionaries: BodyKey::container)
+    Entry,  // the appliance's registry entry, fresh in each attempt; never absent (the empty text)
+};
+
+// One body key. An input key counts as present when the input holds any
+// value under it (null included); the value goes out unchanged.
 struct BodyKey {
-    std::string inputKey;
+    std::string inputKey;  // with Source::Entry, the entry's key
     std::string bodyKey;
     KeyKind kind = KeyKind::Required;
     nlohmann::json fallback = nullptr;  // the value of a Default key the input lacks
-    // Required only: an empty text counts as absent as well.
-    bool notEmptyText = false;
+    Source source = Source::Input;
+    // Not empty: the key is read inside the input's dictionary of this name
+    // (absent when there is no such dictionary).
+    std::string container = {};
+    // An empty text counts as absent as well (Required: 1026; Optional: not sent).
+    bool emptyTextAbsent = false;
 };
 
 // INPUT → BODY where the names differ; one name where they are the same.
@@ -62,15 +73,28 @@ inline BodyKey withDefault(std::string input, nlohmann::json fallback, std::stri
     std::string out = body.empty() ? input : std::move(body);
     return {std::move(input), std::move(out), KeyKind::Default, std::move(fallback)};
 }
-inline BodyKey requiredText(std::string input, std::string body = {}) {
-    BodyKey key = required(std::move(input), std::move(body));
-    key.notEmptyText = true;
+// KEY, an empty text counting as absent.
+inline BodyKey notEmpty(BodyKey key) {
+    key.emptyTextAbsent = true;
+    return key;
+}
+// KEY read inside the input's dictionary CONTAINER ("accountData", "data").
+inline BodyKey inside(std::string container, BodyKey key) {
+    key.container = std::move(container);
+    return key;
+}
+// The registry entry's ENTRYKEY as BODYKEY ("nas_user" as "user", "ip").
+inline BodyKey fromEntry(std::string entryKey, std::string bodyKey) {
+    BodyKey key{std::move(entryKey), std::move(bodyKey), KeyKind::Required};
+    key.source = Source::Entry;
     return key;
 }
 
-// The identity fields the template adds from the appliance's entry
-// ("nas_uid" as "uid", "nas_domain" as "domain"; the empty text where the
-// entry has none after the session check).
+// The identity fields the template adds from the appliance's entry after
+// the keys ("nas_uid" as "uid", "nas_domain" as "domain"; the empty text
+// where the entry has none after the session check). Where they sit inside
+// an ordered list that may end before them, list them as fromEntry() keys
+// and choose None.
 enum class Identity {
     UidAndDomain,
     UidOnly,
@@ -78,28 +102,26 @@ enum class Identity {
     EmptyBody,  // the body "{}": no input key, no identity field
 };
 
-// The mapped keys of the input, ready for the body, or why the member sends
-// nothing (a code other than 0).
-struct MappedInput {
-    long long code = 0;
-    nlohmann::json fields = nlohmann::json::object();
+// How the body is built from the keys.
+enum class Layout {
+    EachKey,      // every key by itself: an absent optional key is just not sent
+    OrderedList,  // one list in the keys' order that ends at its first absent value
 };
 
-// A body of the member's own making, for the members whose body depends on
-// the input beyond a key list (a cloud type, a nested dictionary, an ordered
-// list that ends at its first absent value): from the input once, before the
-// attempts. It replaces the mapping of KEYS (and their 1026 rule).
-using InputMapper = std::function<MappedInput(const nlohmann::json& input)>;
-// The body of one attempt from the mapped fields and the fresh entry, where
-// the identity fields or entry values sit inside the member's own layout. It
-// replaces the template's adding of the identity fields.
-using BodyBuilder = std::function<nlohmann::json(const nlohmann::json& fields, const nlohmann::json& entry)>;
+// For the members whose input or body depends on more than a key list (a
+// cloud type, a browser sign-in): the code the input gives before anything is
+// sent (0 to go on), in place of the required keys' check ...
+using InputCheck = std::function<long long(const nlohmann::json& input)>;
+// ... and the body of one attempt from the input and the fresh entry, in
+// place of the keys and the identity fields.
+using BodyBuilder = std::function<nlohmann::json(const nlohmann::json& input, const nlohmann::json& entry)>;
 // What a member does with one attempt's reply before the renewal test (a
 // browser sign-in, a rebuilt list): CLOUD, the INPUT, the attempt's fresh
 // ENTRY and the REPLY to change in place.
 using AfterReply = std::function<void(Fernlink_Cloud& cloud, const nlohmann::json& input,
                                       const nlohmann::json& entry, nlohmann::json& reply)>;
-// What a member does once its attempts are over, before the end line.
+// What a member does once its attempts are over, before the end line (a
+// list refresh); REPLY is the failure reply when nothing was sent.
 using AfterAttempts = std::function<void(Fernlink_Cloud& cloud, const nlohmann::json& input, nlohmann::json& reply)>;
 
 // How a member departs from the template's log lines.
@@ -113,15 +135,19 @@ struct CloudMember {
     std::string_view service;  // the "name=" of the service URL
     std::vector<BodyKey> keys = {};
     Identity identity = Identity::UidAndDomain;
+    Layout layout = Layout::EachKey;
     LogLines log = {};
-    InputMapper mapInput = {};
+    InputCheck checkInput = {};
     BodyBuilder buildBody = {};
     AfterReply afterReply = {};
     AfterAttempts afterAttempts = {};
 };
 
-// Maps INPUT with KEYS: 1026 for an absent required key.
-MappedInput mapKeys(const std::vector<BodyKey>& keys, const nlohmann::json& input);
+// 1026 when a required input key of KEYS is absent from INPUT, else 0.
+long long checkKeys(const std::vector<BodyKey>& keys, const nlohmann::json& input);
+// The body of KEYS from INPUT and ENTRY in LAYOUT (no identity fields).
+nlohmann::json bodyOfKeys(const std::vector<BodyKey>& keys, Layout layout, const nlohmann::json& input,
+                          const nlohmann::json& entry);
 
 // The template, as MEMBER describes it, with INPUT on CLOUD.
 nlohmann::json cloudRequest(Fernlink_Cloud& cloud, const CloudMember& member, const nlohmann::json& input);

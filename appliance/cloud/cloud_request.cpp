@@ -23,26 +23,24 @@ bool expiredSession(const json& reply) {
     return text == "unauthorized" || text == "Not authorized";
 }
 
-// The entry's value of KEY for an identity field; the empty text without one.
-json identityValue(const json& entry, const char* key) {
+// The entry's value of KEY for the body; the empty text without one.
+json entryValue(const json& entry, const char* key) {
     return hasValue(entry, key, /*mayBeEmpty=*/true) ? entry[key] : json("");
 }
 
-json attemptBody(const CloudMember& member, const json& fields, const json& entry) {
-    if (member.buildBody) return member.buildBody(fields, entry);
+json attemptBody(const CloudMember& member, const json& input, const json& entry) {
+    if (member.buildBody) return member.buildBody(input, entry);
     if (member.identity == Identity::EmptyBody) return json::object();
-    json body = fields;
+    json body = bodyOfKeys(member.keys, member.layout, input, entry);
     if (member.identity == Identity::UidAndDomain || member.identity == Identity::UidOnly)
-        body["uid"] = identityValue(entry, "nas_uid");
-    if (member.identity == Identity::UidAndDomain) body["domain"] = identityValue(entry, "nas_domain");
+        body["uid"] = entryValue(entry, "nas_uid");
+    if (member.identity == Identity::UidAndDomain) body["domain"] = entryValue(entry, "nas_domain");
     return body;
 }
 
 json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& input) {
-    // The keys are mapped once; both attempts send the same ones.
-    MappedInput mapped{kInvalidParameter};
-    if (hasValue(input, "wwn")) mapped = member.mapInput ? member.mapInput(input) : mapKeys(member.keys, input);
-    long long code = mapped.code;
+    long long code = kInvalidParameter;
+    if (hasValue(input, "wwn")) code = member.checkInput ? member.checkInput(input) : checkKeys(member.keys, input);
     const std::string wwn = textOf(input, "wwn");
 
     json reply;
@@ -52,7 +50,7 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
         json lookup = cloud.getSubsysDict(wwn);
         if ((code = integerValue(lookup["errorCode"])) != kNoError) break;
         const json& entry = lookup["subsysDict"];
-        const json body = attemptBody(member, mapped.fields, entry);
+        const json body = attemptBody(member, input, entry);
         const std::string url =
             "https://" + textOf(entry, "ip") + "/service/nasuserapi?name=" + std::string(member.service);
         reply = Fernlink_Curl::sharedClient().sendHTTPRequestHandler("POST", url, textOf(entry, "nas_token"),
@@ -65,6 +63,21 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
     if (!sent) reply = nasReply(code, Fernlink_Cloud::errorDesc(code));
     if (member.afterAttempts) member.afterAttempts(cloud, input, reply);
     return reply;
+}
+
+// KEY's value from INPUT, or null when it counts as absent.
+const json* inputValue(const BodyKey& key, const json& input) {
+    const json* from = &input;
+    if (!key.container.empty()) {
+        auto it = input.is_object() ? input.find(key.container) : input.end();
+        if (!input.is_object() || it == input.end()) return nullptr;
+        from = &*it;
+    }
+    if (!from->is_object()) return nullptr;
+    auto it = from->find(key.inputKey);
+    if (it == from->end()) return nullptr;
+    if (key.emptyTextAbsent && it->is_string() && it->get_ref<const std::string&>().empty()) return nullptr;
+    return &*it;
 }
 
 json maskBareKey(const json& value) {
@@ -82,24 +95,30 @@ json maskBareKey(const json& value) {
 
 }  // namespace
 
-MappedInput mapKeys(const std::vector<BodyKey>& keys, const json& input) {
-    MappedInput mapped;
+long long checkKeys(const std::vector<BodyKey>& keys, const json& input) {
+    for (const BodyKey& key : keys)
+        if (key.kind == KeyKind::Required && key.source == Source::Input && !inputValue(key, input))
+            return kInvalidParameter;
+    return kNoError;
+}
+
+json bodyOfKeys(const std::vector<BodyKey>& keys, Layout layout, const json& input, const json& entry) {
+    json body = json::object();
     for (const BodyKey& key : keys) {
-        const auto it = input.is_object() ? input.find(key.inputKey) : input.end();
-        const bool present = input.is_object() && it != input.end();
-        switch (key.kind) {
-            case KeyKind::Required:
-                if (!present || (key.notEmptyText && it->is_string() && it->get_ref<const std::string&>().empty()))
-                    return {kInvalidParameter};
-                mapped.fields[key.bodyKey] = *it;
-                break;
-            case KeyKind::Default: mapped.fields[key.bodyKey] = present ? *it : key.fallback; break;
-            case KeyKind::Optional:
-                if (present) mapped.fields[key.bodyKey] = *it;
-                break;
+        if (key.source == Source::Entry) {
+            body[key.bodyKey] = entryValue(entry, key.inputKey.c_str());
+            continue;
+        }
+        const json* value = inputValue(key, input);
+        if (value) {
+            body[key.bodyKey] = *value;
+        } else if (key.kind == KeyKind::Default) {
+            body[key.bodyKey] = key.fallback;
+        } else if (layout == Layout::OrderedList) {
+            break;  // the list ends at its first absent value
         }
     }
-    return mapped;
+    return body;
 }
 
 json maskedForLog(const json& input) { return maskBareKey(platform::maskSecrets(input)); }

@@ -45,7 +45,7 @@ json Fernlink_Curl::mergeDeviceVolMountPoint(const json& stored, const json& fre
         if (named && f.is_object() && f.contains("id") && f.contains("PartitionObjects"))
             for (const json& t : stored)
                 if (t.is_object() && t.contains("id") && t.contains("PartitionObjects") &&
-                    integerValue(t["id"]) == integerValue(f["id"])) {
+                    sameId(t["id"], f["id"])) {
                     twin = &t;
                     break;
                 }

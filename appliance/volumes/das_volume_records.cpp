@@ -7,7 +7,8 @@
 #include "fernlink/ilog.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
+#include <vector>
 
 using nlohmann::json;
 using namespace fernlink;
@@ -30,7 +31,7 @@ json recordsOf(const json& fresh, const json& stored, bool& changed) {
         bool matched = false;
         if (!stored.empty() && key != nullptr)
             for (const json& s : stored) {
-                if (!s.is_object() || !s.contains("id") || integerValue(s["id"]) != integerValue(*key)) continue;
+                if (!s.is_object() || !s.contains("id") || !sameId(s["id"], *key)) continue;
                 record = Fernlink_Curl::updateNewDASDict(n, s);
                 matched = true;
                 if (Fernlink_Curl::checkDASVolumeInfo(s, record)) changed = true;
@@ -83,7 +84,7 @@ json Fernlink_Curl::getPartitionObjectsInConfigFile(const json& entry, const jso
     json partitions = json::array();
     for (const json& record : listAt(entry, "das_volume")) {
         if (!record.is_object() || !record.contains("id") || !record.contains("PartitionObjects") ||
-            integerValue(record["id"]) != integerValue(dasId))
+            !sameId(record["id"], dasId))
             continue;
         for (json partition : listAt(record, "PartitionObjects")) {
             if (!partition.is_object() || !partition.contains("mounted_by_host")) continue;
@@ -102,7 +103,7 @@ json Fernlink_Curl::mergePartitionObject(const json& stored, const json& applian
         if (partition.is_object() && partition.contains("partition_seq"))
             for (const json& p : appliance)
                 if (p.is_object() && p.contains("mount_point") && p.contains("bsd_name") &&
-                    integerValue(p["bsd_name"]) == integerValue(partition["partition_seq"])) {
+                    sameId(p["bsd_name"], partition["partition_seq"])) {
                     partition["device_mountpoint"] = p["mount_point"];
                     break;
                 }
@@ -114,21 +115,24 @@ json Fernlink_Curl::mergePartitionObject(const json& stored, const json& applian
 json Fernlink_Curl::mergeDASVolMountPoint(const json& mounts, const json& stored) {
     // The appliance's mount points, one working list per DAS unit: the
     // mount entries of several units never mix.
-    std::map<std::int64_t, json> byUnit;
+    std::vector<std::pair<json, json>> byUnit;  // {unit id, its partitions}
+    const auto unitOf = [&](const json& id) {
+        return std::find_if(byUnit.begin(), byUnit.end(), [&](const auto& unit) { return sameId(unit.first, id); });
+    };
     for (const json& e : mounts.is_array() ? mounts : json::array()) {
         if (!e.is_object() || !e.contains("das_id") || !e.contains("mountpoint") || !e.contains("filesystem")) continue;
         const std::string mountPoint = textOf(e, "mountpoint");
         const std::size_t at = mountPoint.rfind("_p");
-        json& partitions = byUnit[integerValue(e["das_id"])];
-        if (partitions.is_null()) partitions = json::array();
-        partitions.push_back({{"mount_point", e["mountpoint"]},
-                              {"filesystem", e["filesystem"]},
-                              {"bsd_name", at == std::string::npos ? "" : mountPoint.substr(at + 2)}});
+        auto unit = unitOf(e["das_id"]);
+        if (unit == byUnit.end()) unit = byUnit.insert(byUnit.end(), std::pair<json, json>(e["das_id"], json::array()));
+        unit->second.push_back({{"mount_point", e["mountpoint"]},
+                                {"filesystem", e["filesystem"]},
+                                {"bsd_name", at == std::string::npos ? "" : mountPoint.substr(at + 2)}});
     }
     json records = json::array();
     for (json record : stored.is_array() ? stored : json::array()) {
         if (record.is_object() && record.contains("id") && record.contains("PartitionObjects")) {
-            const auto unit = byUnit.find(integerValue(record["id"]));
+            const auto unit = unitOf(record["id"]);
             if (unit != byUnit.end())
                 record["PartitionObjects"] = mergePartitionObject(record["PartitionObjects"], unit->second);
         }
@@ -175,7 +179,7 @@ json Fernlink_Curl::updateDASInfoToConfigFile(const json& entry, const json& das
                 for (const json& s : stored) {
                     const bool named = std::any_of(kept.begin(), kept.end(), [&](const json& r) {
                         return r.is_object() && r.contains("id") && s.is_object() && s.contains("id") &&
-                               integerValue(r["id"]) == integerValue(s["id"]);
+                               sameId(r["id"], s["id"]);
                     });
                     if (!named) records.push_back(s);
                 }

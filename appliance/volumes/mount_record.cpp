@@ -21,7 +21,7 @@ std::string recordName(const json& record) {
 
 bool isRecord(const json& record, const json& id, const std::string& type) {
     return record.is_object() && record.contains("id") && record.contains("type") &&
-           integerValue(record["id"]) == integerValue(id) && textOf(record, "type") == type;
+           sameId(record["id"], id) && textOf(record, "type") == type;
 }
 
 std::string MountedVolume::share() const { return source.rfind("//", 0) == 0 ? source.substr(2) : source; }

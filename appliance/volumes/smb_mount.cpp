@@ -177,7 +177,7 @@ json Fernlink_Curl::mountNASVolume(const json& input) {
         const json* offer = nullptr;
         if (!offers.is_array()) offers = json::array();
         for (const json& o : offers)
-            if (o.is_object() && o.contains("id") && integerValue(o["id"]) == integerValue(input["id"]))
+            if (o.is_object() && o.contains("id") && sameId(o["id"], input["id"]))
                 if (offer == nullptr || type == "CloudFolder") offer = &o;  // a cloud folder: the last one
         if (offer == nullptr) {
             removeSingleMountListVolume(input);

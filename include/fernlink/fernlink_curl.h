@@ -358,6 +358,123 @@ public:
     // unknown appliance.
     nlohmann::json setSubsysEventTimeStamp(const nlohmann::json& input);
 
+    // The appliance's file manager and its NAS folders. Browse and refresh
+    // (URL session, the transport's reply with the folder listing as "data"):
+    // "full_path" (text), and as given when the input has them "is_das" and,
+    // for the browse, "search", "page", "page_size", "sort", "direct"; the
+    // browse sends the session's user id as "uid". Create, add, delete and
+    // modify (URL session): {"result": the HTTP status, 200 on success,
+    // "resultStr", "data": {}}. FMCreate: "full_path", "name", "is_das"
+    // (texts), with the session's user as "owner". addNASFolder: "alias"
+    // (text), "vid", "ftp", "nfs", "smb", "webdav", "tm_enable" (present,
+    // all but "alias" sent as numbers). deleteNASFolder: "folder_id"
+    // (present, sent as the number "id"), "type" (the mount record's kind,
+    // such as "NASFolder"): the host's mount of that folder is unmounted
+    // (unmountNASVolume) before each request, whatever the unmount answers;
+    // without "type" nothing is unmounted. modNASFolder: "folder_id", "alias"
+    // (text) and those of the five switches the input has, as numbers.
+    nlohmann::json FMBrowser(const nlohmann::json& input);
+    nlohmann::json FMRefresh(const nlohmann::json& input);
+    nlohmann::json FMCreate(const nlohmann::json& input);
+    nlohmann::json addNASFolder(const nlohmann::json& input);
+    nlohmann::json deleteNASFolder(const nlohmann::json& input);
+    nlohmann::json modNASFolder(const nlohmann::json& input);
+
+    // Tier moves (the client's own URL session; the transport's reply, a 401
+    // renewed only when its text is exactly "unauthorized" or "Not
+    // authorized"). Each body ends at the first value that is absent:
+    // tierLevelChange: "srcList" (a list of at least one path), "mediaType",
+    // sent as {"uid", "user" (the session's), "src_list", "media_type"};
+    // tierLevelChangeMod: "taskIDList" (present), {"vid", "task_id_list",
+    // "media_type"}; tierLevelChangeCancel: "taskIDList", {"task_id_list"};
+    // getTierRatio: "vid" (present), {"vid"}; getTierMapping: "fullPath",
+    // {"full_path"}.
+    nlohmann::json tierLevelChange(const nlohmann::json& input);
+    nlohmann::json tierLevelChangeMod(const nlohmann::json& input);
+    nlohmann::json tierLevelChangeCancel(const nlohmann::json& input);
+    nlohmann::json getTierRatio(const nlohmann::json& input);
+    nlohmann::json getTierMapping(const nlohmann::json& input);
+
+    // Quickferry transfer tasks on the appliance ("uid" and "domain" of the
+    // session in every body; the task settings pass through as given).
+    // QuickferryTaskList (curl): "search", "page", "page_size", "sort",
+    // "direct" when given. The others answer the transport's reply, whose
+    // "data" is the appliance's body: QuickferryTaskAdd: "src_list" (a list
+    // of paths), "dest_path", "mode", "direction", "policy", "schedule",
+    // "max_speed", "switch"; QuickferryTaskModify: those and "task_id";
+    // QuickferryTaskAddAndLaunch (the client's own session): the add's keys
+    // but "schedule" and "switch"; QuickferryTaskLaunch and
+    // QuickferryTaskCancel: "task_id"; QuickferryTaskDelete: "task_id" (the
+    // empty text when absent); QuickferryTaskGetProgress: "task_id", a list of
+    // task ids (sent as "task_id_list", [] when absent), whose reply's body
+    // holds one entry per task with its "progress" {"info": "Done" once
+    // finished, ...}; QuickferrySetLock: "lock" (a text, sent as a number).
+    nlohmann::json QuickferryTaskList(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskAdd(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskModify(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskAddAndLaunch(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskLaunch(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskCancel(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskDelete(const nlohmann::json& input);
+    nlohmann::json QuickferryTaskGetProgress(const nlohmann::json& input);
+    nlohmann::json QuickferrySetLock(const nlohmann::json& input);
+
+    // ---- The host's Quickferry task records ----
+    //
+    // The tasks that use the appliance's DAS volumes, kept in its registry
+    // entry under "quickferry" -> "task" until the automatic give-back finds
+    // them done. Records are told apart by "task_id". Each answers
+    // {"result", "resultStr": the error table's text}: 1026 without "wwn"
+    // (the add and remove also without "task"), 16384 for an unknown
+    // appliance, else 0; only the task list of the entry is written.
+
+    // "data": a copy of the stored list; no "data" when none is stored.
+    nlohmann::json getQuickferryTaskInConfig(const nlohmann::json& input);
+    // Appends "task" to the list (the first one makes it) unless a record of
+    // its "task_id" is stored; "data" {}.
+    nlohmann::json addQuickferryTaskToConfig(const nlohmann::json& input);
+    // {"wwn", "data": the appliance's task entries, paging keys of the
+    // volume list?}: records the first task whose source or destination
+    // paths lie on DAS volumes of the appliance's volume list, with "id" and
+    // "mountpoint" (those volumes' ids, each once, and mount points), "type"
+    // "DAS" and "progress" {"info": "start"}; "data" {"wwn", "task": that
+    // record}, else {}. 1026 without "wwn" or "data", 256 when the appliance
+    // lists no volumes, the volume list's code when it fails.
+    nlohmann::json addQuickferryDASTaskToConfig(const nlohmann::json& input);
+    // Removes every record of "task"'s "task_id"; "data" {}.
+    nlohmann::json removeQuickferryTaskFromConfig(const nlohmann::json& input);
+
+    // ---- DAS units exported as appliance folders ----
+    //
+    // The appliance mounts a DAS unit itself and serves it as its folders
+    // ("export"), and gives it back to the host. Curl wrappers: the
+    // NasReply with the appliance's body as "data".
+
+    // {"wwn", "id": the unit's id (not empty)}: the export of one unit.
+    nlohmann::json DASVolumeToFolder(const nlohmann::json& input);
+    // {"wwn", "id" (present)}: the give-back of one unit.
+    nlohmann::json DASFolderToVolume(const nlohmann::json& input);
+    // {"wwn", "id" (present, sent as a number)}: the appliance's mount
+    // entries {"das_id", "mountpoint", "filesystem"} of exported units
+    // (body "data"), stored as the "device_mountpoint" of the DAS volume
+    // records' partitions, each entry with the "vol_name" of the host's
+    // partition of that mount point where the records name one.
+    nlohmann::json ListDASVolumeMountPoint(const nlohmann::json& input);
+    // A copy of REPLY (a mount entry list reply) whose entries {"das_id",
+    // "mountpoint"} take "vol_name" from the partition of RECORDS (DAS volume
+    // records) of the same unit id whose "device_mountpoint" is that mount
+    // point; a reply without the list comes back as it is.
+    static nlohmann::json addVolumeNameToDASVolumeMountPoint(const nlohmann::json& reply,
+                                                             const nlohmann::json& records);
+    // The automatic give-back: for every appliance of the registry, the
+    // recorded Quickferry tasks whose progress reads "Done" and whose units
+    // no unfinished task of the appliance uses have their units given back
+    // (DASFolderToVolume, id by id; the first refusal keeps the task) and
+    // their records removed. {"result": 0, "resultStr": "no error", "data":
+    // the tasks given back, each with "wwn" and its "progress"}. Reads the
+    // progress on the URL session: call it off the main thread.
+    nlohmann::json auto_unmount_dasvolumes_from_middleware();
+
     // ---- Mounts and unmounts of the appliances' shares ----
     //
     // The host's side goes through platform/volumes/volume_services.h (the

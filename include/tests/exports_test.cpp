@@ -80,7 +80,7 @@ TEST(Exports, FernlinkKeepsItsServiceTableInside) {
     EXPECT_TRUE(names.count("Fernlink_Curl::getPoolList"));
     EXPECT_TRUE(names.count("Fernlink_Curl::changeNASUserPassword"));
     for (const char* helper : {"fernlink::bodyFromInput", "fernlink::bodyFromInputAndEntry", "fernlink::pagingBody",
-                               "fernlink::withWholeNumbers", "fernlink::serviceRequest"}) {
+                               "fernlink::withNumbers", "fernlink::serviceRequest"}) {
         EXPECT_FALSE(names.count(helper)) << helper << " is exported";
     }
     for (const auto& name : names) EXPECT_EQ(name.find("ServiceDescriptor"), std::string::npos) << name;

@@ -58,6 +58,14 @@ std::optional<std::int64_t> wholeNumber(const json& value) {
     return static_cast<std::int64_t>(number);
 }
 
+bool sameId(const json& a, const json& b) {
+    if (a.is_null() || b.is_null()) return false;
+    const auto x = wholeNumber(a);
+    const auto y = wholeNumber(b);
+    if (x || y) return x && y && *x == *y;
+    return a == b;
+}
+
 std::string textOf(const json& object, std::string_view key) {
     if (!object.is_object()) return {};
     auto it = object.find(key);

@@ -20,6 +20,11 @@ std::int64_t integerValue(const nlohmann::json& value);
 // nothing for anything else (the empty text, "1.5", "12a", " 7").
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);
 
+// Whether A and B name the same id: as integers when both are whole numbers
+// (a number or a text of digits, so 7, 7.0 and "7" are one id), else when
+// they are equal values (texts exactly). Null is no id and matches nothing.
+bool sameId(const nlohmann::json& a, const nlohmann::json& b);
+
 // The text under KEY of OBJECT; empty when OBJECT is no object, KEY is
 // absent or its value is no text.
 std::string textOf(const nlohmann::json& object, std::string_view key);

@@ -26,4 +26,16 @@ TEST(DictionaryValues, WholeNumbersAreNumbersOrTextsOfDigitsOnly) {
         EXPECT_FALSE(platform::wholeNumber(value)) << value.dump();
 }
 
+// Ids as the appliance and the registry give them: numbers and texts of
+// digits are one id by their value; other texts only when equal; null is no id.
+TEST(DictionaryValues, IdsCompareAsIntegersWhereTheyAreWholeNumbers) {
+    const std::pair<json, json> same[] = {{json(7), json("7")}, {json("07"), json(7.0)}, {json("-2"), json(-2)},
+                                          {json("abc"), json("abc")}};
+    for (const auto& [a, b] : same) EXPECT_TRUE(platform::sameId(a, b)) << a.dump() << " " << b.dump();
+    const std::pair<json, json> different[] = {{json(7), json("8")}, {json("abc"), json("xyz")}, {json(""), json(0)},
+                                               {json("7a"), json(7)},  {json(nullptr), json(nullptr)},
+                                               {json(1), json(true)}};
+    for (const auto& [a, b] : different) EXPECT_FALSE(platform::sameId(a, b)) << a.dump() << " " << b.dump();
+}
+
 }  // namespace

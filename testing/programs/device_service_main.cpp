@@ -5,7 +5,8 @@
 //
 // Control requests of clients: {"action": "list"} (the subsystems, and the
 // switches as "pciBridges"), {"action": "detach" |
-// "attach", "serial": S} (a subsystem leaves or comes back), {"action":
+// "attach", "serial": S} (a subsystem, or the switch of that name, leaves or
+// comes back), {"action":
 // "fault", "serial": S, "path": n | "controller": n, "fault": "none" |
 // "noAnswer" | "busy"}.
 #include <csignal>
@@ -30,7 +31,11 @@ struct Subsystems {
     std::mutex mutex;
     platform::devices::DeviceRegistry& registry;
     std::vector<std::shared_ptr<SimulatedSubsystem>> all;
-    std::vector<std::shared_ptr<SimulatedSwitch>> switches;
+    struct ServedSwitch {
+        SimSwitchModel model;
+        std::shared_ptr<SimulatedSwitch> device;
+    };
+    std::vector<ServedSwitch> switches;
 
     std::shared_ptr<SimulatedSubsystem> find(const std::string& serial) {
         for (auto& s : all)
@@ -45,10 +50,22 @@ struct Subsystems {
             nlohmann::json list = nlohmann::json::array();
             for (auto& s : all) list.push_back({{"serial", s->model().serial}, {"attached", s->attached()}});
             nlohmann::json bridges = nlohmann::json::array();
-            for (auto& s : switches) bridges.push_back({{"name", s->name()}});
+            for (auto& s : switches) bridges.push_back({{"name", s.model.name}, {"attached", s.device->attached()}});
             return {{"subsystems", list}, {"pciBridges", bridges}};
         }
         auto sub = find(request.value("serial", ""));
+        if (!sub && (action == "detach" || action == "attach")) {
+            // A switch leaves or comes back, as its model says, by its name.
+            for (auto& s : switches) {
+                if (s.model.name != request.value("serial", "")) continue;
+                s.device->detach();
+                if (action == "attach") {
+                    s.device = std::make_shared<SimulatedSwitch>(s.model);
+                    s.device->attach(registry);
+                }
+                return {{"ok", true}};
+            }
+        }
         if (!sub) return {{"error", "no subsystem " + request.value("serial", std::string())}};
         if (action == "detach") {
             sub->detach();
@@ -117,7 +134,7 @@ int main(int argc, char** argv) {
         for (const auto& m : loadSwitchModels(model)) {
             auto s = std::make_shared<SimulatedSwitch>(m);
             s->attach(registry);
-            subs.switches.push_back(std::move(s));
+            subs.switches.push_back({m, std::move(s)});
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvane-simd: %s\n", e.what());
@@ -140,6 +157,6 @@ int main(int argc, char** argv) {
     service.stop();
     std::lock_guard lock(subs.mutex);
     for (auto& s : subs.all) s->detach();
-    for (auto& s : subs.switches) s->detach();
+    for (auto& s : subs.switches) s.device->detach();
     return 0;
 }

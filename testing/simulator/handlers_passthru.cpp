@@ -5,12 +5,14 @@
 // A command phase carries the drive's own command in the first 64 bytes of
 // its data; the drive (bytes 8-9) answers the commands the model can: SCSI
 // INQUIRY and ATA IDENTIFY DEVICE from its model, serial and firmware texts,
-// ATA SMART RETURN STATUS; anything else is refused as a drive refuses an
-// unknown command. A read-back gives the answer waiting under its unique
+// and the drive-health commands from its health fields (sim_drive_health.h);
+// anything else is refused as a drive refuses an unknown command. A silent
+// drive answers nothing. A read-back gives the answer waiting under its unique
 // command id (byte 4) behind a 64-byte header.
 #include <cstdio>
 #include <cstdlib>
 
+#include "testing/simulator/sim_drive_health.h"
 #include "testing/simulator/sim_handlers.h"
 
 namespace testing_support {
@@ -43,6 +45,7 @@ std::vector<uint8_t> identify(const SimObject& d) {
     putAtaText(out, 23, d.text("firmware"), 4);
     putAtaText(out, 27, d.text("model"), 20);
     putLe(out, 87 * 2, 0x4000, 2);  // word 87 valid
+    simHealthIdentifyWords(d, out);
     return out;
 }
 
@@ -81,7 +84,13 @@ SimReply commandPhase(SimulatedSubsystem& sub, const SimCommand& c) {
     // register block names its command in byte 11, where SCSI commands
     // without data have none.
     const bool ata = c.be16(6) == 0 && cdb[kAtaCommandAt] != 0;
-    auto answer = driveAnswer(*drive, ata, cdb);
+    std::optional<std::vector<uint8_t>> answer;
+    if (auto health = simDriveHealthAnswer(*drive, ata, c.opcode(), cdb, c.dataOut.subspan(kCommandArea))) {
+        if (health->sense) return {{}, health->sense};
+        answer = std::move(health->data);
+    } else {
+        answer = driveAnswer(*drive, ata, cdb);
+    }
     if (!answer) return {{}, kSimUnknownCommand};
     if (c.opcode() == 0x0D81 || c.opcode() == 0x0D85)
         sub.channelState().driveReplies[c.block[4]] = {drive->id(), std::move(*answer)};

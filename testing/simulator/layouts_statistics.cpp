@@ -26,6 +26,7 @@ std::span<const SimLayout* const> simLayouts() {
         &kSimPowerSupply, &kSimSlot, &kSimTemperatureSensor, &kSimVoltageSensor, &kSimBattery, &kSimFcPort,
         &kSimSasPort, &kSimIscsiPort, &kSimIscsiSession, &kSimControllerStats, &kSimLogicalDriveStats, &kSimDriveStats,
         &kSimGvImageHeader, &kSimCvxfImageHeader, &kSimFlashVersion, &kSimFlashProgress,
+        &kSimDriveHealth,
     };
     return all;
 }

@@ -25,6 +25,8 @@ extern const SimLayout kSimDrivePage3;
 extern const SimLayout kSimDriveSettings;
 extern const SimLayout kSimDriveSmart;
 extern const SimLayout kSimDriveFirmware;
+// What the drive answers SMART and log page commands from.
+extern const SimLayout kSimDriveHealth;
 
 // Disk arrays (0x0405, 0x0406), logical drives (0x040B, 0x040C), spares (0x0402 of the spare query).
 extern const SimLayout kSimDiskArray;

@@ -1,5 +1,7 @@
 #include "testing/simulator/sim_storage_model.h"
 
+#include "testing/simulator/sim_drive_health.h"
+
 #include <algorithm>
 #include <set>
 
@@ -28,7 +30,8 @@ SimObject element(const SimLayout& layout, std::initializer_list<std::pair<const
 
 SimObject simDrive(uint16_t id) {
     SimObject d{&kSimDrivePage0, &kSimDrivePage1,  &kSimDrivePage3,  &kSimDriveSettings,
-                &kSimDriveSmart, &kSimDriveStats, &kSimConfigDrive, &kSimDriveFirmware};
+                &kSimDriveSmart, &kSimDriveStats, &kSimConfigDrive, &kSimDriveFirmware,
+                &kSimDriveHealth};
     d.derive("id", id);
     d.record(kSimDrivePage1).derive("page", 1);
     d.record(kSimDrivePage3).derive("page", 3);
@@ -43,6 +46,7 @@ SimObject simDrive(uint16_t id) {
     page0.patch(168, std::span(reinterpret_cast<const uint8_t*>("SIM1"), 4));
     d.derive("reads", 1000 + id);
     d.derive("writes", 500 + id);
+    deriveDriveHealth(d);
     return d;
 }
 

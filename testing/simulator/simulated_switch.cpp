@@ -90,6 +90,11 @@ void SimulatedSwitch::detach() {
     if (registry) registry->withdraw(target);
 }
 
+bool SimulatedSwitch::attached() const {
+    std::lock_guard lock(mutex_);
+    return registry_ != nullptr;
+}
+
 dev::PassThroughResult SimulatedSwitch::passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& request) {
     std::lock_guard lock(mutex_);
     const auto refuse = [&] {

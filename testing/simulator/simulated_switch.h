@@ -62,6 +62,7 @@ public:
     // holds must outlive its attachment); returns its target id there. detach() withdraws it.
     uint64_t attach(platform::devices::DeviceRegistry& registry = platform::devices::DeviceRegistry::instance());
     void detach();
+    bool attached() const;
 
     platform::devices::PassThroughResult passThrough(uint64_t targetId, uint64_t pathId,
                                                      const platform::devices::PassThroughRequest& request) override;
@@ -87,7 +88,7 @@ private:
     std::vector<uint8_t> gas_ = std::vector<uint8_t>(0x1000, 0);
     std::vector<uint8_t> incoming_;
 
-    std::mutex mutex_;  // one command at a time; the registry's fields below too
+    mutable std::mutex mutex_;  // one command at a time; the registry's fields below too
     platform::devices::DeviceRegistry* registry_ = nullptr;
     uint64_t target_ = 0;
     std::map<uint64_t, std::vector<uint8_t>> inputs_;  // by token, until its method runs

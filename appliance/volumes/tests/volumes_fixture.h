@@ -6,6 +6,7 @@
 #include "appliance/access/tests/appliance_client_fixture.h"
 #include "platform/fixed_paths.h"
 #include "platform/time/clock.h"
+#include "testing/appliance/appliance_state.h"
 #include "testing/volumes/simulated_volumes.h"
 
 #include <filesystem>
@@ -78,6 +79,37 @@ protected:
     std::string root;
     platform::ManualClock clock;
     std::shared_ptr<SimulatedVolumes> volumes;
+};
+
+// VolumesTest with the appliance's own storage behind its services, and a
+// session logged in.
+class ApplianceStateTest : public VolumesTest {
+protected:
+    void SetUp() override {
+        VolumesTest::SetUp();
+        if (IsSkipped()) return;
+        state = std::make_unique<testing_support::ApplianceState>(appliance);
+        client->setClock(platform::systemClock());
+        storeMountEntry({});
+        ASSERT_EQ(client->loginNAS({{"wwn", kWwn}})["result"], 0);
+        appliance.clearRequests();
+    }
+    // The body of the last request of SERVICE; null when none came.
+    json lastBody(const std::string& service) const {
+        const auto requests = appliance.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->service() == service) return it->json();
+        return nullptr;
+    }
+    // How often the log holds TEXT.
+    std::size_t logCount(const std::string& text) const {
+        const std::string log = logText();
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    std::unique_ptr<testing_support::ApplianceState> state;
 };
 
 // A stored record of the mount list.

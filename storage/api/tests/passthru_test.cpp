@@ -152,7 +152,7 @@ TEST_F(PassThru, AnIdTheCallTookIsReleasedOnEveryPathAndACallersIdIsLeftAlone) {
 }
 
 TEST_F(PassThru, SenseOfARefusedCommandComesBackClampedToItsField) {
-    PassThruParam p = param(2, 1, 0x0D81, {0x4D, 0, 0x4D, 0, 0, 0, 0, 0, 252, 0}, 252);
+    PassThruParam p = param(2, 1, 0x0D81, {0x4C, 0, 0x4D, 0, 0, 0, 0, 0, 252, 0}, 252);  // LOG SELECT: unknown
     std::memset(p.ptc_u8Sense, 0xEE, sizeof p.ptc_u8Sense);
     const uint32_t rc = i2_sendPassThruCommand(dev(), 1, &p);
     ASSERT_TRUE(isCMICErrorCode(rc));
