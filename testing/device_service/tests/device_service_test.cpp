@@ -233,6 +233,9 @@ TEST_F(DeviceServiceTest, TheToolRunsOneCommandGivenAsItsArguments) {
         {{"list"}, "targets 1 SUB-B,\n", 0},
         {{"attach", "NOPE"}, "error no subsystem NOPE\n", 1},
         {{"attach", "SUB-A"}, "ok\n", 0},
+        {{"event", "SUB-A", "4"}, "ok\n", 0},
+        {{"event", "SUB-A", "9"}, "error severity is not 0 to 7\n", 1},
+        {{"event", "NOPE", "1"}, "error no subsystem NOPE\n", 1},
         {{"frobnicate", "SUB-A"}, "", 2},
     };
     for (const auto& c : cases) {
