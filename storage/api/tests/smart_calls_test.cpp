@@ -325,4 +325,72 @@ TEST_F(SmartCalls, RequestsThatCannotBeWalkedStopWhereTheyFail) {
     EXPECT_TRUE(sim().recorded().empty());
 }
 
+TEST_F(SmartCalls, AnIdentifyWithoutItsValidityPatternLeavesSmartOff) {
+    // Word 85 says SMART is on, word 87 carries 10 in bits 15-14: not valid.
+    sim().setHandler(0x0D81, [](SimulatedSubsystem& s, const SimCommand& c) {
+        std::vector<uint8_t> identify(512, 0);
+        identify[85 * 2] = 0x01;
+        identify[87 * 2 + 1] = 0x80;
+        s.channelState().driveReplies[c.block[4]] = {c.be16(8), identify};
+        return SimReply{};
+    });
+    request({{1, 1}}, SMART_INFO_VERBOSE);
+    record(0)[SMART_DRIVE_STATE] = 1;
+    ASSERT_EQ(diskutil_smartGetInfo(dev(), 1, &req), 0u);
+    EXPECT_EQ(record(0)[SMART_DRIVE_STATE], 0);
+    EXPECT_EQ(record(0)[SMART_ATA_IDENTIFY + 85 * 2], 0x01) << "the data was kept";
+    EXPECT_EQ(driveCommands().size(), 1u) << "nothing but IDENTIFY";
+}
+
+// The exceptions page and what switching it needs: 0 when it is as asked
+// already (nothing sent), 0x101 when a MODE SELECT would go out (there is no
+// record to send it with), -22 for a page that cannot be used.
+TEST(SmartExceptionsPage, OnlyAPageThatIsNotAsAskedIsSent) {
+    using namespace tidecore::api;
+    // MODE SENSE(6): header with 8 bytes of block descriptors, the page at 12.
+    const auto page = [](uint8_t flags, uint8_t mrie, uint32_t count, bool changeable, uint8_t length = 6) {
+        SmartIecPage p{};
+        p.gotCurrent = 1;
+        p.gotChangeable = changeable;
+        p.modeSenseLength = length;
+        uint8_t* c = p.current;
+        const size_t at = length == 10 ? 16 : 12;
+        if (length == 10) c[1] = 26, c[7] = 8; else c[0] = 23, c[3] = 8;
+        c[at] = 0x9C, c[at + 1] = 0x0A, c[at + 2] = flags, c[at + 3] = mrie;
+        c[at + 11] = static_cast<uint8_t>(count);
+        std::memcpy(p.changeable, p.current, at);
+        const uint8_t mask[] = {0x9C, 0x0A, 0x9D, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(p.changeable + at, mask, sizeof mask);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        SmartIecPage page;
+        bool enable;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        {"on already", page(0x10, 6, 1, true), true, 0},
+        {"on already (10)", page(0x10, 6, 1, true, 10), true, 0},
+        {"on, other report count", page(0x10, 6, 5, true), true, kMissingRecord},
+        {"off", page(0x08, 6, 1, true), true, kMissingRecord},
+        {"off, nothing changeable but the flags", [&] { auto p = page(0x08, 2, 0, true); std::memset(p.changeable + 15, 0, 9); return p; }(), true, kMissingRecord},
+        {"on, MRIE not changeable", [&] { auto p = page(0x10, 2, 1, true); p.changeable[15] = 0; return p; }(), true, 0},
+        {"disable when off already", page(0x08, 6, 1, true), false, 0},
+        {"disable when on", page(0x10, 6, 1, true), false, kMissingRecord},
+        {"disable with DEXCPT and EWASC", page(0x18, 6, 1, false), false, kMissingRecord},
+        {"no current values", [&] { auto p = page(0x10, 6, 1, true); p.gotCurrent = 0; return p; }(), true, kNoUsablePage},
+        {"page beyond the reply", [&] { auto p = page(0x10, 6, 1, true); p.current[3] = 58; return p; }(), false, kNoUsablePage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(_scsiSetExceptionControlAndWarning(0, 0, nullptr, c.enable, &c.page), c.result);
+    }
+    EXPECT_EQ(_scsiSetExceptionControlAndWarning(0, 0, nullptr, true, nullptr), kNoUsablePage);
+    int response = 0;
+    const SmartIecPage p = page(0x10, 6, 1, true, 10);
+    EXPECT_EQ(_scsiModePageOffset(p.current, 10, &response), 16);
+    EXPECT_EQ(response, 28);
+}
+
 }  // namespace
