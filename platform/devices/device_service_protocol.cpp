@@ -211,6 +211,23 @@ std::vector<uint8_t> fromHex(const std::string& text) {
 
 namespace {
 
+// An entry of the host's device tree: {"class", "name", "properties": {text
+// values}, "children": [...]}.
+nlohmann::json nodeToJson(const RegistryNode& node) {
+    nlohmann::json children = nlohmann::json::array();
+    for (const RegistryNode& child : node.children) children.push_back(nodeToJson(child));
+    return {{"class", node.className}, {"name", node.name}, {"properties", node.properties}, {"children", children}};
+}
+
+RegistryNode nodeFromJson(const nlohmann::json& j) {
+    RegistryNode node;
+    node.className = j.at("class").get<std::string>();
+    node.name = j.at("name").get<std::string>();
+    for (const auto& [key, value] : j.at("properties").items()) node.properties[key] = value.get<std::string>();
+    for (const auto& child : j.at("children")) node.children.push_back(nodeFromJson(child));
+    return node;
+}
+
 const char* kindName(TargetKind kind) {
     switch (kind) {
         case TargetKind::HostAdapter: return "hba";
@@ -247,6 +264,7 @@ nlohmann::json targetToJson(const TargetInfo& t) {
         {"units", units},
         {"paths", paths}};
     if (t.usbDevice) j["usbDevice"] = {{"vendorName", t.usbDevice->vendorName}, {"productName", t.usbDevice->productName}};
+    if (t.hostTree) j["hostTree"] = nodeToJson(*t.hostTree);
     return j;
 }
 
@@ -284,6 +302,7 @@ TargetInfo targetFromJson(const nlohmann::json& j) {
         const auto& usb = j.at("usbDevice");
         t.usbDevice = UsbDevice{usb.at("vendorName").get<std::string>(), usb.at("productName").get<std::string>()};
     }
+    if (j.contains("hostTree")) t.hostTree = nodeFromJson(j.at("hostTree"));
     return t;
 }
 
