@@ -160,6 +160,106 @@ public:
     nlohmann::json hbcldUpdateEncryptInfo(const nlohmann::json& input);   // "cloudType", "aid"
     nlohmann::json hbcldConfig(const nlohmann::json& input);              // only uid and domain
 
+    // ---- Hybrid cloud archive and retrieve ----
+    //
+    // A whole archive task: the add sends "aid", "cid", "cloudType",
+    // "taskName", "cloudPath", "localPath", "scheduleType" and "switch" (the
+    // empty text when absent) and "limitMaxUpload", "limitMaxDownload" (-1
+    // when absent), and may carry "preserveData", "preservePath",
+    // "compression", "encryption", "password", "triggerNow", "schedule",
+    // "tier", "filterExtension", "filterSize" and "filterMtime". The change
+    // sends "taskId", "taskName", "cloudPath", "localPath" (the empty text
+    // when absent) and both limits, and may carry "scheduleType",
+    // "preserveData", "preservePath", "triggerNow", "schedule" and the three
+    // filters; it never changes the account, cloud type, switch,
+    // compression, encryption, password or tier.
+    nlohmann::json hbcldArchiveTaskStart(const nlohmann::json& input);  // "taskId"
+    nlohmann::json hbcldArchiveTaskStop(const nlohmann::json& input);   // "taskId"
+    nlohmann::json hbcldArchiveTaskAdd(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveTaskDel(const nlohmann::json& input);    // "taskId", "rmRemoteData"?
+    nlohmann::json hbcldArchiveTaskMod(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveTaskList(const nlohmann::json& input);   // "search"?
+    // "cloudType", "localPath", "bucket", "recordName", "path", "page"?, "pageSize"?
+    nlohmann::json hbcldArchiveBrowse(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveRecordList(const nlohmann::json& input);  // "taskId"
+    // "recordId", "taskId", "rmRemoteData"?
+    nlohmann::json hbcldArchiveRecordDel(const nlohmann::json& input);
+    // "type" and "teamFolderPath" (the empty text when absent), "extDrvPath"?,
+    // "aid"?, "cloudType"?, "cloudPath"?
+    nlohmann::json hbcldArchiveRecordImport(const nlohmann::json& input);
+    // "taskId", "type", "extDrvPath"?, "cloudPath"?
+    nlohmann::json hbcldArchiveRecordExport(const nlohmann::json& input);
+    // "taskId", "taskStartTimestamp", "fileList", "localPath"
+    nlohmann::json hbcldRetrieveTaskStart(const nlohmann::json& input);
+    nlohmann::json hbcldRetrieveTaskStop(const nlohmann::json& input);  // "taskId"
+    nlohmann::json hbcldArchiveTaskDonow(const nlohmann::json& input);  // "taskId"
+
+    // ---- Hybrid cloud mounts and cache ----
+    //
+    // No key is required; "configId" goes out as the empty text when absent.
+    // The add sends "aid", "cid", "cloudType", "configName", "bucket" and
+    // "switch" (the empty text when absent) and may carry "scheUpdate",
+    // "smb", "nfs", "ftp", "webdav", "tmEnable", "bufferSize", "cacheMode",
+    // "cacheSize", "lvmId" and "writeBackFreq"; the change "configId" and
+    // any of "configName", "switch", "scheUpdate" and the buffer and cache
+    // settings; the protocol setting "configId" and any of "smb", "nfs",
+    // "ftp", "webdav", "tmEnable" and "allowIP".
+    nlohmann::json hbcldMountConfigList(const nlohmann::json& input);  // only uid and domain
+    nlohmann::json hbcldMountConfigAdd(const nlohmann::json& input);
+    nlohmann::json hbcldMountConfigMod(const nlohmann::json& input);
+    nlohmann::json hbcldMountConfigDel(const nlohmann::json& input);   // "configId", "forceUmount"?
+    nlohmann::json hbcldMountCacheView(const nlohmann::json& input);   // "configId"
+    nlohmann::json hbcldMountCacheRank(const nlohmann::json& input);   // "configId"
+    // "configId", "cleanAll" (the empty text when absent), "dirPrefix"?, "fileList"?
+    nlohmann::json hbcldMountCleanCache(const nlohmann::json& input);
+    nlohmann::json hbcldMountSyncMeta(const nlohmann::json& input);  // "configId"
+    nlohmann::json hbcldMountProGet(const nlohmann::json& input);    // "configId"
+    nlohmann::json hbcldMountProSet(const nlohmann::json& input);
+
+    // ---- Sync service servers and modules ----
+    //
+    // A server is reached by "serverIp", "serverPort", "serverAccount",
+    // "serverPassword" and "transEncry" (all required where a member reaches
+    // a server by them; optional where it starts from "taskId").
+    nlohmann::json prsyncServerDel(const nlohmann::json& input);  // "serverIp"
+    // "taskId", "newServerIp"?, "serverPort"?, "serverAccount"?, "serverPassword"?, "module"?, "transEncry"?
+    nlohmann::json prsyncServerMod(const nlohmann::json& input);
+    nlohmann::json prsyncServerModuleList(const nlohmann::json& input);  // the connection
+    nlohmann::json validPrsyncDir(const nlohmann::json& input);          // the connection, "module", "directory"
+    nlohmann::json prsyncModuleListTask(const nlohmann::json& input);    // "taskId", the connection?
+    nlohmann::json prsyncDirListModule(const nlohmann::json& input);     // the connection, "module"
+    nlohmann::json prsyncTaskConfigShow(const nlohmann::json& input);    // the connection, "module", "directory"
+    nlohmann::json prsyncTestModule(const nlohmann::json& input);        // the connection, "module"
+
+    // ---- Sync service tasks and versions ----
+    //
+    // A sync add needs "taskName", "serverIp", "port", "account",
+    // "password", "action", "clientPath", "module", "scheduleType" and
+    // "switch"; a backup add "taskName", "serverIp", "port", "account",
+    // "password", "clientPath", "directory", "module", "triggerNow",
+    // "scheduleType", "policy" and "switch"; a sync change "taskId",
+    // "taskName" and "triggerNow"; a backup change "taskId", "taskName",
+    // "policy" and "switch". The changes never send the connection.
+    nlohmann::json prsyncSyncTaskAdd(const nlohmann::json& input);
+    nlohmann::json prsyncSyncTaskDel(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncSyncTaskMod(const nlohmann::json& input);
+    nlohmann::json prsyncBackupTaskAdd(const nlohmann::json& input);
+    nlohmann::json prsyncBackupTaskDel(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncBackupTaskMod(const nlohmann::json& input);
+    nlohmann::json prsyncSyncTaskStart(const nlohmann::json& input);     // "taskId"
+    nlohmann::json prsyncSyncTaskStop(const nlohmann::json& input);      // "taskId"
+    nlohmann::json prsyncBackupTaskStart(const nlohmann::json& input);   // "taskId"
+    nlohmann::json prsyncBackupTaskStop(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncBackupVersionDel(const nlohmann::json& input);  // "taskId", "versionId"
+    // "taskId", "versionId", "targetPath"
+    nlohmann::json prsyncRestoreTaskStart(const nlohmann::json& input);
+    nlohmann::json prsyncRestoreTaskStop(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncBackupTaskDonow(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncSyncTaskDonow(const nlohmann::json& input);      // "taskId"
+    nlohmann::json prsyncTaskList(const nlohmann::json& input);           // "search"?, "sort"?, "direct"?
+    nlohmann::json prsyncBackupVersionList(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncDashboardList(const nlohmann::json& input);      // the body "{}"
+
 private:
     struct Impl;
     struct Session;
