@@ -17,6 +17,7 @@ const std::vector<FixedPathRow> kTable = {
     {"curl", "/usr/bin/curl"},
     {"device_service", "/run/corvane/devices.sock"},  // the device service's socket
     {"diskutil", "/usr/sbin/diskutil"},
+    {"file_panel", "/usr/bin/zenity"},  // the desktop's folder chooser
     {"host_model", "/sys/devices/virtual/dmi/id/product_name"},  // the host's model name
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
     {"ioreg", "/usr/sbin/ioreg"},

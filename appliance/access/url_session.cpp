@@ -1,6 +1,7 @@
 #include "fernlink/url_session.h"
 
 #include "appliance/access/appliance_errors.h"
+#include "appliance/access/form_upload.h"
 #include "fernlink/fernlink_main_queue.h"
 #include "platform/main_queue.h"
 #include "appliance/access/http_status_text.h"
@@ -112,6 +113,17 @@ nlohmann::json sendAndWait(Road road, const std::string& method, const std::stri
 }
 
 }  // namespace
+
+nlohmann::json replyOfResponse(const HttpsResponse& response) {
+    nlohmann::json result;
+    deliver(Road::Data, response, [&](nlohmann::json reply) { result = std::move(reply); },
+            [&](const TransportError&) {
+                result = {{"result", response.status},
+                          {"resultStr", httpStatusText(response.status)},
+                          {"data", nlohmann::json::object()}};
+            });
+    return result;
+}
 
 void UrlSession::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
                                  const std::string& data, ReplyCallback success, FailureCallback failure) {

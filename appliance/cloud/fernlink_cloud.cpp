@@ -8,6 +8,9 @@
 #include "fernlink/ilog.h"
 #include "fernlink/send_curl_command.h"
 
+#include "platform/time/clock.h"
+
+#include <atomic>
 #include <mutex>
 
 using nlohmann::json;
@@ -30,6 +33,7 @@ struct Fernlink_Cloud::Session {
 
 struct Fernlink_Cloud::Impl {
     std::string groupPath;
+    std::atomic<platform::Clock*> clock{&platform::systemClock()};
     mutable std::mutex mutex;  // guards the two slots below
     std::shared_ptr<Session> session;
     std::shared_ptr<Fernlink_Cloud> slot;
@@ -204,3 +208,7 @@ bool Fernlink_Cloud::checkHttpCode(const json& curlReply) { return Fernlink_Curl
 json Fernlink_Cloud::updateReturnDict(const json& curlReply) { return Fernlink_Curl::updateReturnDict(curlReply); }
 
 std::string Fernlink_Cloud::errorDesc(long long code) { return std::string(cloudErrorText(code)); }
+
+void Fernlink_Cloud::setClock(platform::Clock& clock) { d_->clock = &clock; }
+
+platform::Clock& Fernlink_Cloud::clock() const { return *d_->clock; }

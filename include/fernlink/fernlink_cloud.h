@@ -43,6 +43,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class Clock;
+}
+
 class FERNLINK_API Fernlink_Cloud {
 public:
     // A client made by init().
@@ -70,6 +74,10 @@ public:
     // on the old one.
     std::shared_ptr<SubsysSetting> subsysSetting() const;
     void setSubsysSetting(std::shared_ptr<SubsysSetting> store);
+    // The clock of the file names of saved files and of the waits for the
+    // file steps (the system clock unless a test sets one).
+    void setClock(platform::Clock& clock);
+    platform::Clock& clock() const;
     // A slot for the caller; nothing of the class reads it.
     std::shared_ptr<Fernlink_Cloud> FernlinkCloud() const;
     void setFernlinkCloud(std::shared_ptr<Fernlink_Cloud> cloud);
@@ -159,6 +167,83 @@ public:
     nlohmann::json hbcldDashboardList(const nlohmann::json& input);       // the body "{}"
     nlohmann::json hbcldUpdateEncryptInfo(const nlohmann::json& input);   // "cloudType", "aid"
     nlohmann::json hbcldConfig(const nlohmann::json& input);              // only uid and domain
+
+    // ---- Transfer logs and the configuration as files ----
+    //
+    // The user picks the place through the desktop's open panel
+    // (platform/workspace/open_panel.h), run on the main queue; the member
+    // waits for it. A saved file is "<chosen folder>/PREFIX
+    // yyyy_MM_dd_HH_mm.txt" at the local time of clock(), written whole.
+    //
+    // The transfer log of a public cloud task ("type"?, "taskID"? sent only
+    // with "type") or of a sync task ("taskId"?): a 200 reply whose "data"
+    // is the log text opens the panel (and the member waits for the user);
+    // the reply's "data" becomes {"data": [], "addition": {"download_status":
+    // 1}} when "transfer_log_..." was written, 0 when the panel was
+    // cancelled; a failed write gives "result" 1 and "resultStr" "Failed to
+    // download transfer log" with the log left in "data". Any other reply
+    // comes back as it came.
+    nlohmann::json pubcldDownloadLog(const nlohmann::json& input);
+    nlohmann::json prsyncDownloadLog(const nlohmann::json& input);
+    // The cloud backup configuration: a 200 reply whose "data" is the text
+    // opens the panel; "cloud_backup_config_..." is written there, a failed
+    // write sets "resultStr" to "Failed to save config". The member waits for
+    // the panel at most 120 s; a later answer still writes the file but no
+    // longer changes the reply.
+    nlohmann::json pubcldExportConfig(const nlohmann::json& input);
+    // Uploads a configuration file the user picks, as multipart/form-data
+    // with the fields "uid" and "domain" and the file (named by its base
+    // name), and returns the appliance's reply. {} when the panel was
+    // cancelled or the upload did not end within 120 s; a file that cannot
+    // be read as UTF-8 text is not sent ({"result": 1, "resultStr": "Error
+    // reading file: ..."}). A first 401 "unauthorized" costs one login and
+    // one more panel and upload.
+    nlohmann::json pubcldImportConfig(const nlohmann::json& input);
+
+    // ---- Cloud spaces ----
+    //
+    // The host keeps its own list of an appliance's cloud spaces in the
+    // registry entry ("cloudspaces": {"name"?, "id"?, "pin", "newest"}), with
+    // two flags per space that only the host knows. Every list reply that
+    // carries a list comes back as {"data": the appliance's spaces with
+    // "pin" and "newest" filled in by name from the host list, "addition"?}
+    // and makes the host list mirror the appliance's (flags carried over by
+    // name, new or renamed spaces at 0). An add, delete or change that the
+    // appliance answered with 200 (or not at all) is followed by a list call.
+    nlohmann::json pubcldCloudspaceAdd(const nlohmann::json& input);  // "cloudspaces" (a non-empty list)
+    nlohmann::json pubcldCloudspaceDel(const nlohmann::json& input);  // "ids" (default an empty list)
+    // "page"?, "pageSize"? (sent only with "page")
+    nlohmann::json pubcldCloudspaceList(const nlohmann::json& input);
+    nlohmann::json pubcldCloudspaceListCheck(const nlohmann::json& input);  // "feature"? (not the empty text)
+    nlohmann::json pubcldCloudspaceMod(const nlohmann::json& input);        // "cloudspaces" (a non-empty list)
+    // Sets the flags of named spaces in the host list ("cloudspaces": a
+    // non-empty list of {"name", "pin"?, "newest"?}); sends no request of
+    // its own and writes no log line. 1026 without "wwn" or "cloudspaces" or
+    // when no element carries a flag, 16384 for an unknown appliance, else 0
+    // (also when no name is known); "data" {}.
+    nlohmann::json pubcldCloudspaceUpdateConfig(const nlohmann::json& input);
+    nlohmann::json pubcldCloudspaceTaskList(const nlohmann::json& input);  // "names" (default an empty list)
+
+    // The list operations behind them; none changes its arguments, and an
+    // absent list counts as empty unless told otherwise.
+    // SPACES (dictionaries or names) as host entries {"name"?, "id"?, "pin",
+    // "newest"}: a dictionary's flags, else those of the host entry of its
+    // name, else 0; a name has both flags 0.
+    static nlohmann::json convertCloudData(const nlohmann::json& spaces, const nlohmann::json& hostList);
+    // The appliance's list with the flags of the host entry of each name
+    // where an element lacks them (0 without one).
+    static nlohmann::json mergeCloudData(const nlohmann::json& applianceList, const nlohmann::json& hostList);
+    // Whether the host list must be written: another length, or an entry of
+    // CONVERTED that the host list lacks as a whole.
+    static bool checkHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
+    // The host list after a list reply: one entry per converted entry, the
+    // stored flags carried over by "id" (else by "name") where the converted
+    // entry lacks them. HOSTLIST null: the entry had no list at all.
+    static nlohmann::json updateHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
+    // The host list after a flag change: its spaces and order, each named
+    // one with the given flags and id (the stored ones where not given).
+    // HOSTLIST null: an empty list.
+    static nlohmann::json modHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
 
     // ---- Hybrid cloud archive and retrieve ----
     //
