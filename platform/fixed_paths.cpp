@@ -26,8 +26,10 @@ const std::vector<FixedPathRow> kTable = {
     {"mkfs_hfsplus", "/sbin/mkfs.hfsplus"},  // formats a whole disk where no disk tool is installed
     {"mount", "/usr/bin/mount"},
     {"mount_cifs", "/usr/sbin/mount.cifs"},  // SMB mounts of the Linux volume services
+    {"mountinfo", "/proc/self/mountinfo"},  // the mount table the unmount watcher follows
     {"mounts", "/proc/self/mounts"},  // the mount table the disk tool's Linux form reads
     {"nginx", "/usr/sbin/nginx"},
+    {"notify_send", "/usr/bin/notify-send"},  // shows desktop notifications
     {"oem_code", "/etc/corvane/oemcode"},  // the OEM code of the daemon table (owner-only)
     {"pidof", "/usr/bin/pidof"},
     {"ping", "/usr/bin/ping"},

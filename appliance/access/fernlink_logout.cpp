@@ -1,8 +1,9 @@
-// Fernlink_Curl::logout: the appliance's shares unmounted, then its stored
-// session forgotten. Nothing is sent to the appliance; a login under another
+// Fernlink_Curl::logout: the appliance's shares and the host's mounts of its
+// DAS partitions unmounted, then its stored session forgotten. Nothing is sent to the appliance; a login under another
 // user name runs it first.
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
+#include "appliance/access/unmount_hooks.h"
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 
@@ -27,6 +28,11 @@ json Fernlink_Curl::logout(const json& input) {
     }
     if (code == kNoError) {
         unmounted = unmountAllNASVolume(input);
+        // The partitions of the appliance's DAS units go too, while the
+        // session can still list them.
+        const json partitions = unmountDASPartitionsForLogout(*this, input);
+        if (resultOf(partitions) != kNoError && unmounted.is_object() && resultOf(unmounted) == kNoError)
+            unmounted["result"] = resultOf(partitions);
         json fields = {{"wwn", (*entry)["wwn"]}, {"nas_token", ""},  {"nas_password", ""}, {"auto_login", "no"},
                        {"nas_domain", ""},       {"nas_uid", ""},    {"mount_volume", json::array()}};
         if (textOf(*entry, "account_login") != "yes") {

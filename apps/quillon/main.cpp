@@ -5,7 +5,7 @@
 // group folder: a second start opens the first one's page and exits.
 #include "apps/quillon/app_delegate.h"
 #include "apps/quillon/config_setting.h"
-#include "apps/quillon/instance_lock.h"
+#include "platform/files/instance_lock.h"
 
 #include <iostream>
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
                      "\"app_group_name\" (bundle: set CORVANE_BUNDLE_ROOT or run the program inside one)\n";
         return 1;
     }
-    const quillon::InstanceLock instance(ConfigSetting::GroupContainerPath());
+    const platform::InstanceLock instance(ConfigSetting::GroupContainerPath(), "quillon.lock");
     if (instance.heldElsewhere()) {
         std::cout << "Quillon already runs for this bundle and group folder: opening its page." << std::endl;
         AppDelegate().runWebServer();

@@ -35,6 +35,9 @@ namespace platform {
 class Clock;
 class UdpSocket;
 struct UdpAddress;
+namespace devices {
+class RegistryEntry;
+}  // namespace devices
 }  // namespace platform
 
 namespace fernlink {
@@ -596,6 +599,42 @@ public:
     // it): the tool's answer, "unmount PATH successful." when it answered
     // nothing and the table no longer shows it, else "".
     std::string sendDiskUtilUnmountCommand(const nlohmann::json& partition);
+
+    // ---- The host's DAS units ----
+    //
+    // The maker's storage units that the host sees below its SAS/Thunderbolt
+    // host driver ("CorvaneSASTB"), from the device tree of the process's
+    // device registry, walked afresh on every call. A unit is
+    // {"sn": its "INQUIRY Unit Serial Number", "bsd_name"?: its whole disk,
+    // "PartitionObjects": [{"bsd_name"}] each partition below that disk once,
+    // "partition_count": their number, "isSupported_filesystem": 1,
+    // "target_device_sn"?: the serial of the SCSI target that carries it}.
+
+    // The units of the SCSI targets, then those of their logical units (a
+    // unit seen as both is listed twice, its target's entry first).
+    nlohmann::json getHostVeltrixProDASList();
+    nlohmann::json getHostVeltrixProDASListLUN0();
+    nlohmann::json getHostVeltrixProDASListLUN();
+    // 0 when ENTRY hangs below the host driver (within three parents), else 1.
+    static int checkIsVeltrixProDevice(const platform::devices::RegistryEntry& entry);
+    // ENTRY described as a unit, without "sn".
+    static nlohmann::json getHostVeltrixProDASInfo(const platform::devices::RegistryEntry& entry);
+
+    // {wwn, id? (-1: all), search?, page?, page_size?, sort?, direct?}: the
+    // appliance's DAS list (service "stor_das_list", curl) with each unit
+    // joined to what the host sees of it: "connected_to_host",
+    // "mounted_by_host", "partition_count", "isSupported_filesystem",
+    // "bsd_name" and its usable "PartitionObjects" (each with the disk tool's
+    // description, its mount point as the mount table shows it,
+    // "partition_seq" and the appliance's "device_mountpoint"). "data" is
+    // the reply body with its "data" the joined list, also stored as the
+    // appliance's DAS volume records (all units, or the one of "id").
+    nlohmann::json getDASList(const nlohmann::json& input);
+    // {wwn, id}: unmounts every partition of DAS unit ID that the host has
+    // mounted (only at the mount the table shows): 0, 200707 when one stayed
+    // mounted, 1026, 16384 or the DAS list's code; "data" [{"mount_point",
+    // "unmount_status": 1 or 0}].
+    nlohmann::json unmountDASVolume(const nlohmann::json& input);
 
     // ---- The DAS volume records ("das_volume" of a registry entry) ----
     //

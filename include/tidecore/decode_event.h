@@ -34,9 +34,9 @@ typedef struct EventRecord {
     uint16_t er_u16EventCode;    /* 12: code within its class */
     uint16_t er_u16EventClass;   /* 14: the class (3 redundancy check, 13 physical disk, ...) */
     uint8_t er_au8EventData[32]; /* 16: event-specific data (record bytes 16-47) */
-    uint8_t er_u8Severity;       /* 48 */
+    uint8_t evt_Severity;       /* 48 */
     uint8_t er_u8Reserved49;
-    uint16_t er_u16SequenceNo;   /* 50 */
+    uint16_t evt_SequenceNumber;   /* 50 */
     uint8_t er_au8Reserved52[12];
 } EventRecord;
 
@@ -109,8 +109,8 @@ static_assert(offsetof(EventRecord, er_u32EventId) == 8);
 static_assert(offsetof(EventRecord, er_u16EventCode) == 12);
 static_assert(offsetof(EventRecord, er_u16EventClass) == 14);
 static_assert(offsetof(EventRecord, er_au8EventData) == 16);
-static_assert(offsetof(EventRecord, er_u8Severity) == 48);
-static_assert(offsetof(EventRecord, er_u16SequenceNo) == 50);
+static_assert(offsetof(EventRecord, evt_Severity) == 48);
+static_assert(offsetof(EventRecord, evt_SequenceNumber) == 50);
 #else
 _Static_assert(sizeof(EventRecord) == EVENT_RECORD_SIZE, "EventRecord is 64 bytes");
 #endif

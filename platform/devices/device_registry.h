@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,17 @@ struct UsbDevice {
     bool operator==(const UsbDevice&) const = default;
 };
 
+// One entry of the host's device tree (the service plane) that a target
+// brings along: its class, its name, its own text properties ("INQUIRY Unit
+// Serial Number", "BSD Name", ...) and the entries attached below it.
+struct RegistryNode {
+    std::string className;
+    std::string name;
+    std::map<std::string, std::string> properties;
+    std::vector<RegistryNode> children;
+    bool operator==(const RegistryNode&) const = default;
+};
+
 struct TargetInfo {
     uint64_t targetId = 0;   // assigned by the registry, never reused
     TargetKind kind = TargetKind::Subsystem;
@@ -68,6 +80,10 @@ struct TargetInfo {
     std::vector<LogicalUnit> units;
     std::vector<TargetPath> paths;
     std::optional<UsbDevice> usbDevice;  // none for a target not on USB
+    // Where the target sits in the host's device tree: the topmost entry
+    // (the host driver it hangs below) down to its media and partitions.
+    // None for a target that shows no such entries.
+    std::optional<RegistryNode> hostTree;
 };
 
 enum class DataDirection { None, FromDevice, ToDevice };

@@ -1,5 +1,6 @@
 #include "platform/devices/device_service_protocol.h"
 
+#include <charconv>
 #include <limits>
 
 #include <cerrno>
@@ -49,6 +50,41 @@ std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes, s
     return frame;
 }
 
+void FlatHeader::key(const char* key) {
+    if (text_.size() > 1) text_ += ',';
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+}
+
+FlatHeader& FlatHeader::count(const char* key, uint64_t value) {
+    this->key(key);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+    return *this;
+}
+
+FlatHeader& FlatHeader::name(const char* key, const char* value) {
+    this->key(key);
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+    return *this;
+}
+
+std::string FlatHeader::frame(std::span<const uint8_t> bytes, std::span<const uint8_t> more) {
+    if (!bytes.empty() || !more.empty()) count("bytes", bytes.size() + more.size());
+    text_ += '}';
+    std::string frame;
+    frame.reserve(4 + text_.size() + bytes.size() + more.size());
+    for (int i = 0; i < 4; ++i) frame += static_cast<char>(text_.size() >> (8 * i));
+    frame += text_;
+    frame.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    frame.append(reinterpret_cast<const char*>(more.data()), more.size());
+    return frame;
+}
+
 bool sendFrame(int fd, std::string_view frame) {
     for (size_t done = 0; done < frame.size();) {
         const ssize_t sent = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
@@ -74,7 +110,57 @@ std::optional<size_t> frameBytes(const nlohmann::json& header) {
     return countMember(header, "bytes", kMaxDeviceServiceBytes);
 }
 
+namespace {
+
+// The headers of commands and answers as FlatHeader writes them: one object
+// of plain keys, each holding a count (digits, without a leading zero, short
+// enough for any u64) or a text of printable ASCII without escapes, with no
+// spaces. Read here without the general parser; the same JSON value it would
+// give (a repeated key keeps its last value). Anything else: nothing, and
+// the general parser reads it.
+std::optional<nlohmann::json> parseFlat(std::string_view text) {
+    size_t at = 0;
+    auto next = [&](char c) { return at < text.size() && text[at] == c ? (++at, true) : false; };
+    auto plain = [&](bool key) -> std::optional<std::string_view> {
+        const size_t from = at;
+        for (; at < text.size() && text[at] != '"'; ++at) {
+            const char c = text[at];
+            const bool ok = key ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                                : c >= 0x20 && c < 0x7F && c != '\\';
+            if (!ok) return std::nullopt;
+        }
+        if (!next('"')) return std::nullopt;
+        return text.substr(from, at - 1 - from);
+    };
+    nlohmann::json j = nlohmann::json::object();
+    if (!next('{')) return std::nullopt;
+    if (next('}')) return at == text.size() ? std::optional(std::move(j)) : std::nullopt;
+    do {
+        if (!next('"')) return std::nullopt;
+        const auto key = plain(true);
+        if (!key || !next(':')) return std::nullopt;
+        if (next('"')) {
+            const auto value = plain(false);
+            if (!value) return std::nullopt;
+            j[std::string(*key)] = std::string(*value);
+            continue;
+        }
+        const size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        const size_t digits = at - from;
+        if (digits == 0 || digits > 19 || (digits > 1 && text[from] == '0')) return std::nullopt;
+        uint64_t value = 0;
+        for (size_t i = from; i < at; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        j[std::string(*key)] = value;
+    } while (next(','));
+    if (!next('}') || at != text.size()) return std::nullopt;
+    return j;
+}
+
+}  // namespace
+
 std::optional<nlohmann::json> parseHeader(std::string_view text) {
+    if (auto flat = parseFlat(text)) return flat;
     auto j = platform::parseJson(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
@@ -125,6 +211,23 @@ std::vector<uint8_t> fromHex(const std::string& text) {
 
 namespace {
 
+// An entry of the host's device tree: {"class", "name", "properties": {text
+// values}, "children": [...]}.
+nlohmann::json nodeToJson(const RegistryNode& node) {
+    nlohmann::json children = nlohmann::json::array();
+    for (const RegistryNode& child : node.children) children.push_back(nodeToJson(child));
+    return {{"class", node.className}, {"name", node.name}, {"properties", node.properties}, {"children", children}};
+}
+
+RegistryNode nodeFromJson(const nlohmann::json& j) {
+    RegistryNode node;
+    node.className = j.at("class").get<std::string>();
+    node.name = j.at("name").get<std::string>();
+    for (const auto& [key, value] : j.at("properties").items()) node.properties[key] = value.get<std::string>();
+    for (const auto& child : j.at("children")) node.children.push_back(nodeFromJson(child));
+    return node;
+}
+
 const char* kindName(TargetKind kind) {
     switch (kind) {
         case TargetKind::HostAdapter: return "hba";
@@ -161,6 +264,7 @@ nlohmann::json targetToJson(const TargetInfo& t) {
         {"units", units},
         {"paths", paths}};
     if (t.usbDevice) j["usbDevice"] = {{"vendorName", t.usbDevice->vendorName}, {"productName", t.usbDevice->productName}};
+    if (t.hostTree) j["hostTree"] = nodeToJson(*t.hostTree);
     return j;
 }
 
@@ -198,6 +302,7 @@ TargetInfo targetFromJson(const nlohmann::json& j) {
         const auto& usb = j.at("usbDevice");
         t.usbDevice = UsbDevice{usb.at("vendorName").get<std::string>(), usb.at("productName").get<std::string>()};
     }
+    if (j.contains("hostTree")) t.hostTree = nodeFromJson(j.at("hostTree"));
     return t;
 }
 

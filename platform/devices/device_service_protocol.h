@@ -49,6 +49,22 @@ std::string deviceServicePath();
 // concatenation of the byte runs behind it.
 std::string encodeFrame(nlohmann::json header, std::span<const uint8_t> bytes = {},
                         std::span<const uint8_t> more = {});
+// A flat header written straight to its text, for the frames of every
+// command and answer: members of counts and of fixed texts (names from the
+// protocol's tables, never outside text: they are not escaped), in the order
+// given, then the frame with its bytes. Its header reads as encodeFrame's of
+// the same members; no JSON tree is made for it.
+class FlatHeader {
+public:
+    FlatHeader& count(const char* key, uint64_t value);
+    FlatHeader& name(const char* key, const char* value);
+    std::string frame(std::span<const uint8_t> bytes = {}, std::span<const uint8_t> more = {});
+
+private:
+    void key(const char* key);
+    std::string text_ = "{";
+};
+
 // Writes: false when the peer is gone (never a SIGPIPE).
 bool sendFrame(int fd, std::string_view frame);
 bool writeFrame(int fd, const nlohmann::json& header);

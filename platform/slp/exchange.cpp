@@ -181,6 +181,24 @@ bool isDottedIPv4(const char* text) {
 
 std::vector<std::string> multicastInterfaces() {
     std::vector<std::string> out;
+    // "net.slp.interfaces" names the interfaces by their addresses: only
+    // those are used, so a scan never reaches the rest of the network.
+    if (const char* chosen = property("net.slp.interfaces"); chosen && *chosen) {
+        std::string text = chosen;
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = text.find(',', start);
+            if (end == std::string::npos) end = text.size();
+            std::string address = text.substr(start, end - start);
+            address.erase(0, address.find_first_not_of(" \t"));
+            address.erase(address.find_last_not_of(" \t") + 1);
+            if (isDottedIPv4(address.c_str()) && std::find(out.begin(), out.end(), address) == out.end())
+                out.push_back(address);
+            start = end + 1;
+        }
+        // Addresses that name nothing usable leave a scan that sends nothing.
+        if (out.empty()) out.emplace_back("none");
+        return out;
+    }
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return out;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
@@ -232,7 +250,7 @@ Outcome multicastExchange(wire::Request request, const Timing& timing, const Res
         for (const auto& address : interfaces) {
             if (!address.empty()) {
                 in_addr via{};
-                inet_pton(AF_INET, address.c_str(), &via);
+                if (inet_pton(AF_INET, address.c_str(), &via) != 1) continue;
                 if (setsockopt(s.fd(), IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0) continue;
             }
             if (::sendto(s.fd(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&group),

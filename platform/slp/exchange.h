@@ -47,7 +47,9 @@ Outcome multicastExchange(wire::Request request, const Timing& timing, const Res
 Outcome unicastExchange(wire::Request request, const std::string& address, const Timing& timing,
                         const ResponseSink& sink);
 
-// The IPv4 addresses of the interfaces that are up and multicast-capable.
+// The IPv4 addresses of the interfaces that are up and multicast-capable;
+// with "net.slp.interfaces" set, only the addresses it lists ("none" when it
+// lists no usable one, so nothing is sent).
 std::vector<std::string> multicastInterfaces();
 
 // True when TEXT is a dotted IPv4 address ("10.0.0.5"; no other spelling).

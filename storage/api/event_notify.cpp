@@ -94,11 +94,11 @@ EventRecord recordAt(uint32_t index) {
 // The delivery filter, then the callback.
 uint32_t offer(const DeviceEntry& entry, const EventRecord& event, uint32_t result) {
     logInfoMsg(ien.log, "_sendEvent()...");
-    const bool wanted = (ien.severityMask >> (event.er_u8Severity % 32) & 1u) &&
+    const bool wanted = (ien.severityMask >> (event.evt_Severity % 32) & 1u) &&
                         (ien.classMask >> (event.er_u16EventClass % 64) & 1u);
     if (!wanted) return result;
     result = ien.callback(ien.context, entry.id, &event);
-    logInfoMsg(ien.log, "sendNotification() lastSeqNo=%d severith=%d", event.er_u16SequenceNo, event.er_u8Severity);
+    logInfoMsg(ien.log, "sendNotification() lastSeqNo=%d severith=%d", event.evt_SequenceNumber, event.evt_Severity);
     return result;
 }
 
@@ -166,7 +166,7 @@ uint32_t pollDevice(DeviceEntry& entry, uint32_t result) {
         bool examined = false;
         for (uint32_t i = 0; i < records && !stopped(); ++i) {
             const EventRecord event = recordAt(i);
-            const uint16_t sequence = event.er_u16SequenceNo;
+            const uint16_t sequence = event.evt_SequenceNumber;
             if (sequence < (entry.next & 0xFFFFu) || (examinedAny && sequence == last)) continue;
             result = offer(entry, event, result);
             entry.next = sequence;
@@ -192,12 +192,12 @@ uint32_t testPass(uint32_t result) {
         if (uint32_t rc = readBatch(entry.id, entry.next, records)) return rc;
         for (uint32_t i = 0; i < records; ++i) {
             const EventRecord event = recordAt(i);
-            if (havePrevious && event.er_u16SequenceNo == previous) continue;
+            if (havePrevious && event.evt_SequenceNumber == previous) continue;
             result = offer(entry, event, result);
-            previous = event.er_u16SequenceNo;
+            previous = event.evt_SequenceNumber;
             havePrevious = true;
         }
-        if (records) entry.next = recordAt(records - 1).er_u16SequenceNo + 1u;
+        if (records) entry.next = recordAt(records - 1).evt_SequenceNumber + 1u;
         if (records < kBatch) stop();
     }
     return result;

@@ -56,8 +56,8 @@ uint32_t fakeEvents(const ObjectQueryRequest& request, void* buffer, uint32_t le
         record.er_u32EventId = def.ed_u32EventId;
         record.er_u16EventCode = def.ed_u16Code;
         record.er_u16EventClass = def.ed_u16Class;
-        record.er_u8Severity = def.ed_u8Severity;
-        record.er_u16SequenceNo = static_cast<uint16_t>(start + i);
+        record.evt_Severity = def.ed_u8Severity;
+        record.evt_SequenceNumber = static_cast<uint16_t>(start + i);
         record.er_u16DeviceId = def.ed_u16Class == kSpareCheckClass ? kSpareCheckDeviceId : 0;
         std::memcpy(bytes + RESULT_BUFFER_HEADER_SIZE + i * EVENT_RECORD_SIZE, &record, sizeof record);
     }

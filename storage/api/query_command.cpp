@@ -42,11 +42,12 @@ uint8_t countByte(uint32_t count, uint8_t flags) {
     return static_cast<uint8_t>(count);
 }
 
-// The caches a row reads: both for a request check, the capabilities alone
-// for the kCapsOnly rows and the spare id test.
-uint32_t readCaches(const QueryCommand& c, const CallArgs& a, FeatureBits& fb, FirmwareCapabilities& fc) {
-    if (c.check) return _getFbFc(a.device, a.session, &fb, &fc);
-    if (c.flags & (kCapsOnly | kSpareId | kAllSpares)) return _getFbFc(a.device, a.session, nullptr, &fc);
+// The caches a row reads, in place: both for a request check, the
+// capabilities alone for the kCapsOnly rows and the spare id test.
+uint32_t readCaches(const QueryCommand& c, const CallArgs& a, Communicator* comm, const FeatureBits*& fb,
+                    const FirmwareCapabilities*& fc) {
+    if (c.check) return icc_viewCaches(comm, a.device, &fb, &fc);
+    if (c.flags & (kCapsOnly | kSpareId | kAllSpares)) return icc_viewCaches(comm, a.device, nullptr, &fc);
     return I2_RC_NO_ERROR;
 }
 
@@ -142,16 +143,18 @@ uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     if (!client) return I2_RC_NOT_INITIALIZED;
     if ((needsRequest(c.form) && !a.request) || (needsBuffer(c.form) && !a.buffer)) return I2_RC_INVALID_PARAMETER;
 
-    FeatureBits fb{};
-    FirmwareCapabilities fc{};
-    if (uint32_t rc = readCaches(c, a, fb, fc)) return rc;
+    // The controller's cached records, read where they are kept while the
+    // lease holds the client.
+    const FeatureBits* fb = nullptr;
+    const FirmwareCapabilities* fc = nullptr;
+    if (uint32_t rc = readCaches(c, a, client->communicator, fb, fc)) return rc;
 
     uint32_t length = c.length == kCallerLength ? a.length : c.length;
     if (c.check) {
-        if (uint32_t rc = c.check(&fb, &fc, a.request, a.buffer, &length)) return rc;
+        if (uint32_t rc = c.check(fb, fc, a.request, a.buffer, &length)) return rc;
     }
     if ((c.flags & kSpareId) && a.id != kAllSpareIds &&
-        (a.id < fc.fc_u16FirstSpareId || a.id > fc.fc_u16LastSpareId))
+        (a.id < fc->fc_u16FirstSpareId || a.id > fc->fc_u16LastSpareId))
         return I2_RC_INVALID_SPARE_ID;
 
     FirmwareCommandBlock block{};
@@ -161,10 +164,10 @@ uint32_t runQueryCommand(Cmd command, const CallArgs& a) {
     fcb_setOpcode(&block, alternative ? c.alternative : c.opcode);
     fillBlock(block, c.layout, a, c.flags);
     if (c.flags & kAllSpares) {
-        putBe16(bytes(block) + 6, fc.fc_u16FirstSpareId);
-        block.count = countByte(fc.fc_u16MaxSpare, c.flags);
-        logInfoMsg(clientLogger(), "i2_getAllSpareInfo(), array id %d, pool count %d", fc.fc_u16FirstSpareId,
-                   fc.fc_u16MaxSpare);
+        putBe16(bytes(block) + 6, fc->fc_u16FirstSpareId);
+        block.count = countByte(fc->fc_u16MaxSpare, c.flags);
+        logInfoMsg(clientLogger(), "i2_getAllSpareInfo(), array id %d, pool count %d", fc->fc_u16FirstSpareId,
+                   fc->fc_u16MaxSpare);
     }
     return sendQueryBlock(c, a, block, c.data, a.buffer, length);
 }

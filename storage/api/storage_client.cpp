@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -9,16 +10,30 @@
 namespace tidecore {
 namespace {
 
-I2Client* ls_piicI2Client = nullptr;
+// The client, published once it is whole and taken back by i2_finalize.
+std::atomic<I2Client*> ls_piicI2Client{nullptr};
 
-// The leases on the client: how many calls use it, and whether i2_finalize
-// is waiting for them. gLifecycle keeps i2_initialize and i2_finalize apart.
+// The leases on the client: how many calls hold one (the outermost lease of
+// each thread counts), and whether i2_finalize is waiting for them. A call
+// takes no lock: it counts itself in, then looks at gFinalizing; i2_finalize
+// raises gFinalizing, then looks at the count. Both in one total order, so
+// either the call sees finalising begun and leaves, or i2_finalize sees the
+// call and waits for it. gLifecycle keeps i2_initialize and i2_finalize
+// apart; gLeaseMutex only carries the last lease's wake-up.
 std::mutex gLifecycle;
 std::mutex gLeaseMutex;
 std::condition_variable gLeasesReleased;
-int gLeasesHeld = 0;
-bool gFinalizing = false;
+std::atomic<int> gLeasesHeld{0};
+std::atomic<bool> gFinalizing{false};
 thread_local int tLeaseDepth = 0;
+thread_local I2Client* tLeased = nullptr;  // what the thread's outermost lease holds
+
+void releaseLease() {
+    if (gLeasesHeld.fetch_sub(1) == 1 && gFinalizing.load()) {
+        std::lock_guard lock(gLeaseMutex);
+        gLeasesReleased.notify_all();
+    }
+}
 
 constexpr uint32_t kDefaultTimeout = 60;
 constexpr uint32_t kDefaultSlots = 16;
@@ -38,22 +53,29 @@ uint32_t onCommunicator(uint32_t (*call)(Communicator*, Params...), Args... args
 }  // namespace
 
 ClientLease::ClientLease() : client_(nullptr) {
-    std::lock_guard lock(gLeaseMutex);
-    if (!ls_piicI2Client || (gFinalizing && tLeaseDepth == 0)) return;
-    client_ = ls_piicI2Client;
-    if (tLeaseDepth++ == 0) ++gLeasesHeld;
+    if (tLeaseDepth > 0) {
+        // A call inside a call: the outer lease keeps the client.
+        client_ = tLeased;
+        ++tLeaseDepth;
+        return;
+    }
+    gLeasesHeld.fetch_add(1);
+    I2Client* client = gFinalizing.load() ? nullptr : ls_piicI2Client.load();
+    if (!client) {
+        releaseLease();
+        return;
+    }
+    client_ = tLeased = client;
+    tLeaseDepth = 1;
 }
 
 ClientLease::~ClientLease() {
-    if (!client_) return;
-    std::lock_guard lock(gLeaseMutex);
-    if (--tLeaseDepth == 0 && --gLeasesHeld == 0) gLeasesReleased.notify_all();
+    if (!client_ || --tLeaseDepth > 0) return;
+    tLeased = nullptr;
+    releaseLease();
 }
 
-I2Client* ii2_client() {
-    std::lock_guard lock(gLeaseMutex);
-    return ls_piicI2Client;
-}
+I2Client* ii2_client() { return ls_piicI2Client.load(); }
 
 uint32_t ii2_assertI2ClientInitialized() { return ii2_client() ? I2_RC_NO_ERROR : I2_RC_NOT_INITIALIZED; }
 
@@ -102,10 +124,7 @@ uint32_t i2_initialize(const I2ClientInitParams* params) {
             delete client;
             return rc;
         }
-        {
-            std::lock_guard lock(gLeaseMutex);
-            ls_piicI2Client = client;
-        }
+        ls_piicI2Client.store(client);
         return ib_initialize(client->logger);
     });
 }
@@ -117,12 +136,11 @@ uint32_t i2_finalize(void) {
         {
             // New calls answer 0x1001 from here on; the calls in flight finish first.
             std::unique_lock lock(gLeaseMutex);
-            if (!ls_piicI2Client || gFinalizing) return I2_RC_NOT_INITIALIZED;
-            gFinalizing = true;
-            gLeasesReleased.wait(lock, [] { return gLeasesHeld == 0; });
-            client = ls_piicI2Client;
-            ls_piicI2Client = nullptr;
-            gFinalizing = false;
+            if (!ls_piicI2Client.load() || gFinalizing.load()) return I2_RC_NOT_INITIALIZED;
+            gFinalizing.store(true);
+            gLeasesReleased.wait(lock, [] { return gLeasesHeld.load() == 0; });
+            client = ls_piicI2Client.exchange(nullptr);
+            gFinalizing.store(false);
         }
         // The monitor threads stop before the communication layer goes, and they
         // stop even when it cannot be destroyed: no thread outlives what it uses.

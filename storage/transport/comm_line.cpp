@@ -146,7 +146,7 @@ uint32_t icl_assignCommLine(ResourceHandle handle, void* work) {
 uint32_t icl_freeCommLine(ResourceHandle handle) {
     if (!handle) return I2_RC_INVALID_PARAMETER;
     CommLine& line = *lineOf(handle);
-    touch(line);
+    if (!line.permanent) touch(line);  // only extra lines go when idle too long
     line.state = kLineFree;
     return I2_RC_NO_ERROR;
 }

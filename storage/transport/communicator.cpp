@@ -256,6 +256,17 @@ uint32_t icc_getCurrentCtrlInfo(Communicator* comm, DeviceId id, uint64_t* out) 
     return copyCache(comm, id, out, [&](const ChannelRecord& c) { *out = c.currentCtrlInfo; });
 }
 
+uint32_t icc_viewCaches(Communicator* comm, DeviceId id, const FeatureBits** features,
+                        const FirmwareCapabilities** capabilities) {
+    if (!comm) return I2_RC_NULL_ARGUMENT;
+    Channel channel;
+    if (uint32_t rc = resolveChannel(*comm, id, &channel)) return rc;
+    const ChannelRecord& record = channel.record();
+    if (features) *features = &record.featureBits;
+    if (capabilities) *capabilities = &record.capabilities;
+    return I2_RC_NO_ERROR;
+}
+
 uint32_t icc_getNumOfSubsys(Communicator* comm, uint32_t* count) {
     if (!comm || !count) return I2_RC_INVALID_PARAMETER;
     *count = comm->tables[kDeviceTypeSubsystem].count;

@@ -117,6 +117,12 @@ uint32_t icc_sendBypassRequest(Communicator* comm, DeviceId id, I2Request* reque
 uint32_t icc_getFeatureBits(Communicator* comm, DeviceId id, FeatureBits* out);
 uint32_t icc_getFirmwareCapabilities(Communicator* comm, DeviceId id, FirmwareCapabilities* out);
 uint32_t icc_getCurrentCtrlInfo(Communicator* comm, DeviceId id, uint64_t* out);
+// The same records in place, for a caller that holds the client for as long
+// as it reads them (the device table never moves while the communicator
+// lives): FEATURES and CAPABILITIES, each when given. 0x116 without COMM,
+// 0x4008 for an unknown entry.
+uint32_t icc_viewCaches(Communicator* comm, DeviceId id, const FeatureBits** features,
+                        const FirmwareCapabilities** capabilities);
 
 // Entries in use of the subsystem or host adapter table; 0x402 for null
 // arguments.

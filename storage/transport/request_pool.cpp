@@ -1,6 +1,6 @@
 #include "storage/transport/request_pool.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,9 +17,7 @@ struct ResourcePool {
     BasicArray* permanent = nullptr;
     BasicArray* extra = nullptr;
 
-    std::mutex activeMutex;
-    std::condition_variable idle;
-    unsigned active = 0;  // works between their reservation and their end
+    std::atomic<unsigned> active{0};  // works between their reservation and their end
 };
 
 namespace {
@@ -78,11 +76,7 @@ void freePool(ResourcePool* pool) {
 }
 
 void endWork(ResourcePool& pool) {
-    {
-        std::lock_guard lock(pool.activeMutex);
-        --pool.active;
-    }
-    pool.idle.notify_all();
+    if (pool.active.fetch_sub(1) == 1) pool.active.notify_all();
 }
 
 }  // namespace
@@ -114,10 +108,7 @@ uint32_t createResourcePool(ResourcePool** out, const ResourcePoolConfig& config
 uint32_t destroyResourcePool(ResourcePool** pool) {
     if (!pool || !*pool) return I2_RC_INVALID_PARAMETER;
     ResourcePool* p = *pool;
-    {
-        std::unique_lock lock(p->activeMutex);
-        p->idle.wait(lock, [&] { return p->active == 0; });
-    }
+    for (unsigned n; (n = p->active.load()) != 0;) p->active.wait(n);
     uint32_t rc;
     {
         PoolLock lock(*p);
@@ -161,8 +152,7 @@ uint32_t assignWorkToResource(ResourcePool* pool, void* work) {
             isExtra = true;
         }
         if (uint32_t rc = ops.reserve(line)) return rc;
-        std::lock_guard active(pool->activeMutex);
-        ++pool->active;
+        pool->active.fetch_add(1);
     }
 
     uint32_t rc = ops.assign(line, work);

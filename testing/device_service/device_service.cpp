@@ -389,6 +389,9 @@ void DeviceService::takeIn(const ConnectionPtr& c, std::vector<Job>& jobs) {
             if (!more) return drop(c);
             if (!*more) break;
         }
+        // A short read took all there was: no second read to hear so (the
+        // socket, armed again, tells of what comes next).
+        if (static_cast<size_t>(got) < chunk.size()) break;
     }
     if (c->inAt > 0) c->in.erase(0, c->inAt), c->inAt = 0;
     // The deadline is a frame's: one left unfinished behind a frame that was
@@ -487,10 +490,10 @@ void DeviceService::flush(const ConnectionPtr& c) {
 
 void DeviceService::runCommand(Job& job) {
     const nlohmann::json& request = job.header;
-    nlohmann::json answer{{"tag", request.at("tag")}};
     std::string frame;
     try {
         if (request.at("op") == "control") {
+            nlohmann::json answer{{"tag", request.at("tag")}};
             nlohmann::json asked = request;
             asked.erase("op");
             asked.erase("tag");
@@ -521,12 +524,14 @@ void DeviceService::runCommand(Job& job) {
             const auto result = registry_.passThrough(target, path, r);
             const size_t back = direction == dev::DataDirection::FromDevice ? std::min(result.transferred, data.size()) : 0;
             const size_t senseBack = std::min(result.senseLength, sense.size());
-            answer["op"] = "result";
-            answer["status"] = dev::statusName(result.status);
-            answer["scsiStatus"] = result.scsiStatus;
-            answer["transferred"] = result.transferred;
-            answer["senseLength"] = senseBack;
-            frame = dev::encodeFrame(std::move(answer), data.first(back), sense.first(senseBack));
+            frame = dev::FlatHeader()
+                        .count("tag", required(request, "tag", UINT64_MAX))
+                        .name("op", "result")
+                        .name("status", dev::statusName(result.status))
+                        .count("scsiStatus", result.scsiStatus)
+                        .count("transferred", result.transferred)
+                        .count("senseLength", senseBack)
+                        .frame(data.first(back), sense.first(senseBack));
         }
     } catch (const std::exception&) {
         job.connection->close();  // not the protocol: that client is done

@@ -8,7 +8,8 @@
 // "attach", "serial": S} (a subsystem, or the switch of that name, leaves or
 // comes back), {"action":
 // "fault", "serial": S, "path": n | "controller": n, "fault": "none" |
-// "noAnswer" | "busy"}.
+// "noAnswer" | "busy"}, {"action": "event", "serial": S, "severity": 0..7}
+// (the subsystem logs a new runtime event of that severity).
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -77,6 +78,13 @@ struct Subsystems {
             sub->detach();
             fresh->attach(registry);
             all.push_back(fresh);
+        } else if (action == "event") {
+            namespace dev = platform::devices;
+            auto severity = dev::countMember(request, "severity", 7);
+            if (!severity) return {{"error", "severity is not 0 to 7"}};
+            // A physical drive's event of the demo's kind (class 13).
+            const SimRecord event = sub->postEvent({{"class", 13}, {"code", 1}, {"severity", *severity}});
+            return {{"ok", true}, {"sequence", event.number("sequence")}};
         } else if (action == "fault") {
             static const std::map<std::string, SimPathFault> kFaults{
                 {"none", SimPathFault::None}, {"noAnswer", SimPathFault::NoAnswer}, {"busy", SimPathFault::Busy}};

@@ -8,6 +8,8 @@
 //   detach SERIAL, attach SERIAL
 //          the service removes the subsystem, or adds it again as new:
 //          "ok" or "error TEXT"
+//   event SERIAL SEVERITY
+//          the subsystem logs a new event of SEVERITY (0 to 7): "ok" or "error TEXT"
 //   quit
 //
 // Given a command as its arguments ("corvane_device_tool detach SIMR8-0001"),
@@ -48,12 +50,14 @@ std::string lock(dev::DeviceRegistry& registry) {
 }
 
 // Asks the service itself, on a connection of its own.
-std::string control(const std::string& action, const std::string& serial) {
+std::string control(const std::string& action, const std::string& serial, const nlohmann::json& more = {}) {
     dev::DeviceRegistry own;
     std::string error;
     auto service = dev::DeviceServiceClient::connect(own, dev::deviceServicePath(), &error);
     if (!service) return "error no device service: " + error;
-    auto answer = service->control({{"action", action}, {"serial", serial}});
+    nlohmann::json request = {{"action", action}, {"serial", serial}};
+    if (more.is_object()) request.update(more);
+    auto answer = service->control(request);
     if (!answer) return "error no answer";
     if (answer->value("ok", false)) return "ok";
     return "error " + answer->value("error", std::string("refused"));
@@ -70,10 +74,19 @@ std::optional<std::string> answer(dev::DeviceRegistry& registry, const std::stri
     if (command.rfind("detach ", 0) == 0 || command.rfind("attach ", 0) == 0) {
         return control(command.substr(0, 6), command.substr(7));
     }
+    if (command.rfind("event ", 0) == 0) {
+        const std::string rest = command.substr(6);
+        const std::size_t blank = rest.rfind(' ');
+        if (blank == std::string::npos) return "error event SERIAL SEVERITY";
+        const std::string severity = rest.substr(blank + 1);
+        if (severity.empty() || severity.size() > 1 || severity[0] < '0' || severity[0] > '7')
+            return "error severity is not 0 to 7";
+        return control("event", rest.substr(0, blank), {{"severity", severity[0] - '0'}});
+    }
     return std::nullopt;
 }
 
-const char* const kUsage = "usage: corvane_device_tool [list | lock | detach SERIAL | attach SERIAL]";
+const char* const kUsage = "usage: corvane_device_tool [list | lock | detach SERIAL | attach SERIAL | event SERIAL SEVERITY]";
 
 }  // namespace
 

@@ -5,9 +5,14 @@
 //       writes "CVDISK", SCHEME, FS and NAME as lines at the start of the image
 //   unmountDisk force DISK
 //   info DISK, list DISK: print the file DISK.info or DISK.list, when there is one
-//   unmountDisk PATH: prints "Unmount of PATH was successful"
+//   unmountDisk PATH: prints "Unmount of PATH was successful"; the disks
+//       mounted at PATH (rows whose source is a "/dev/" device) leave the
+//       simulated volume table that $CORVANE_SIM_VOLUME_TABLE names
+//       (testing/volumes/simulated_volumes.h), when it names one
 // Prints what the system's disk tool prints; every call is appended to
 // $CORVANE_DISK_IMAGES/calls as one line.
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +24,32 @@ namespace {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The disk rows at PATH taken out of the simulated volume table, which is
+// replaced whole (a new file renamed over it).
+void unmountFromTable(const std::string& path) {
+    const char* table = std::getenv("CORVANE_SIM_VOLUME_TABLE");
+    if (table == nullptr) return;
+    nlohmann::json parsed;
+    {
+        std::ifstream in(table);
+        parsed = nlohmann::json::parse(in, nullptr, false);
+    }
+    if (!parsed.is_object() || !parsed.contains("volumes") || !parsed["volumes"].is_array()) return;
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& row : parsed["volumes"])
+        if (!(row.is_object() && row.value("path", "") == path && row.value("source", "").rfind("/dev/", 0) == 0))
+            kept.push_back(row);
+    if (kept.size() == parsed["volumes"].size()) return;
+    parsed["volumes"] = kept;
+    const std::string fresh = std::string(table) + ".disktool";
+    {
+        std::ofstream out(fresh, std::ios::trunc);
+        out << parsed.dump(2);
+        if (!out) return;
+    }
+    std::rename(fresh.c_str(), table);
 }
 
 }  // namespace
@@ -48,6 +79,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (verb == "unmountDisk" && argc == 3) {
+        unmountFromTable(argv[2]);
         std::printf("Unmount of %s was successful\n", argv[2]);
         return 0;
     }

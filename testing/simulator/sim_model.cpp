@@ -78,7 +78,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         static const std::set<std::string> known{"kind", "vendor", "product", "revision", "model", "serial", "wwn",
                                                  "chain", "pathsPerController", "usbBridge", "peripheralType",
                                                  "usbVendorName", "usbProductName", "deviceTime",
-                                                 "configLock", "controllers", "patches", "storage"};
+                                                 "configLock", "controllers", "patches", "storage", "das"};
         for (const auto& [k, v] : j.items())
             if (!known.count(k)) throw SimFieldError(k, "unknown field of a subsystem");
         if (j.contains("kind")) {
@@ -118,6 +118,7 @@ SimSubsystemModel parseSubsystemModel(const nlohmann::json& j) {
         }
         if (m.pathsPerController == 0) throw SimFieldError("pathsPerController", "must be at least 1");
         if (j.contains("patches")) m.patches = parsePatches(j.at("patches"));
+        if (j.contains("das")) m.das = parseDasModel(j.at("das"));
     });
     if (j.contains("controllers")) {
         m.controllers.clear();

@@ -6,7 +6,8 @@
 // "model", "serial", "wwn" (16 hex digits), "chain", "pathsPerController",
 // "usbBridge", "peripheralType" (of its SCSI device, a number), "usbVendorName"
 // and "usbProductName" (the USB device it is attached through), "deviceTime", "configLock" (false: no configuration lock),
-// "controllers" and "storage" (sim_storage_model.h). A controller is an
+// "controllers", "storage" (sim_storage_model.h) and "das" (what it shows the
+// host as direct-attached storage, sim_das_model.h). A controller is an
 // object of the fields of its information pages and settings page
 // (layouts_controller.cpp) by name, and "patches": [{"page": n, "offset": n,
 // "hex": "0a0b..."}]. Any other key is refused, with the file, the record and
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/devices/device_registry.h"
+#include "testing/simulator/sim_das_model.h"
 #include "testing/simulator/sim_storage_model.h"
 
 namespace testing_support {
@@ -66,6 +68,7 @@ struct SimSubsystemModel {
     std::vector<SimControllerModel> controllers{SimControllerModel{}};
     std::vector<SimPatch> patches;     // subsystem information patches
     SimStorageModel storage = SimStorageModel::standard();  // key "storage"
+    std::optional<SimDasModel> das;  // key "das": none shows no host tree
 };
 
 // Throws SimModelError naming the record and the field.

@@ -92,6 +92,7 @@ void SimulatedSubsystem::attach(platform::devices::DeviceRegistry& registry) {
     info.serial = model_.serial;
     info.chain = model_.chain;
     info.units.push_back({0, 0x0C, {}});
+    if (model_.das) info.hostTree = dasHostTree(*model_.das, model_.serial);
     for (const auto& ctrl : model_.controllers) {
         for (unsigned p = 0; p < model_.pathsPerController; ++p) {
             platform::devices::TargetPath path;

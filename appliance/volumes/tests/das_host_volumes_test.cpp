@@ -1,38 +1,7 @@
-#include "appliance/volumes/tests/volumes_fixture.h"
-#include "testing/file_text.h"
-
-#include <cstdlib>
+#include "appliance/volumes/tests/das_fixture.h"
 
 namespace volumes_test {
 namespace {
-
-using testing_support::readFile;
-using testing_support::writeFile;
-
-// The disk tool is the stand-in, printing the files "DISK.info" and
-// "DISK.list" of the test's folder and noting every call in "calls".
-class DasHostVolumesTest : public VolumesTest {
-protected:
-    void SetUp() override {
-        VolumesTest::SetUp();
-        if (IsSkipped()) return;
-        ::setenv("CORVANE_DISK_IMAGES", root_.c_str(), 1);
-        platform::setFixedPath("diskutil", CORVANE_BINARY_DIR "/testing/programs/corvane_disk_tool");
-    }
-    void TearDown() override {
-        platform::setFixedPath("diskutil", "");
-        ::unsetenv("CORVANE_DISK_IMAGES");
-        VolumesTest::TearDown();
-    }
-    void diskTool(const std::string& disk, const std::string& verb, const std::string& text) {
-        writeFile((root_ / (disk + "." + verb)).string(), text);
-    }
-    std::string calls() { return fs::exists(root_ / "calls") ? readFile((root_ / "calls").string()) : ""; }
-    // A DAS partition mounted at PATH, as the mount table shows it.
-    void mountPartition(const std::string& bsdName, const std::string& path) {
-        volumes->addRow({"/dev/" + bsdName, path, "hfs", "local, nodev, nosuid, journaled"});
-    }
-};
 
 TEST_F(DasHostVolumesTest, InfoLinesGiveTheirValues) {
     const struct {

@@ -105,6 +105,33 @@ TEST_F(SlpUserAgent, DuplicateUrlDeliveredOnceOnEveryMulticastInterface) {
     EXPECT_THAT(found.items, UnorderedElementsAre(shared, url("127.0.0.3")));
 }
 
+// "net.slp.interfaces" keeps a scan to the interfaces it lists: an address
+// list that names nothing usable sends nothing at all.
+TEST_F(SlpUserAgent, TheInterfaceSettingKeepsTheScanToItsAddresses) {
+    struct Restore {
+        ~Restore() { SLPSetProperty("net.slp.interfaces", ""); }
+    } restore;
+    SlpAgent agent("127.0.0.2", {url("127.0.0.2")}, "(WWN=2)");
+    ASSERT_TRUE(agent.ready());
+
+    SLPSetProperty("net.slp.interfaces", " 10.9.9.9, lo,127.0.0.1,10.9.9.9");
+    EXPECT_THAT(slp::multicastInterfaces(), ElementsAre("10.9.9.9", "127.0.0.1"));
+
+    SLPSetProperty("net.slp.interfaces", "lo");
+    EXPECT_THAT(slp::multicastInterfaces(), ElementsAre("none"));
+    Found none;
+    SLPFindSrvs(handle_, "cellhive", nullptr, nullptr, onUrl, &none);
+    EXPECT_TRUE(none.items.empty());
+    EXPECT_TRUE(agent.requests().empty());
+
+    // Loopback alone, even where it is not marked multicast-capable.
+    ASSERT_TRUE(testing_support::runIp({"link", "set", "lo", "multicast", "off"}));
+    SLPSetProperty("net.slp.interfaces", "127.0.0.1");
+    Found found;
+    EXPECT_EQ(SLPFindSrvs(handle_, "cellhive", nullptr, nullptr, onUrl, &found), SLP_OK);
+    EXPECT_THAT(found.items, ElementsAre(url("127.0.0.2")));
+}
+
 TEST_F(SlpUserAgent, UnicastRepeatsPastTwoDroppedRequests) {
     SlpAgent agent("127.0.0.2", {url("127.0.0.2")}, "(WWN=2)", {"--drop", "2"});
     ASSERT_TRUE(agent.ready());

@@ -217,7 +217,7 @@ TEST(EventReplies, TheLogReadDecodesRecordByRecord) {
     };
     for (uint32_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(events[i].er_u16SequenceNo, expected[i].sequence);
+        EXPECT_EQ(events[i].evt_SequenceNumber, expected[i].sequence);
         char device[EVENT_DEVICE_TEXT_SIZE];
         decod_getStringEventDeviceId(device, &events[i]);
         EXPECT_STREQ(device, expected[i].device);

@@ -78,7 +78,7 @@ protected:
         params.enp_pCallback = [](void* context, uint64_t device, const EventRecord* e) -> uint32_t {
             auto* self = static_cast<EventPoller*>(context);
             self->delivered.push_back(
-                {device, e->er_u16SequenceNo, e->er_u16EventClass, e->er_u16EventCode, e->er_u8Severity});
+                {device, e->evt_SequenceNumber, e->er_u16EventClass, e->er_u16EventCode, e->evt_Severity});
             ++self->deliveries;
             if (self->failNextRead) {
                 self->sim().scriptSense({0x02, 0x05, 0x24, 0x00}, 1, 0x0704);

@@ -90,7 +90,7 @@ protected:
     }
     std::vector<uint16_t> sequences(const std::vector<uint8_t>& buffer) {
         std::vector<uint16_t> out;
-        for (uint32_t i = 0; i < u32At(buffer, 36) / 64; ++i) out.push_back(recordAt(buffer, i).er_u16SequenceNo);
+        for (uint32_t i = 0; i < u32At(buffer, 36) / 64; ++i) out.push_back(recordAt(buffer, i).evt_SequenceNumber);
         return out;
     }
     // The command block (its first 16 bytes) of the one event read sent.
@@ -222,7 +222,7 @@ TEST_F(FakeEvents, OneRecordPerDefinition) {
     EXPECT_EQ(first.er_u32EventId, 0x100010u);
     EXPECT_EQ(first.er_u16EventClass, 16);
     EXPECT_EQ(first.er_u16EventCode, 16);
-    EXPECT_EQ(first.er_u8Severity, 5);
+    EXPECT_EQ(first.evt_Severity, 5);
     EXPECT_EQ(first.er_u16DeviceId, 0);
     EXPECT_GE(first.er_u32TimeStamp, before);
     EXPECT_EQ(spare.er_u16DeviceId, 256);

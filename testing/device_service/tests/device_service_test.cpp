@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -231,6 +232,9 @@ TEST_F(DeviceServiceTest, TheToolRunsOneCommandGivenAsItsArguments) {
         {{"list"}, "targets 1 SUB-B,\n", 0},
         {{"attach", "NOPE"}, "error no subsystem NOPE\n", 1},
         {{"attach", "SUB-A"}, "ok\n", 0},
+        {{"event", "SUB-A", "4"}, "ok\n", 0},
+        {{"event", "SUB-A", "9"}, "error severity is not 0 to 7\n", 1},
+        {{"event", "NOPE", "1"}, "error no subsystem NOPE\n", 1},
         {{"frobnicate", "SUB-A"}, "", 2},
     };
     for (const auto& c : cases) {
@@ -542,6 +546,69 @@ TEST(DeviceServiceInProcess, AClientThatStopsReadingHoldsUpNoOneElse) {
     service.stop();
 }
 
+// A device that answers each read with the CDB's last byte, and a sense
+// byte of its own when the CDB asks for one.
+struct EchoingDevice : dev::DeviceBackend {
+    dev::PassThroughResult passThrough(uint64_t, uint64_t, const dev::PassThroughRequest& r) override {
+        std::fill(r.data.begin(), r.data.end(), r.cdb.back());
+        if (r.cdb[0] != 0x5E || r.sense.empty()) return {dev::TaskStatus::Good, r.data.size(), 0, 0};
+        r.sense[0] = r.cdb.back();
+        return {dev::TaskStatus::CheckCondition, 0, 1, 2};
+    }
+};
+
+// Callers of one connection read its answers in turn: each gets its own
+// answer, whichever of them read it off the socket, and news that arrive
+// among the answers still reach the registry.
+TEST(DeviceServiceInProcess, CallersSharingAConnectionEachGetTheirOwnAnswer) {
+    TempDir dir;
+    const std::string path = dir.file("devices.sock");
+    dev::DeviceRegistry served;
+    dev::TargetInfo t;
+    t.serial = "SUB-E";
+    t.paths.push_back({0, "E:0", 0, false});
+    served.publish(t, std::make_shared<EchoingDevice>());
+    DeviceService service(served, path);
+    service.start();
+    Watched here;
+    auto client = dev::DeviceServiceClient::connect(here.registry, path);
+    ASSERT_TRUE(client);
+    const auto target = here.registry.targets().at(0);
+
+    constexpr size_t kCallers = 8, kCommands = 300;
+    std::atomic<size_t> wrong{0};
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] {
+            std::vector<uint8_t> data(100 + 900 * (i % 2));  // answers of two sizes
+            for (size_t n = 0; n < kCommands; ++n) {
+                const uint8_t mark = static_cast<uint8_t>(i * kCommands + n);
+                const bool sensed = n % 7 == 0;
+                uint8_t cdb[6] = {static_cast<uint8_t>(sensed ? 0x5E : 0x28), 0, 0, 0, 0, mark};
+                uint8_t sense[18] = {};
+                const auto got = here.registry.passThrough(target.targetId, target.paths[0].pathId,
+                                                           {cdb, dev::DataDirection::FromDevice, data, sense, 10});
+                const bool right = sensed ? got.status == dev::TaskStatus::CheckCondition && got.senseLength == 1 &&
+                                                sense[0] == mark
+                                          : got.status == dev::TaskStatus::Good && got.transferred == data.size() &&
+                                                std::all_of(data.begin(), data.end(), [&](uint8_t b) { return b == mark; });
+                if (!right) ++wrong;
+            }
+        });
+    // Arrivals told while the callers read.
+    for (int k = 0; k < 3; ++k) {
+        dev::TargetInfo more;
+        more.serial = "SUB-N" + std::to_string(k);
+        more.paths.push_back({0, "N:" + std::to_string(k), 0, false});
+        served.publish(more, std::make_shared<EchoingDevice>());
+    }
+    for (auto& c : callers) c.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(here.waitForTargets(4));
+    client->close();
+    EXPECT_TRUE(here.registry.targets().empty());
+}
+
 // 2,000 clients that begin a frame and never finish it hold no thread and
 // at most the bound on clients; the rest are told why. Once the frame
 // deadline passes their places are free and a normal client is served.
@@ -677,44 +744,69 @@ TEST_F(DeviceServiceTest, RunningOutOfDescriptorsRefusesClientsAndTheServiceGoes
     EXPECT_EQ(here.serials(), (std::vector<std::string>{"SUB-A", "SUB-B"}));
 }
 
-// 64 clients of a thousand commands each: the service's memory stays where
-// the first round left it. (Ten thousand each take minutes under the
-// sanitizers; bench/device_service_bench.cpp runs that load.)
-TEST_F(DeviceServiceTest, SixtyFourClientsOfAThousandCommandsLeaveItsMemoryFlat) {
-    constexpr size_t kClients = 64, kCommands = 1000, kWarmUp = 250;
+// A client of the protocol's own frames that keeps a window of commands
+// under way, as a busy process does: the load on the service without the
+// client library's costs in this process.
+struct WindowedClient {
+    platform::UniqueFd fd;
+    std::string command;  // one frame, sent WINDOW times at once
+
+    bool greet(const std::string& path, size_t which) {
+        fd = connectTo(path);
+        if (!fd || !dev::writeFrame(fd.get(), {{"op", "hello"}, {"protocol", dev::kDeviceServiceProtocol}})) return false;
+        auto hello = dev::readFrame(fd.get());
+        if (!hello || !hello->header.contains("targets")) return false;
+        const auto& target = hello->header["targets"].at(which);
+        command = dev::FlatHeader()
+                      .name("op", "passThrough")
+                      .count("tag", which + 1)
+                      .count("target", target.at("id").get<uint64_t>())
+                      .count("path", target.at("paths").at(0).at("id").get<uint64_t>())
+                      .count("cdbLength", 16)
+                      .name("direction", "in")
+                      .count("senseLength", 18)
+                      .count("timeout", 10)
+                      .count("length", 576)
+                      .frame(std::vector<uint8_t>{0xD8, 0xBA, 0x03, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return true;
+    }
+    // COMMANDS commands, WINDOW at a time; the answers that were not a good read of 576 bytes.
+    size_t run(size_t commands, size_t window) {
+        std::string burst;
+        for (size_t i = 0; i < window; ++i) burst += command;
+        size_t bad = 0;
+        for (size_t done = 0; done < commands; done += window) {
+            if (!dev::sendFrame(fd.get(), burst)) return commands - done;
+            for (size_t i = 0; i < window; ++i) {
+                auto answer = dev::readFrame(fd.get());
+                if (!answer) return commands - done;
+                bad += answer->header.value("status", "") != "good" || answer->bytes.size() != 576;
+            }
+        }
+        return bad;
+    }
+};
+
+// 64 clients of ten thousand commands each: the service's memory stays
+// where the first round left it.
+TEST_F(DeviceServiceTest, SixtyFourClientsOfTenThousandCommandsLeaveItsMemoryFlat) {
+    constexpr size_t kClients = 64, kCommands = 10000, kWarmUp = 1000, kWindow = 20;
     const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     const std::string loaded = dir.file("loaded.sock");
-    // Freed memory is held back by the sanitizer for a while: a small quarantine keeps that out of the figure.
+    // Freed memory is held back by the sanitizer for a while: a small
+    // quarantine keeps that out of the figure; no allocation stacks, so
+    // each command costs the service what it costs without the sanitizer's
+    // bookkeeping.
     InteractiveChild busy(kService, {model, "--socket", loaded},
-                          {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16"}});
+                          {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=16:malloc_context_size=0"}});
     ASSERT_TRUE(busy.waitForLine("serving 2 simulated subsystem(s)"));
 
-    struct Client {
-        dev::DeviceRegistry registry;
-        std::shared_ptr<dev::DeviceServiceClient> connection;
-    };
-    std::vector<std::unique_ptr<Client>> clients;
-    for (size_t i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<Client>());
-        clients.back()->connection = dev::DeviceServiceClient::connect(clients.back()->registry, loaded);
-        ASSERT_TRUE(clients.back()->connection);
-    }
+    std::vector<WindowedClient> clients(kClients);
+    for (size_t i = 0; i < kClients; ++i) ASSERT_TRUE(clients[i].greet(loaded, i % 2)) << i;
     std::atomic<size_t> failed{0};
     auto round = [&](size_t commands) {
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < kClients; ++i)
-            threads.emplace_back([&, i] {
-                auto& registry = clients[i]->registry;
-                const auto target = registry.targets().at(i % 2);
-                uint8_t info[16] = {0xD8, 0xBA, 0x03, 0x04};
-                std::vector<uint8_t> data(576);
-                uint8_t sense[18] = {};
-                for (size_t n = 0; n < commands; ++n) {
-                    dev::PassThroughRequest r{info, dev::DataDirection::FromDevice, data, sense, 10};
-                    const auto got = registry.passThrough(target.targetId, target.paths[0].pathId, r);
-                    if (got.status != dev::TaskStatus::Good || got.transferred != 576) ++failed;
-                }
-            });
+        for (auto& client : clients) threads.emplace_back([&] { failed += client.run(commands, kWindow); });
         for (auto& t : threads) t.join();
     };
     round(kWarmUp);

@@ -207,8 +207,8 @@ TEST(LayoutCrossCheck, EventAndSpareRecordsAreTheLibrarysStructures) {
     expectAt(kSimEvent, "code", offsetof(EventRecord, er_u16EventCode), 2);
     expectAt(kSimEvent, "class", offsetof(EventRecord, er_u16EventClass), 2);
     expectAt(kSimEvent, "data", offsetof(EventRecord, er_au8EventData), 32);
-    expectAt(kSimEvent, "severity", offsetof(EventRecord, er_u8Severity), 1);
-    expectAt(kSimEvent, "sequence", offsetof(EventRecord, er_u16SequenceNo), 2);
+    expectAt(kSimEvent, "severity", offsetof(EventRecord, evt_Severity), 1);
+    expectAt(kSimEvent, "sequence", offsetof(EventRecord, evt_SequenceNumber), 2);
     EXPECT_EQ(kSimEvent.size, sizeof(EventRecord));
 
     expectAt(kSimSpare, "id", offsetof(SpareInfoRecord, sir_u16SpareId), 2);

@@ -182,6 +182,10 @@ TEST_F(ModelFiles, ABadModelIsRefusedNamingTheFileTheRecordAndTheField) {
         {"drive patch before the record", R"({"storage": {"physicalDrives": [{"id": 1, "patches": [{"offset": -1, "hex": "00"}]}]}})",
          {"storage.physicalDrives[0] (id 1)", "\"patches\""}},
         {"patch that is no object", R"({"serial": "X", "patches": [5]})", {"subsystem \"X\"", "\"patches\""}},
+        {"unknown DAS unit field", R"({"serial": "X", "das": {"units": [{"serial": "V", "colour": 1}]}})",
+         {"subsystem \"X\"", "\"das.units[0].colour\""}},
+        {"DAS partitions without a disk", R"({"serial": "X", "das": {"units": [{"serial": "V", "partitions": ["d4s1"]}]}})",
+         {"subsystem \"X\"", "\"das.units[0].partitions\""}},
         {"not JSON", "{", {}},
     };
     for (const auto& c : cases) {
