@@ -10,6 +10,11 @@
 namespace platform {
 namespace {
 
+// Where the build installs the registry listing (platform/registry_dump).
+#ifndef CORVANE_REGISTRY_DUMP
+#define CORVANE_REGISTRY_DUMP "/usr/local/libexec/corvane-ioreg"
+#endif
+
 // Defaults are the paths the system was designed around, except where Debian
 // keeps a tool elsewhere (lsof, mount, ping and friends live in /usr/bin).
 const std::vector<FixedPathRow> kTable = {
@@ -17,9 +22,11 @@ const std::vector<FixedPathRow> kTable = {
     {"curl", "/usr/bin/curl"},
     {"device_service", "/run/corvane/devices.sock"},  // the device service's socket
     {"diskutil", "/usr/sbin/diskutil"},
+    {"file_panel", "/usr/bin/zenity"},  // the desktop's folder chooser
     {"host_model", "/sys/devices/virtual/dmi/id/product_name"},  // the host's model name
     {"i2_debug_trace", "/tmp/i2dbg.txt"},
-    {"ioreg", "/usr/sbin/ioreg"},
+    {"ioreg", CORVANE_REGISTRY_DUMP},  // the device registry listing (corvane-ioreg)
+    {"journalctl", "/usr/bin/journalctl"},  // the system log of the service report
     {"lsof", "/usr/bin/lsof"},
     {"machine_id", "/etc/machine-id"},
     {"mkfs_hfsplus", "/sbin/mkfs.hfsplus"},  // formats a whole disk where no disk tool is installed

@@ -10,7 +10,8 @@
 // The template, for every variant: the start line; 1026 when "wwn" or a
 // required key is missing or empty; 16384 when the registry has no entry of
 // "wwn"; checkNASRequestData; the request on the entry's "ip" to
-// "https://<ip>/service/nasuserapi?name=<service>" with the entry's token;
+// "https://<ip>/service/nasuserapi?name=<service>" (or "https://<ip><service>"
+// for a service that is a path of its own, "/service/...") with the entry's token;
 // after a first 401 whose text passes the variant's test, one login with the
 // stored credentials and one repeat (never a third request); the reply as
 // the variant builds it; the end line. The options may leave out the session
@@ -47,6 +48,11 @@ enum class RequestVariant {
     // its text is exactly "unauthorized" or "Not authorized". The transport's
     // reply as it is; a failed renewed login gives the login's code and text.
     SessionExact,
+    // The curl transport's multipart upload (SendCurlCommand::sendCurlUpload)
+    // of the file the input's "filePath" names, which is not checked: without
+    // it the request carries no file part. Only the "Nasinfo" header goes
+    // with it; the body builder is not used. Renewal and reply as Curl's.
+    CurlUpload,
 };
 
 // A key the input must carry: present and not empty (a text of at least one
@@ -119,7 +125,8 @@ using BeforeRequest = std::function<void(Fernlink_Curl& client, const nlohmann::
 
 struct ServiceDescriptor {
     std::string_view method;   // the wrapper's name, for the log lines
-    std::string_view service;  // the "name=" of the service URL
+    // The "name=" of the service URL, or a path of its own ("/service/...").
+    std::string_view service;
     RequestVariant variant;
     std::vector<RequiredKey> required = {};  // beyond "wwn", which every wrapper needs
     BodyBuilder body = {};                   // none: the empty object

@@ -89,7 +89,15 @@ bool expiredSession(RequestVariant variant, const std::string& text) {
     return contains(text, "Unauthorized") && contains(text, "Not authorized");
 }
 
-bool isSessionVariant(RequestVariant variant) { return variant != RequestVariant::Curl; }
+bool isSessionVariant(RequestVariant variant) {
+    return variant != RequestVariant::Curl && variant != RequestVariant::CurlUpload;
+}
+
+// The service's address on the appliance at IP.
+std::string serviceUrl(const std::string& ip, std::string_view service) {
+    if (service.starts_with('/')) return "https://" + ip + std::string(service);
+    return "https://" + ip + "/service/nasuserapi?name=" + std::string(service);
+}
 
 // One exchange with the appliance: the reply the variant works on, with the
 // code and text its rules look at.
@@ -101,13 +109,17 @@ struct Exchange {
     std::string text;
 };
 
+// BODY is the JSON body text; for an upload, the path of the file to send.
 Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::string& url,
                   const std::optional<std::string>& token, const std::string& body) {
     Exchange result;
-    if (variant == RequestVariant::Curl) {
-        std::vector<std::string> headers = {"Content-Type: application/json"};
+    if (!isSessionVariant(variant)) {
+        const bool upload = variant == RequestVariant::CurlUpload;
+        std::vector<std::string> headers;
+        if (!upload) headers.push_back("Content-Type: application/json");
         if (token) headers.push_back("Nasinfo: " + *token);
-        const json curlReply = SendCurlCommand::sendCurlCommand(url, "POST", headers, body);
+        const json curlReply = upload ? SendCurlCommand::sendCurlUpload(url, headers, body)
+                                      : SendCurlCommand::sendCurlCommand(url, "POST", headers, body);
         result.reply = Fernlink_Curl::updateReturnDict(curlReply);
         result.badBody = Fernlink_Curl::checkHttpCode(curlReply) && resultOf(result.reply) == kInvalidDataBuffer;
     } else {
@@ -124,6 +136,7 @@ Exchange exchange(Fernlink_Curl& client, RequestVariant variant, const std::stri
 json finish(RequestVariant variant, const Exchange& last) {
     switch (variant) {
         case RequestVariant::Curl:
+        case RequestVariant::CurlUpload:
             if (last.code == kNoError)
                 return nasReply(kNoError, Fernlink_Curl::errorDesc(kNoError), last.reply.value("data", json::object()));
             // A body that is not JSON failed no step that has a text of its own.
@@ -178,12 +191,17 @@ json runServiceRequest(Fernlink_Curl& client, const ServiceDescriptor& descripto
         }
 
         if (descriptor.beforeRequest) descriptor.beforeRequest(client, input);
-        const std::string url = "https://" + textOf(*entry, "ip") + "/service/nasuserapi?name=" +
-                                std::string(descriptor.service);
-        const json body = descriptor.body ? descriptor.body(input, *entry) : json::object();
+        const std::string url = serviceUrl(textOf(*entry, "ip"), descriptor.service);
         const std::optional<std::string> token =
             options.sendToken ? std::optional<std::string>(textOf(*entry, "nas_token")) : std::nullopt;
-        Exchange last = exchange(client, variant, url, token, body.is_null() ? "" : body.dump());
+        std::string body;
+        if (variant == RequestVariant::CurlUpload) {
+            body = textOf(input, "filePath");
+        } else {
+            const json value = descriptor.body ? descriptor.body(input, *entry) : json::object();
+            body = value.is_null() ? "" : value.dump();
+        }
+        Exchange last = exchange(client, variant, url, token, body);
 
         if (!renewed && options.renewSession && last.code == 401 && expiredSession(variant, last.text)) {
             const json login = client.loginNAS({{"wwn", wwn}});

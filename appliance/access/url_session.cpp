@@ -5,6 +5,7 @@
 #include "platform/main_queue.h"
 #include "appliance/access/http_status_text.h"
 #include "appliance/access/https_exchange.h"
+#include "appliance/access/reply_wait.h"
 #include "appliance/access/utf8_text.h"
 #include "platform/dictionary/json_text.h"
 
@@ -107,11 +108,16 @@ nlohmann::json sendAndWait(Road road, const std::string& method, const std::stri
     sendAsync(road, method, url, token, data, [finish](nlohmann::json reply) { finish(&reply); },
               [finish](const TransportError&) { finish(nullptr); });
     std::unique_lock<std::mutex> lock(pending->m);
-    if (currentWait()(pending->cv, lock, kSessionReplyWait, [&] { return pending->done; })) result = pending->reply;
+    if (waitForReply(pending->cv, lock, kSessionReplyWait, [&] { return pending->done; })) result = pending->reply;
     return result;
 }
 
 }  // namespace
+
+bool waitForReply(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::chrono::nanoseconds limit,
+                  const std::function<bool()>& done) {
+    return currentWait()(cv, lock, limit, done);
+}
 
 void UrlSession::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
                                  const std::string& data, ReplyCallback success, FailureCallback failure) {

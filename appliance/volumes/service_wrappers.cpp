@@ -2,6 +2,7 @@
 // fernlink_curl_services.def, each the service-request template with its
 // row's descriptor. They are made here, above the access and the volumes
 // code, so that a row may name steps of either.
+#include "appliance/access/event_steps.h"
 #include "appliance/access/service_descriptor.h"
 #include "appliance/access/user_account_steps.h"
 #include "appliance/volumes/service_steps.h"

@@ -127,10 +127,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to) {
 
 using namespace quillon;
 
-std::string ConfigSetting::GroupContainerPath() {
-    auto identifier = readTextSetting(bundleResource("Config/setting.json"), "app_group_name");
-    return platform::groupFolderPath(identifier.value_or(""));
-}
+std::string ConfigSetting::GroupContainerPath() { return platform::appGroupFolderPath(); }
 
 void ConfigSetting::createFolders(const std::string& path) {
     // A relative path would land wherever the program happens to run.

@@ -340,6 +340,27 @@ public:
     nlohmann::json getUsbVolume(const nlohmann::json& input);
     nlohmann::json getMissingDefaultFolder(const nlohmann::json& input);
 
+    // Events, drive status and firmware (curl; "data" the appliance's whole
+    // reply body).
+    // {wwn, search?, minute?}: the event list. Without "search" nothing else
+    // is asked; with it, a "minute" of "0" asks for the events since the
+    // stored "event_timestamp" (all while none is stored), another "minute"
+    // for those of the last minutes.
+    nlohmann::json getEvents(const nlohmann::json& input);
+    // {wwn}: the physical drives' status.
+    nlohmann::json getPDStatus(const nlohmann::json& input);
+    // {wwn}: the firmware information.
+    nlohmann::json getProFWInfo(const nlohmann::json& input);
+    // {wwn, filePath}: uploads the firmware image at "filePath" (a multipart
+    // body; without "filePath" no file goes); flashFinalize({wwn}) commits it.
+    nlohmann::json uploadProFW(const nlohmann::json& input);
+    nlohmann::json flashFinalize(const nlohmann::json& input);
+    // {wwn, timestamp?}: stores "timestamp" as the entry's "event_timestamp"
+    // (no "timestamp" removes it) and answers 0 with "data" ""; sends
+    // nothing. An empty object, with nothing stored, without "wwn" or for an
+    // unknown appliance.
+    nlohmann::json setSubsysEventTimeStamp(const nlohmann::json& input);
+
     // The appliance's file manager and its NAS folders. Browse and refresh
     // (URL session, the transport's reply with the folder listing as "data"):
     // "full_path" (text), and as given when the input has them "is_das" and,
@@ -667,6 +688,57 @@ public:
     // STORED partitions, each with "partition_seq" taking the "mount_point"
     // of the first of APPLIANCE whose "bsd_name" is that number.
     static nlohmann::json mergePartitionObject(const nlohmann::json& stored, const nlohmann::json& appliance);
+
+    // ---- The host service report ----
+    //
+    // The report folder GroupPath() + "utility/system_report" holds, after a
+    // collection: "system.log" (the host's journal, fixed path "journalctl"),
+    // "ioreg.txt" (the device registry listing, fixed path "ioreg" with
+    // "-l"), "smart-hba-N.txt" (the maker's utility's SMART output of adapter
+    // N = 1, 2, ...) and "profiler.spx" (fixed path "system_profiler" with
+    // "-xml"). Each tool runs from an argument list with its standard input
+    // an empty pipe and a time limit of 10 minutes (on the client's clock);
+    // one that is missing, fails to start, is ended or prints nothing (or
+    // bytes that do not decode: ASCII for the registry and the utility, UTF-8
+    // for the profile) leaves its file out, and the report goes on. Files are
+    // owner-only and written aside and moved into place. Everything blocks
+    // for as long as the tools run; call it off the main thread.
+
+    // Collects the report, then zips the group's "utility" folder into
+    // ARCHIVEPATH (zipUtilityFolder, with the log archives' password):
+    // {"retStr": its output}. A file at ARCHIVEPATH is removed first, a
+    // folder never (the zip then fails). {"retStr": ""} without zipping for
+    // an empty path or a client without a group folder.
+    nlohmann::json archiveServiceReport(const std::string& archivePath);
+    // Fills the report folder: system log, device registry, SMART data, system profile.
+    void saveSystemReport();
+    // The report folder, emptied of the files of an earlier report (a folder
+    // inside it stays) or made anew (without parent folders); "" when it
+    // cannot be made or the client has no group folder.
+    std::string getSystemReportPath();
+    void copySystemLog(const std::string& reportPath);
+    void getIoregData(const std::string& reportPath);
+    // The utility's adapter count ("-T hba -P 1 -S -C spath"), then for each
+    // adapter N its SMART output ("-T hba -P N -S -C '' smart -v").
+    void getVeltrixSMARTData(const std::string& reportPath);
+    void getSystemProfiler(const std::string& reportPath);
+    // The number between the first "Totally " and the first " HBA(s)" of
+    // OUTPUT (read as a signed decimal; 0 when they are missing, in the other
+    // order or hold no leading digits).
+    static long long getVeltrixCount(const std::string& output);
+    // The maker's utility of the edition the group path names (TESSALY, else
+    // OSTREL, else CORVANE; in any case), below the applications folder.
+    std::string getCliPath();
+
+    // Shows the folder PATH in the desktop's file manager (a file or a
+    // relative path opens nothing).
+    void showinFinder(const std::string& path);
+    // Opens {"url"} in the default browser when it is an http or https
+    // address (platform::openURL; the address is the opener's one argument).
+    void openBrowser(const nlohmann::json& input);
+    // Opens "https://<ip>" of the appliance of {"wwn"}; nothing for an
+    // unknown appliance or one without "ip".
+    void openArdeno(const nlohmann::json& input);
 
     // The UDP discovery probe: a new socket on port 3058 (replacing the one
     // of the previous probe, which is released first) joins 225.0.0.1 and

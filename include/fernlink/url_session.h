@@ -73,7 +73,8 @@ public:
     static nlohmann::json sendFileUploadHTTPRequestHandler(const std::string& method, const std::string& url,
                                                            const std::string& token, const std::string& data);
 
-    // Replaces the wait of the synchronous forms (an empty one restores the real wait).
+    // Replaces the wait of the synchronous forms, and of the download
+    // queue's requests (an empty one restores the real wait).
     static void setTimedWait(TimedWait wait);
 };
 

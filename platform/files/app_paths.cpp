@@ -1,5 +1,6 @@
 #include "platform/files/app_paths.h"
 
+#include "platform/files/json_file.h"
 #include "platform/fixed_paths.h"
 
 #include <pwd.h>
@@ -79,6 +80,16 @@ std::string applicationsPath(std::string_view path) {
     if (path.substr(0, kFolder.size()) != kFolder || (path.size() > kFolder.size() && path[kFolder.size()] != '/'))
         return std::string(path);
     return withoutTrailingSlash(fixedPath("applications")) + std::string(path.substr(kFolder.size()));
+}
+
+std::string appGroupFolderPath() {
+    const std::string settings = bundleContentsPath("Resources/Config/setting.json");
+    if (settings.empty()) return "";
+    const std::optional<nlohmann::json> object = readJsonFile(settings);
+    if (!object || !object->is_object()) return "";
+    auto name = object->find("app_group_name");
+    if (name == object->end() || !name->is_string()) return "";
+    return groupFolderPath(name->get<std::string>());
 }
 
 }  // namespace platform

@@ -23,6 +23,11 @@ std::string groupContainerPath(std::string_view identifier);
 // there is no container. The folder itself is not created.
 std::string groupFolderPath(std::string_view identifier);
 
+// The suite's group folder: groupFolderPath() of the identifier that the text
+// "app_group_name" of the bundle's Contents/Resources/Config/setting.json
+// names; "" when there is none.
+std::string appGroupFolderPath();
+
 // The user's home folder: $HOME, else the password database's entry of the
 // user; "" when neither names one.
 std::string homeFolderPath();

@@ -33,6 +33,7 @@ constexpr std::string_view kServicePath = "/service/nasuserapi";
 constexpr std::string_view kOpenService = "firmware_info";
 constexpr std::string_view kUploadPath = "/service/nasupload";
 constexpr std::string_view kDownloadPath = "/service/fileop/download_file";
+constexpr std::string_view kFlashFinalizePath = "/service/nasflashfinalize";
 constexpr std::string_view kTokenHeader = "Nasinfo";
 
 enum class CloudIdentity { UidAndDomain, UidOnly, None, EmptyBody };
@@ -228,6 +229,15 @@ struct TestAppliance::Impl {
     std::map<std::string, Handler> services;
     std::map<std::string, PathHandler> paths;
     std::map<std::string, std::string> downloads;
+    std::map<std::string, CannedReply> downloadReplies;
+    nlohmann::json events = nlohmann::json::array();
+    nlohmann::json drives = nlohmann::json::array();
+    bool holdingDownloads = false;
+    struct HeldDownload {
+        std::string remotePath;
+        bool released = false;
+    };
+    std::vector<std::shared_ptr<HeldDownload>> held;  // waiting, in arrival order
     std::vector<UploadedPart> uploads;
     std::vector<RecordedRequest> requests;
     std::map<std::string, nlohmann::json> cloudReplies;
@@ -242,6 +252,7 @@ struct TestAppliance::Impl {
     // The account whose token REC carries (Impl::m held).
     const Account* sessionAccount(const RecordedRequest& rec, std::string& user) const;
     CannedReply login(const RecordedRequest& rec);
+    CannedReply download(const RecordedRequest& rec);
     CannedReply cloudAnswer(const CloudService& row, const RecordedRequest& rec);
     CannedReply userRecord(const RecordedRequest& rec);
 };
@@ -428,6 +439,10 @@ CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
         if (!handler && openService)
             return CannedReply::json(
                 {{"result", 0}, {"nasinfo", {{"fw_build_ver", "1.0.0-test"}, {"fw_api_ver", "1.0"}}}});
+        if (!handler && (rec.service() == "util_evt_list" || rec.service() == "util_pd_stat_list")) {
+            std::lock_guard<std::mutex> lock(m);
+            return CannedReply::json({{"result", 0}, {"data", rec.service() == "util_evt_list" ? events : drives}});
+        }
         if (!handler) return CannedReply::text(404, "unknown service " + rec.service());
         return handler(rec);
     }
@@ -437,20 +452,32 @@ CannedReply TestAppliance::Impl::dispatch(const RecordedRequest& rec) {
         uploads.insert(uploads.end(), parts.begin(), parts.end());
         return CannedReply::json({{"result", 0}});
     }
-    if (path == kDownloadPath) {
-        nlohmann::json body = rec.json();
-        std::string remote = body.is_object() && body.contains("src_path") && body["src_path"].is_string()
-                                 ? body["src_path"].get<std::string>()
-                                 : std::string();
-        std::lock_guard<std::mutex> lock(m);
-        auto it = downloads.find(remote);
-        if (it == downloads.end()) return CannedReply::text(404, "File not found");
-        CannedReply reply;
-        reply.body = it->second;
-        reply.contentType = "application/octet-stream";
-        return reply;
-    }
+    if (path == kFlashFinalizePath) return CannedReply::json({{"result", 0}});
+    if (path == kDownloadPath) return download(rec);
     return CannedReply::text(404, "Not Found");
+}
+
+CannedReply TestAppliance::Impl::download(const RecordedRequest& rec) {
+    nlohmann::json body = rec.json();
+    std::string remote = body.is_object() && body.contains("src_path") && body["src_path"].is_string()
+                             ? body["src_path"].get<std::string>()
+                             : std::string();
+    std::unique_lock<std::mutex> lock(m);
+    if (holdingDownloads) {
+        auto waiting = std::make_shared<HeldDownload>(HeldDownload{remote});
+        held.push_back(waiting);
+        changed.notify_all();
+        changed.wait(lock, [&] { return stopping || waiting->released || !holdingDownloads; });
+        held.erase(std::find(held.begin(), held.end(), waiting));
+        changed.notify_all();
+    }
+    if (auto it = downloadReplies.find(remote); it != downloadReplies.end()) return it->second;
+    auto it = downloads.find(remote);
+    if (it == downloads.end()) return CannedReply::text(404, "File not found");
+    CannedReply reply;
+    reply.body = it->second;
+    reply.contentType = "application/octet-stream";
+    return reply;
 }
 
 // ---- TestAppliance ----
@@ -576,6 +603,56 @@ void TestAppliance::onPath(const std::string& path, Handler handler, bool needsT
 void TestAppliance::addDownload(const std::string& remotePath, std::string bytes) {
     std::lock_guard<std::mutex> lock(impl_->m);
     impl_->downloads[remotePath] = std::move(bytes);
+}
+
+void TestAppliance::setDownloadReply(const std::string& remotePath, CannedReply reply) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->downloadReplies[remotePath] = std::move(reply);
+}
+
+void TestAppliance::setEvents(nlohmann::json events) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->events = std::move(events);
+}
+
+void TestAppliance::setDriveStatus(nlohmann::json drives) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->drives = std::move(drives);
+}
+
+void TestAppliance::holdDownloads(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        impl_->holdingDownloads = hold;
+    }
+    impl_->changed.notify_all();
+}
+
+std::vector<std::string> TestAppliance::heldDownloads() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    std::vector<std::string> out;
+    for (const auto& waiting : impl_->held)
+        if (!waiting->released) out.push_back(waiting->remotePath);
+    return out;
+}
+
+void TestAppliance::waitForHeldDownloads(std::size_t count) const {
+    std::unique_lock<std::mutex> lock(impl_->m);
+    impl_->changed.wait(lock, [&] {
+        return std::count_if(impl_->held.begin(), impl_->held.end(), [](const auto& w) { return !w->released; }) >=
+               static_cast<std::ptrdiff_t>(count);
+    });
+}
+
+bool TestAppliance::releaseDownload(const std::string& remotePath) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    for (auto& waiting : impl_->held) {
+        if (waiting->released || waiting->remotePath != remotePath) continue;
+        waiting->released = true;
+        impl_->changed.notify_all();
+        return true;
+    }
+    return false;
 }
 
 std::vector<UploadedPart> TestAppliance::uploads() const {

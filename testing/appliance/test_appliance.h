@@ -21,9 +21,14 @@
 //   the service; an unknown service gives 404. "firmware_info" needs no
 //   session and answers {"result": 0, "nasinfo": {"fw_build_ver",
 //   "fw_api_ver"}} unless a handler is set for it.
-// - /service/nasupload (multipart form): keeps the parts (uploads()) and
-//   answers {"result": 0}; /service/fileop/download_file with {"src_path"}:
-//   the bytes set with addDownload(), else 404.
+//   "util_evt_list" and "util_pd_stat_list" answer {"result": 0, "data":
+//   the events or drives set} unless a handler is set for them.
+// - /service/nasupload (multipart form): keeps the parts (uploads()), byte
+//   for byte, and answers {"result": 0}; /service/nasflashfinalize answers
+//   {"result": 0}; /service/fileop/download_file with {"src_path"}: the
+//   reply set with setDownloadReply(), else the bytes set with addDownload(),
+//   else 404. While downloads are held (holdDownloads()) each one waits for
+//   releaseDownload() of its path before it is answered.
 // - The cloud services of testing/appliance/cloud_services.def, unless a
 //   handler is set for one: the body must carry the identity of the
 //   session whose token came (the uid and domain of its user, as the row
@@ -150,8 +155,24 @@ public:
     // path without a session.
     void onPath(const std::string& path, Handler handler, bool needsToken = true);
 
+    // The "data" of the event list and of the drive status.
+    void setEvents(nlohmann::json events);
+    void setDriveStatus(nlohmann::json drives);
+
     // Files for /service/fileop/download_file, by remote path.
     void addDownload(const std::string& remotePath, std::string bytes);
+    // The answer to the download of REMOTEPATH in place of its bytes.
+    void setDownloadReply(const std::string& remotePath, CannedReply reply);
+    // From now on (HOLD true) downloads wait until released, in arrival
+    // order per path; false lets every one go.
+    void holdDownloads(bool hold);
+    // The remote paths of the downloads waiting now, in arrival order.
+    std::vector<std::string> heldDownloads() const;
+    // Blocks until COUNT downloads are waiting.
+    void waitForHeldDownloads(std::size_t count) const;
+    // Lets the first waiting download of REMOTEPATH be answered; false when
+    // none waits.
+    bool releaseDownload(const std::string& remotePath);
     // The parts received on /service/nasupload, in arrival order.
     std::vector<UploadedPart> uploads() const;
 

@@ -44,6 +44,7 @@ namespace dev = platform::devices;
 const std::string kService = CORVANE_BINARY_DIR "/testing/programs/corvane-simd";
 const std::string kTool = CORVANE_BINARY_DIR "/testing/programs/corvane_device_tool";
 const std::string kProbe = CORVANE_BINARY_DIR "/testing/programs/corvane_sim_probe";
+const std::string kRegistryDump = CORVANE_BINARY_DIR "/platform/registry_dump/corvane-ioreg";
 
 platform::ChildResult run(const std::string& program, std::vector<std::string> arguments) {
     platform::ChildSpec spec;
@@ -245,6 +246,31 @@ TEST_F(DeviceServiceTest, TheToolRunsOneCommandGivenAsItsArguments) {
             EXPECT_NE(result.standardError.find("usage: corvane_device_tool"), std::string::npos);
         }
     }
+}
+
+// The service report's registry dump lists what the service serves, in ASCII.
+TEST_F(DeviceServiceTest, TheRegistryDumpListsTheServedTargets) {
+    ::setenv(platform::fixedPathEnvName("device_service").c_str(), socket.c_str(), 1);
+    auto listed = run(kRegistryDump, {"-l"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
+    const std::string& text = listed.standardOutput;
+    EXPECT_EQ(text.rfind("+-o Root  <class RegistryRoot>\n  | \"targets\" = 2\n", 0), 0u) << text;
+    for (const char* line : {"| \"serial\" = \"SUB-A\"", "| \"serial\" = \"SUB-B\"",
+                             "| \"world wide name\" = \"2000000155000002\"", "<class LogicalUnit>",
+                             "<class TargetPath>"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+
+    auto brief = run(kRegistryDump, {});
+    EXPECT_EQ(brief.exitStatus, 0);
+    EXPECT_EQ(brief.standardOutput.find("| "), std::string::npos) << "no properties without -l";
+    EXPECT_NE(brief.standardOutput.find("<class SCSITarget>"), std::string::npos);
+
+    ::setenv(platform::fixedPathEnvName("device_service").c_str(), dir.file("nothing.sock").c_str(), 1);
+    auto alone = run(kRegistryDump, {"-l"});
+    EXPECT_EQ(alone.exitStatus, 1);
+    EXPECT_EQ(alone.standardOutput, "");
+    EXPECT_EQ(run(kRegistryDump, {"-x"}).exitStatus, 2);
 }
 
 TEST_F(DeviceServiceTest, AnotherProgramsTransportDiscoversAndAsksTheServedSubsystems) {
