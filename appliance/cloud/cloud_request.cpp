@@ -2,6 +2,7 @@
 #include "appliance/cloud/cloud_member.h"
 #include "appliance/cloud/cloud_file_steps.h"
 #include "appliance/cloud/cloud_space_steps.h"
+#include "appliance/cloud/public_cloud.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
@@ -76,21 +77,6 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
     return reply;
 }
 
-// KEY's value from INPUT, or null when it counts as absent.
-const json* inputValue(const BodyKey& key, const json& input) {
-    const json* from = &input;
-    if (!key.container.empty()) {
-        auto it = input.is_object() ? input.find(key.container) : input.end();
-        if (!input.is_object() || it == input.end()) return nullptr;
-        from = &*it;
-    }
-    if (!from->is_object()) return nullptr;
-    auto it = from->find(key.inputKey);
-    if (it == from->end()) return nullptr;
-    if (key.emptyTextAbsent && it->is_string() && it->get_ref<const std::string&>().empty()) return nullptr;
-    return &*it;
-}
-
 std::string functionName(std::string_view method) {
     return "-[" + std::string(kOwner) + " " + std::string(method) + ":]";
 }
@@ -117,6 +103,20 @@ json maskBareKey(const json& value) {
 }
 
 }  // namespace
+
+const json* inputValue(const BodyKey& key, const json& input) {
+    const json* from = &input;
+    if (!key.container.empty()) {
+        auto it = input.is_object() ? input.find(key.container) : input.end();
+        if (!input.is_object() || it == input.end()) return nullptr;
+        from = &*it;
+    }
+    if (!from->is_object()) return nullptr;
+    auto it = from->find(key.inputKey);
+    if (it == from->end()) return nullptr;
+    if (key.emptyTextAbsent && it->is_string() && it->get_ref<const std::string&>().empty()) return nullptr;
+    return &*it;
+}
 
 long long checkKeys(const std::vector<BodyKey>& keys, const json& input) {
     for (const BodyKey& key : keys)

@@ -7,7 +7,6 @@
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 #include "fernlink/send_curl_command.h"
-
 #include "platform/time/clock.h"
 
 #include <atomic>
@@ -33,10 +32,10 @@ struct Fernlink_Cloud::Session {
 
 struct Fernlink_Cloud::Impl {
     std::string groupPath;
-    std::atomic<platform::Clock*> clock{&platform::systemClock()};
     mutable std::mutex mutex;  // guards the two slots below
     std::shared_ptr<Session> session;
     std::shared_ptr<Fernlink_Cloud> slot;
+    std::atomic<platform::Clock*> clock{&platform::systemClock()};
 
     std::shared_ptr<Session> current() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -108,6 +107,10 @@ void Fernlink_Cloud::setFernlinkCloud(std::shared_ptr<Fernlink_Cloud> cloud) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->slot = std::move(cloud);
 }
+
+void Fernlink_Cloud::setClock(platform::Clock& clock) { d_->clock = &clock; }
+
+platform::Clock& Fernlink_Cloud::clock() const { return *d_->clock; }
 
 // ---- session methods ----
 
@@ -208,7 +211,3 @@ bool Fernlink_Cloud::checkHttpCode(const json& curlReply) { return Fernlink_Curl
 json Fernlink_Cloud::updateReturnDict(const json& curlReply) { return Fernlink_Curl::updateReturnDict(curlReply); }
 
 std::string Fernlink_Cloud::errorDesc(long long code) { return std::string(cloudErrorText(code)); }
-
-void Fernlink_Cloud::setClock(platform::Clock& clock) { d_->clock = &clock; }
-
-platform::Clock& Fernlink_Cloud::clock() const { return *d_->clock; }
