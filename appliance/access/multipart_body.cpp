@@ -21,7 +21,7 @@ std::string multipartFileName(std::string_view path) {
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     std::string name;
     for (char c : path)
-        if (c != '"' && c != '\r' && c != '\n') name += c;
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
     return name;
 }
 

@@ -21,8 +21,9 @@ struct MultipartFile {
 std::string multipartBody(std::string_view boundary, const std::vector<std::pair<std::string, std::string>>& fields,
                           const MultipartFile& file);
 
-// The last component of PATH without double quotes, carriage returns and
-// line feeds, which would end the file name parameter or the header line.
+// The last component of PATH without double quotes, backslashes and control
+// characters (CR, LF, NUL, ...), which would end or bend the file name
+// parameter or the header line.
 std::string multipartFileName(std::string_view path);
 
 }  // namespace fernlink

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -41,6 +42,8 @@ namespace {
 constexpr std::string_view kOwner = "Fernlink_Cloud";
 constexpr std::chrono::seconds kStepWait{120};
 constexpr std::string_view kImportPath = "/service/pubcld/import_config";
+// A configuration file larger than this is not read, nor sent.
+constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
 // The same boundary every time: 29 hyphens and 29 digits.
 constexpr std::string_view kBoundary = "-----------------------------33183571222395225404655091580";
 
@@ -103,6 +106,7 @@ std::optional<bool> saveInChosenPlace(const std::string& prompt, std::string_vie
     const auto url = platform::runOpenPanel({prompt, /*canChooseFiles=*/true, /*canChooseDirectories=*/true});
     if (!url) return std::nullopt;
     std::string place = platform::pathOfFileUrl(*url);
+    if (place.empty()) return false;  // no real place: nothing is written anywhere else
     std::error_code error;
     if (!place.empty() && place.back() != '/' && std::filesystem::is_directory(place, error)) place += '/';
     return platform::writeTextFile(place + std::string(prefix) + fileStamp(clock) + ".txt", text);
@@ -122,8 +126,18 @@ std::string fieldText(const json& entry, const char* key) {
 // The file at PATH as UTF-8 text, or why it cannot be had.
 std::optional<std::string> readUtf8File(const std::string& path, std::string& why) {
     std::error_code error;
+    if (path.empty()) {
+        why = "the chosen location is no local path";
+        return std::nullopt;
+    }
     if (std::filesystem::is_directory(path, error)) {
         why = path + ": " + std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    // Only a regular file: a FIFO or a device could block or never end.
+    const auto status = std::filesystem::status(path, error);
+    if (!error && !std::filesystem::is_regular_file(status)) {
+        why = path + ": not a regular file";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
@@ -131,13 +145,19 @@ std::optional<std::string> readUtf8File(const std::string& path, std::string& wh
         why = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxImportBytes) {
+            why = path + ": the file is larger than " + std::to_string(kMaxImportBytes) + " bytes";
+            return std::nullopt;
+        }
+    }
     if (in.bad()) {
         why = path + ": the file could not be read";
         return std::nullopt;
     }
-    std::string text = std::move(bytes).str();
     if (!isValidUtf8(text)) {
         why = path + ": the file is not UTF-8 text";
         return std::nullopt;

@@ -74,16 +74,28 @@ std::string pathOfFileUrl(std::string_view url) {
         url.remove_prefix(7);
         if (url.starts_with("localhost/")) url.remove_prefix(9);
     }
+    // Another host, another scheme or a relative text names no place here.
+    if (!url.starts_with("/")) return "";
     std::string path;
     for (std::size_t i = 0; i < url.size(); ++i) {
         const int high = url[i] == '%' && i + 2 < url.size() ? hexValue(url[i + 1]) : -1;
         const int low = high >= 0 ? hexValue(url[i + 2]) : -1;
         if (high >= 0 && low >= 0) {
-            path += static_cast<char>(high * 16 + low);
+            const char c = static_cast<char>(high * 16 + low);
+            // No name holds a NUL or a "/": such an escape names no real path.
+            if (c == '\0' || c == '/') return "";
+            path += c;
             i += 2;
         } else {
             path += url[i];
         }
+    }
+    // A panel gives no ".." steps: a path with one is not the place it showed.
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return "";
+        start = end + 1;
     }
     return path;
 }

@@ -34,7 +34,9 @@ void setOpenPanelRunner(OpenPanelRunner runner);
 std::string fileUrlOfPath(std::string_view path, bool directory);
 // The local path of a file URL: "file://" (and a "localhost" host) taken
 // off and every %XX escape decoded, so "file:///tmp/My%20Logs/" is
-// "/tmp/My Logs/". A text that is no file URL is taken as a path.
+// "/tmp/My Logs/". A text that is no file URL is taken as a path. Empty
+// (no path) for another host or scheme, a relative text, a ".." step, or an
+// escape of NUL or "/".
 std::string pathOfFileUrl(std::string_view url);
 
 }  // namespace platform

@@ -20,6 +20,8 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace cloud_test {
 namespace {
 
@@ -312,6 +314,71 @@ TEST(OpenPanelPathsTest, FileUrlsAndPaths) {
     EXPECT_EQ(platform::pathOfFileUrl(platform::fileUrlOfPath("/a b/c%d\"e", false)), "/a b/c%d\"e");
     // The upload's file name: the base name, without what would end its parameter or line.
     EXPECT_EQ(fernlink::multipartFileName("/x/My Logs/a\"b\r\nc.txt"), "abc.txt");
+}
+
+// URLs that name no real local path give no path, never another place.
+TEST(OpenPanelPathsTest, HostileUrlsGiveNoPath) {
+    const struct {
+        const char* url;
+        const char* path;
+    } cases[] = {
+        {"file:///tmp/a%2e%2e/b", "/tmp/a../b"},
+        {"file:///tmp/%2e%2e/etc/passwd", ""},
+        {"file:///tmp/../etc/", ""},
+        {"file:///tmp/a%00b.txt", ""},
+        {"file:///tmp/a%2Fb", ""},
+        {"file:///tmp/a%2fb", ""},
+        {"file:///tmp/%zz", "/tmp/%zz"},
+        {"file://host/tmp/x", ""},
+        {"file://host/", ""},
+        {"http://example.invalid/x", ""},
+        {"relative/x", ""},
+        {"", ""},
+        {"/tmp/plain", "/tmp/plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::pathOfFileUrl(c.url), c.path) << c.url;
+    const struct {
+        const char* path;
+        const char* name;
+    } names[] = {
+        {"/x/a\"b.txt", "ab.txt"},
+        {"/x/a\\b.txt", "ab.txt"},
+        {"/x/a\tb\x01\x7f.txt", "ab.txt"},
+        {"/x/a;b=c.txt", "a;b=c.txt"},
+    };
+    for (const auto& n : names) EXPECT_EQ(fernlink::multipartFileName(n.path), n.name) << n.path;
+    EXPECT_EQ(fernlink::multipartFileName(std::string("/x/a\0b", 6)), "ab");
+}
+
+// A chosen place that is no local path, a file too large, or no regular
+// file: the save writes nothing anywhere, the import sends nothing.
+TEST_F(CloudFilesTest, NoRealPlaceWritesAndSendsNothing) {
+    storeLoggedInEntry();
+    serveText(kLogPath, "the log");
+    appliance.onPath(kImportPath, [](const RecordedRequest&) { return CannedReply::json({{"ok", 1}}); });
+    fs::create_directory(place / "host");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(place);
+    answers.push_back(std::string("file://host/"));
+    const json saved = cloud->pubcldDownloadLog({{"wwn", kWwn}});
+    fs::current_path(cwd);
+    EXPECT_EQ(saved["result"], 1) << saved.dump();
+    EXPECT_TRUE(fs::is_empty(place / "host"));
+
+    const fs::path huge = place / "huge.txt";
+    std::ofstream(huge, std::ios::binary) << std::string((16u << 20) + 1, 'a');
+    const fs::path fifo = place / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& url : {std::string("file://host") + huge.string(), std::string("http://x") + huge.string(),
+                                  platform::fileUrlOfPath(huge.string(), false),
+                                  platform::fileUrlOfPath(fifo.string(), false),
+                                  platform::fileUrlOfPath(huge.string(), false) + "%00"}) {
+        SCOPED_TRACE(url);
+        answers.push_back(url);
+        const json reply = cloud->pubcldImportConfig({{"wwn", kWwn}});
+        EXPECT_EQ(textOf(reply, "resultStr").rfind("Error reading file: ", 0), 0u) << reply.dump();
+    }
+    EXPECT_TRUE(calls(kImportPath).empty());
 }
 
 }  // namespace
