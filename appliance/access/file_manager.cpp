@@ -62,7 +62,13 @@ bool writeDownloadedFile(const std::string& folder, const std::string& name, con
         name.find('/') != std::string::npos)
         return false;
     const std::string target = folder + name;
-    std::string temporary = folder + "." + name + ".download-XXXXXX";
+    // The temporary name carries the file's own where it fits in one name of
+    // the folder; a long name (up to the longest the folder takes) gets a
+    // short one, so the file is still written.
+    constexpr std::size_t kLongestName = 255;
+    const std::string suffix = ".download-XXXXXX";
+    std::string temporary =
+        folder + (1 + name.size() + suffix.size() <= kLongestName ? "." + name + suffix : suffix);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;

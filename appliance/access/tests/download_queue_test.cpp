@@ -137,6 +137,24 @@ TEST_F(DownloadQueueTest, AFailedDownloadLeavesNoFile) {
     EXPECT_TRUE(filesInFolder().empty());
 }
 
+// A remote name of any length the folder takes is written whole under that
+// name, and no temporary file stays behind.
+TEST_F(DownloadQueueTest, LongRemoteNamesAreWrittenUnderTheirNames) {
+    loggedIn();
+    for (const std::size_t length : {std::size_t{20}, std::size_t{238}, std::size_t{239}, std::size_t{255}}) {
+        const std::string name = std::string(length - 4, 'n') + ".bin";
+        const std::string remote = "/share/long/" + name;
+        appliance.addDownload(remote, "content of " + std::to_string(length));
+        const json reply = FileManager::sharedClient().doDownloadFile(task(remote));
+        EXPECT_EQ(reply["result"], 200) << length;
+        EXPECT_EQ(filesInFolder(), std::set<std::string>{name}) << length;
+        if (fs::exists(folder_ / name)) {
+            EXPECT_EQ(readFile(folder_ / name), "content of " + std::to_string(length));
+        }
+        fs::remove(folder_ / name);
+    }
+}
+
 // Only the appliance's exact texts of an expired session cost a re-login.
 TEST_F(DownloadQueueTest, ExpiredSessionCostsOneRelogin) {
     const std::string remote = "/share/report.pdf";
