@@ -55,11 +55,11 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 
 // Writes BYTES as FOLDER + NAME: first into a new file beside it, which
 // replaces NAME only once it is whole. A name that is no file name of that
-// folder ("", ".", "..", one with "/") and a folder that is not an absolute
+// folder ("", ".", "..", one with "/" or NUL) and a folder that is not an absolute
 // path write nothing.
 bool writeDownloadedFile(const std::string& folder, const std::string& name, const json::binary_t& bytes) {
     if (folder.empty() || folder.front() != '/' || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos)
+        name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         return false;
     const std::string target = folder + name;
     // The temporary name carries the file's own where it fits in one name of

@@ -135,6 +135,13 @@ TEST_F(DownloadQueueTest, AFailedDownloadLeavesNoFile) {
     appliance.addDownload("/share/..", "x");
     EXPECT_EQ(FileManager::sharedClient().doDownloadFile(task("/share/.."))["result"], 200);
     EXPECT_TRUE(filesInFolder().empty());
+    // Nor one with a NUL, short or long, never cut to its part before it.
+    for (const std::size_t length : {std::size_t{8}, std::size_t{250}}) {
+        const std::string remote = "/share/a" + std::string(1, '\0') + std::string(length, 'b');
+        appliance.addDownload(remote, "x");
+        EXPECT_EQ(FileManager::sharedClient().doDownloadFile(task(remote))["result"], 200) << length;
+        EXPECT_TRUE(filesInFolder().empty()) << length;
+    }
 }
 
 // A remote name of any length the folder takes is written whole under that
