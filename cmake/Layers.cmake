@@ -169,7 +169,9 @@ function(corvane_interface_tests tname)
                                 ${PROJECT_SOURCE_DIR}/testing/temp_dir.cpp)
   target_include_directories(${tname} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${tname} PRIVATE tidecore fernlink platform GTest::gmock_main ${CMAKE_DL_LIBS})
-  add_dependencies(${tname} tidecore fernlink)
+  add_dependencies(${tname} tidecore fernlink corvane_plugin_table_probe corvane_plugin_standin)
   target_compile_definitions(${tname} PRIVATE TIDECORE_LIBRARY="$<TARGET_FILE:tidecore>"
-                                              FERNLINK_LIBRARY="$<TARGET_FILE:fernlink>")
+                                              FERNLINK_LIBRARY="$<TARGET_FILE:fernlink>"
+                                              PLUGIN_TABLE_PROBE="$<TARGET_FILE:corvane_plugin_table_probe>"
+                                              PLUGIN_STANDIN_LIBRARY="$<TARGET_FILE:corvane_plugin_standin>")
 endfunction()

@@ -143,6 +143,9 @@ struct CloudMember {
     AfterAttempts afterAttempts = {};
 };
 
+// KEY's value in INPUT (inside its dictionary where it has one); null when
+// it counts as absent.
+const nlohmann::json* inputValue(const BodyKey& key, const nlohmann::json& input);
 // 1026 when a required input key of KEYS is absent from INPUT, else 0.
 long long checkKeys(const std::vector<BodyKey>& keys, const nlohmann::json& input);
 // The body of KEYS from INPUT and ENTRY in LAYOUT (no identity fields).

@@ -1,5 +1,6 @@
 // The cloud request template and the members of fernlink_cloud_members.def.
 #include "appliance/cloud/cloud_member.h"
+#include "appliance/cloud/public_cloud.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
@@ -65,21 +66,6 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
     return reply;
 }
 
-// KEY's value from INPUT, or null when it counts as absent.
-const json* inputValue(const BodyKey& key, const json& input) {
-    const json* from = &input;
-    if (!key.container.empty()) {
-        auto it = input.is_object() ? input.find(key.container) : input.end();
-        if (!input.is_object() || it == input.end()) return nullptr;
-        from = &*it;
-    }
-    if (!from->is_object()) return nullptr;
-    auto it = from->find(key.inputKey);
-    if (it == from->end()) return nullptr;
-    if (key.emptyTextAbsent && it->is_string() && it->get_ref<const std::string&>().empty()) return nullptr;
-    return &*it;
-}
-
 json maskBareKey(const json& value) {
     if (value.is_array()) {
         json out = json::array();
@@ -94,6 +80,20 @@ json maskBareKey(const json& value) {
 }
 
 }  // namespace
+
+const json* inputValue(const BodyKey& key, const json& input) {
+    const json* from = &input;
+    if (!key.container.empty()) {
+        auto it = input.is_object() ? input.find(key.container) : input.end();
+        if (!input.is_object() || it == input.end()) return nullptr;
+        from = &*it;
+    }
+    if (!from->is_object()) return nullptr;
+    auto it = from->find(key.inputKey);
+    if (it == from->end()) return nullptr;
+    if (key.emptyTextAbsent && it->is_string() && it->get_ref<const std::string&>().empty()) return nullptr;
+    return &*it;
+}
 
 long long checkKeys(const std::vector<BodyKey>& keys, const json& input) {
     for (const BodyKey& key : keys)

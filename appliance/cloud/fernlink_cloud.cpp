@@ -7,7 +7,9 @@
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
 #include "fernlink/send_curl_command.h"
+#include "platform/time/clock.h"
 
+#include <atomic>
 #include <mutex>
 
 using nlohmann::json;
@@ -33,6 +35,7 @@ struct Fernlink_Cloud::Impl {
     mutable std::mutex mutex;  // guards the two slots below
     std::shared_ptr<Session> session;
     std::shared_ptr<Fernlink_Cloud> slot;
+    std::atomic<platform::Clock*> clock{&platform::systemClock()};
 
     std::shared_ptr<Session> current() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -104,6 +107,10 @@ void Fernlink_Cloud::setFernlinkCloud(std::shared_ptr<Fernlink_Cloud> cloud) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->slot = std::move(cloud);
 }
+
+void Fernlink_Cloud::setClock(platform::Clock& clock) { d_->clock = &clock; }
+
+platform::Clock& Fernlink_Cloud::clock() const { return *d_->clock; }
 
 // ---- session methods ----
 

@@ -147,6 +147,15 @@ void AppDelegate::mountShareFolder() {
     DAEMON_LOG("mountShareFolder end");
 }
 
+void AppDelegate::autoUnmountDASFolder() {
+    DAEMON_LOG("auto_unmount_dasvolumes_from_middleware start");
+    if (calls_.auto_unmount_dasvolumes_from_middleware)
+        calls_.auto_unmount_dasvolumes_from_middleware();
+    else if (fernlinkCurl_)
+        fernlinkCurl_->auto_unmount_dasvolumes_from_middleware();
+    DAEMON_LOG("auto_unmount_dasvolumes_from_middleware start");
+}
+
 void AppDelegate::checkEvents() {
     DAEMON_LOG("check events start");
     const std::string identifier =

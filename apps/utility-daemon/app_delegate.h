@@ -49,6 +49,7 @@ public:
         std::function<void()> getVeltrixNASList;
         std::function<void()> auto_mount_volumes;
         std::function<void(const std::string& path)> updateUnmountSetting;
+        std::function<void()> auto_unmount_dasvolumes_from_middleware;
     };
 
     // TIMERS is the main run loop's; its clock stamps the notifications.
@@ -82,6 +83,9 @@ public:
     void volumesChanged(const nlohmann::json& userInfo);
     // Whether a running application has exactly the localized name NAME.
     bool checkRunningProcess(const std::string& name);
+    // Gives the DAS units of finished transfer tasks back to their appliances
+    // (nothing in the daemon calls it).
+    void autoUnmountDASFolder();
     // Looks at the mount table and hands each unmounted path to volumesChanged.
     void watchUnmounts();
 

@@ -43,6 +43,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class Clock;
+}
+
 class FERNLINK_API Fernlink_Cloud {
 public:
     // A client made by init().
@@ -73,6 +77,11 @@ public:
     // A slot for the caller; nothing of the class reads it.
     std::shared_ptr<Fernlink_Cloud> FernlinkCloud() const;
     void setFernlinkCloud(std::shared_ptr<Fernlink_Cloud> cloud);
+
+    // The clock of the browser sign-in's pauses between its checks (the
+    // system clock unless a test sets one; it must outlive the calls).
+    void setClock(platform::Clock& clock);
+    platform::Clock& clock() const;
 
     // ---- Session methods ----
 
@@ -122,6 +131,102 @@ public:
     nlohmann::json dashMemUsage(const nlohmann::json& input);
     // An empty body; writes no log line.
     nlohmann::json pubcldCheckSystemTime(const nlohmann::json& input);
+
+    // ---- Public cloud accounts and the browser sign-in ----
+    //
+    // A cloud type ("cloudType") is one of "Google Drive", "Google Cloud
+    // Storage", "OneDrive", "Dropbox", "Frame.io" (these five sign in through
+    // the browser), "Amazon S3", "Aliyun", "Openstack Swift", "Azure Blob",
+    // "Minio", "Wasabi" and "Backblaze", compared whole and in the same case;
+    // it chooses the account keys a request sends. A type that the member
+    // has no body for is refused with 1026 and nothing is sent. Every key of
+    // a body is sent by itself: an absent optional key is left out alone.
+    // "secretKey", "accesskeySecret" and "key" are credentials (masked in the
+    // log lines, also inside "accountData" and "data").
+
+    // "page"?, "pageSize"? (as "page_size").
+    nlohmann::json pubcldAccountList(const nlohmann::json& input);
+    // "cloudType" (not empty), "aid" (default ""), and by type: "ip" (the
+    // appliance's own address) for the browser types; "account"?,
+    // "secretKey"?, "region"? for "Amazon S3"; "account"?, "secretKey"?,
+    // "endPoint"? for "Aliyun", "Minio", "Wasabi", "Backblaze"; "account"?,
+    // "authURL"?, "swiftDomain"?, "tenant"?, "key"?, "version"? for
+    // "Openstack Swift"; "account"?, "key"? for "Azure Blob". For a browser
+    // type whose reply holds data.data.url and data.data.random, the
+    // browser sign-in follows: the page is opened (only an http or https
+    // address) and checkPublicCloudRandomFile() asked up to 120 times, one
+    // second apart on clock(); the reply is the check's once it answers
+    // "ok" or an "error" other than "random file not exist" (the add reply
+    // with the check's outcome in data.addition when the account was bound
+    // already), else the add reply as it came.
+    nlohmann::json pubcldAccountAdd(const nlohmann::json& input);
+    // "random"?; its log lines name it "checkPublicCloudRandonFile".
+    nlohmann::json checkPublicCloudRandomFile(const nlohmann::json& input);
+    // "cloudType" (not empty), "ip" from the registry, "reauth"?, "email"?;
+    // the browser sign-in follows as for the add.
+    nlohmann::json pubcldGetAccountAuth(const nlohmann::json& input);
+    // "cloudType"? and "accountData" {"account", "aid", "oldAid", and by
+    // type "secretKey" and "region" ("Amazon S3"), "secretKey" and
+    // "endPoint" ("Aliyun", "Minio", "Wasabi", "Backblaze"), "authURL",
+    // "key" and "tenant" ("Openstack Swift"), "key" ("Azure Blob")}, each
+    // "" when absent, sent at the top level; for a browser type or without
+    // "cloudType" the body "{}".
+    nlohmann::json pubcldAccountMod(const nlohmann::json& input);
+    // "accountData" (as "account_data", unchanged).
+    nlohmann::json pubcldAccountDel(const nlohmann::json& input);
+
+    // ---- Public cloud tasks ----
+
+    // "page"?, "page_size"?.
+    nlohmann::json pubcldTaskList(const nlohmann::json& input);
+    // "data" {"aid", "account", "cloudType" (all three not empty), "cid"?,
+    // "cloudPath"?, "cloudPathID"? (browser types only), "localPath"?,
+    // "taskName"? (as "name"), "policy"?, "direction" (sent as a whole
+    // number, 0 when absent), "schedule"?, "switchOnOff"? (as "switch"),
+    // "filterExtension" (""), "filterSize" (0), "filterMtime" (0),
+    // "limitMaxUpload" (-1), "limitMaxDownload" (-1), "proxyMode" (0), and by
+    // type "secretKey" ("Amazon S3", "Aliyun", "Minio", "Wasabi",
+    // "Backblaze"), "endPoint" ("Minio", "Wasabi", "Backblaze"), "authURL",
+    // "projectName", "swiftDomain", "version" ("Openstack Swift"), "key"
+    // ("Azure Blob"), each "" when absent}, sent at the top level.
+    nlohmann::json pubcldTaskAdd(const nlohmann::json& input);
+    // "data" (a dictionary of at least one key) {"taskID", "cloudType",
+    // "aid", "account", "cloudPath", "cloudPathID", "localPath", "taskName",
+    // "policy", "direction", "schedule", "switchOnOff", "filterExtension",
+    // each "" when absent; "filterSize", "filterMtime", "proxyMode" 0 and
+    // the two limits -1 when absent}; no account keys.
+    nlohmann::json pubcldTaskMod(const nlohmann::json& input);
+    nlohmann::json pubcldTaskDel(const nlohmann::json& input);          // "taskIDList"
+    nlohmann::json pubcldGetTaskProgress(const nlohmann::json& input);  // "dic" (default {}); uid only
+    nlohmann::json pubcldExecuteTask(const nlohmann::json& input);      // "taskID"?; uid only
+    nlohmann::json pubcldStopTask(const nlohmann::json& input);         // "taskID"?; uid only
+
+    // ---- Public cloud browsing and folders ----
+    //
+    // The account is described by "accountData" with the keys of the
+    // accounts ("aid", "account", "accessKey", "secretKey", "accessKeyId",
+    // "accesskeySecret", "endPoint", "key", "authURL", "swiftDomain",
+    // "tenant", "version", "projectID", "bucketName"), each "" when absent
+    // and sent as the type needs it.
+
+    // "accountData" {"cloudType" (not empty), "path", "aid"? (not for
+    // "Openstack Swift" and "Azure Blob"), "endpoint" (lower case here),
+    // "checkMode"?, and the type's keys}.
+    nlohmann::json pubcldGetCloudList(const nlohmann::json& input);
+    nlohmann::json pubcldGetLocalList(const nlohmann::json& input);  // "path"; uid only
+    // "cloudType" ("Google Cloud Storage", "Amazon S3", "Minio", "Wasabi",
+    // "Backblaze", "Aliyun"), "accountData".
+    nlohmann::json pubcldGetBucket(const nlohmann::json& input);
+    // "cloudType" ("Amazon S3", "Wasabi", "Aliyun"), "accountData" with "bucketName".
+    nlohmann::json pubcldGetBucketEndpoint(const nlohmann::json& input);
+    // "cloudType" ("Azure Blob", "Openstack Swift"), "accountData".
+    nlohmann::json pubcldGetContainer(const nlohmann::json& input);
+    // "path"; the body also carries "user", the appliance user of the session; uid only.
+    nlohmann::json pubcldLocalFolderAdd(const nlohmann::json& input);
+    // "cloudType" (a browser type: uid and domain; "Amazon S3", "Minio",
+    // "Wasabi", "Backblaze", "Aliyun": uid only), "accountData" with "path"?.
+    nlohmann::json pubcldCloudFolderAdd(const nlohmann::json& input);
+    nlohmann::json pubcldStorClassList(const nlohmann::json& input);  // "types" ([]), "features" ([])
 
     // ---- Hybrid cloud backup and restore ----
     //

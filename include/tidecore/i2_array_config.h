@@ -89,6 +89,11 @@ TIDECORE_API uint32_t i2_delLogDrvInArray(uint64_t device, uint32_t session, voi
 /* Not supported: 0x104, nothing is sent. */
 TIDECORE_API uint32_t i2_delAllDiskArray(uint64_t device, uint32_t session);
 
+/* Array parameters and bulk configuration: no command of the device is known
+ * for them, so both answer 0x104 "not supported" and send nothing. */
+TIDECORE_API uint32_t i2_arrayConfigParam(uint64_t device, uint32_t session, void *request, uint32_t requestSize);
+TIDECORE_API uint32_t i2_configArray(uint64_t device, uint32_t session, void *request, uint32_t requestSize);
+
 TIDECORE_END_DECLS
 
 #endif

@@ -189,6 +189,11 @@ TIDECORE_API uint32_t i2_deleteBGASchedule(uint64_t device, uint32_t session, Bg
 /* bgas_modifyBGASchedules. */
 TIDECORE_API uint32_t i2_modifyBGASchedule(uint64_t device, uint32_t session, BgaScheduleList *list, uint32_t length);
 
+/* 0x1405, from the device, 60 s, the caller's length; reqdata_checkReqParamGetMigrationProg;
+ * request {u32 disk array id, or all, u32 count}: 160-byte migration progress records from
+ * byte 64 (decod_getBufferCountMigrationProg). */
+TIDECORE_API uint32_t i2_getMigrationProgress(uint64_t device, uint32_t session, void *request, void *buffer, uint32_t length);
+
 TIDECORE_END_DECLS
 
 #endif

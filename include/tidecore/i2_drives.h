@@ -35,6 +35,27 @@ TIDECORE_API uint32_t i2_getSpareInfo(uint64_t device, uint32_t session, ObjectQ
  * from the first spare id for the most spares. */
 TIDECORE_API uint32_t i2_getAllSpareInfo(uint64_t device, uint32_t session, void *buffer, uint32_t length);
 
+/* 0x040F, to the device, 120 s, the caller's length; reqdata_checkReqParamSpareAdd; BUFFER is
+ * the spare list {u32 n, u32 reserved, SpareAddEntry[n]} of LENGTH bytes, sent as it stands
+ * (a spare id of SPARE_ID_AUTO lets the controller choose). The command table marks the
+ * opcode for the configuration lock. */
+TIDECORE_API uint32_t i2_addSpare(uint64_t device, uint32_t session, void *buffer, uint32_t length);
+
+/* 0x0410, to the device, 120 s, the caller's length; BUFFER is a ResultBufferHeader followed
+ * by spare records in the layout of the spare query (SpareInfoRecord: spare id at 32, type at
+ * 40, the count of dedicated arrays at 48 and their u32 ids from 116), each of which replaces
+ * the settings of the spare it names. The request's start id and count name the spares. */
+TIDECORE_API uint32_t i2_setSpareDriveSettings(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
+
+/* Deletes the spares of LIST {u32 n, u32 spare ids[n]} of LISTSIZE bytes in order
+ * (reqdata_checkReqParamSpareDel first): one 0x0401, no data, 120 s, per spare (bytes 6-7 the
+ * spare id, byte 14 = 1), the command that deletes a disk array, whose ids lie below the first
+ * spare id. The first failure ends the call; spares deleted before it stay deleted. */
+TIDECORE_API uint32_t i2_delSpare(uint64_t device, uint32_t session, void *list, uint32_t listSize);
+
+/* Not supported, as i2_delAllDiskArray: 0x104, nothing is sent. */
+TIDECORE_API uint32_t i2_delAllSpare(uint64_t device, uint32_t session);
+
 /* 0x0405, from the device, 120 s, the caller's length; reqdata_checkReqParamGetArrayInfo. */
 TIDECORE_API uint32_t i2_getDiskArrayInfo(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
 
@@ -46,6 +67,12 @@ TIDECORE_API uint32_t i2_setDiskArraySettings(uint64_t device, uint32_t session,
 
 /* 0x0408, from the device, 10 s, the caller's length; reqdata_checkReqParamPhyDrvInfo. */
 TIDECORE_API uint32_t i2_getPhyDrvInfo(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
+
+/* 0x0408, from the device, 10 s, the caller's length; reqdata_checkReqParamPhyDrvInfo. The
+ * physical drive information pages of the drives from the request's start id, as
+ * i2_getPhyDrvInfo reads them; the drives that serve as SSD cache are those whose media type
+ * (page 0, byte 192) is 2. */
+TIDECORE_API uint32_t i2_getSSDCacheInfo(uint64_t device, uint32_t session, ObjectQueryRequest *request, void *buffer, uint32_t length);
 
 /* 0x0409 (0x0418 for variant 1), from the device, 10 s, the caller's length;
  * reqdata_checkReqParamGetPDSettings. */

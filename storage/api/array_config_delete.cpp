@@ -1,5 +1,5 @@
-// Disk array and logical drive deletion: one firmware command per object, in
-// list order, stopping at the first failure.
+// Disk array, spare and logical drive deletion: one firmware command per
+// object, in list order, stopping at the first failure.
 #include <cstring>
 #include <vector>
 
@@ -37,6 +37,41 @@ uint32_t prepare(uint64_t device, uint32_t session, const void* list, Check chec
     return check(fb, fc);
 }
 
+using DeleteCheck = uint32_t (*)(const FeatureBits*, const FirmwareCapabilities*, const void*, uint32_t*);
+
+// Deletes the objects of LIST {u32 n, u32 ids[n]}, checked by CHECK, one
+// 0x0401 each: disk arrays by their ids, spares by theirs (from the first
+// spare id on), the way the configuration read tells them apart. Stops at
+// the first failure.
+uint32_t deleteConfigObjects(uint64_t device, uint32_t session, void* list, uint32_t listSize, DeleteCheck check,
+                             const char* deleting, const char* failed) {
+    return tidecore::cBoundary([&]() -> uint32_t {
+        ClientLease client;  // one client for every step of the call
+        if (!client) return I2_RC_NOT_INITIALIZED;
+        if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
+                uint32_t length = listSize;
+                return check(&fb, &fc, list, &length);
+            }))
+            return rc;
+
+        ErrorHandler* log = clientLogger();
+        const uint32_t count = listWord(list, 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t id = listWord(list, 4 + 4 * size_t{i});
+            logInfoMsg(log, deleting, static_cast<int>(id));
+            FirmwareCommandBlock block{};
+            fcb_setOpcode(&block, kOpcodeDelArray);
+            putBe16(bytes(block) + 6, id);
+            block.count = 1;
+            if (uint32_t rc = clientSendFirmware(device, session, 0, kConfigTimeout, &block, nullptr, 0)) {
+                logErrMsg(log, rc, failed, static_cast<int>(id));
+                return rc;
+            }
+        }
+        return I2_RC_NO_ERROR;
+    });
+}
+
 uint32_t deleteLogDrv(uint64_t device, uint32_t session, uint32_t ld, uint32_t array) {
     FirmwareCommandBlock block{};
     fcb_setOpcode(&block, kOpcodeDelLogDrv);
@@ -54,31 +89,13 @@ using namespace tidecore;
 extern "C" {
 
 uint32_t i2_delDiskArray(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
-    return tidecore::cBoundary([&]() -> uint32_t {
-        ClientLease client;  // one client for every step of the call
-        if (!client) return I2_RC_NOT_INITIALIZED;
-        if (uint32_t rc = prepare(device, session, list, [&](FeatureBits& fb, FirmwareCapabilities& fc) {
-                uint32_t length = listSize;
-                return reqdata_checkReqParamDiskArrayDel(&fb, &fc, list, &length);
-            }))
-            return rc;
+    return deleteConfigObjects(device, session, list, listSize, reqdata_checkReqParamDiskArrayDel,
+                               "i2_deleteDiskArray(), deleting array %d ...", "i2_delDiskArray(), del pool %d failed");
+}
 
-        ErrorHandler* log = clientLogger();
-        const uint32_t count = listWord(list, 0);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t id = listWord(list, 4 + 4 * size_t{i});
-            logInfoMsg(log, "i2_deleteDiskArray(), deleting array %d ...", static_cast<int>(id));
-            FirmwareCommandBlock block{};
-            fcb_setOpcode(&block, kOpcodeDelArray);
-            putBe16(bytes(block) + 6, id);
-            block.count = 1;
-            if (uint32_t rc = clientSendFirmware(device, session, 0, kConfigTimeout, &block, nullptr, 0)) {
-                logErrMsg(log, rc, "i2_delDiskArray(), del pool %d failed", static_cast<int>(id));
-                return rc;
-            }
-        }
-        return I2_RC_NO_ERROR;
-    });
+uint32_t i2_delSpare(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
+    return deleteConfigObjects(device, session, list, listSize, reqdata_checkReqParamSpareDel,
+                               "i2_delSpare(), deleting spare %d ...", "i2_delSpare(), del spare %d failed");
 }
 
 uint32_t i2_delLogDrv(uint64_t device, uint32_t session, void* list, uint32_t listSize) {
@@ -137,5 +154,11 @@ uint32_t i2_delLogDrvInArray(uint64_t device, uint32_t session, void* list, uint
 }
 
 uint32_t i2_delAllDiskArray(uint64_t, uint32_t) { return I2_RC_NOT_SUPPORTED; }
+
+uint32_t i2_delAllSpare(uint64_t, uint32_t) { return I2_RC_NOT_SUPPORTED; }
+
+uint32_t i2_arrayConfigParam(uint64_t, uint32_t, void*, uint32_t) { return I2_RC_NOT_SUPPORTED; }
+
+uint32_t i2_configArray(uint64_t, uint32_t, void*, uint32_t) { return I2_RC_NOT_SUPPORTED; }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,21 @@ namespace pb = platform::pcibridge;
 
 std::mutex gInstanceMutex;
 std::unique_ptr<PCIBridgeFramework> gInstance;
+
+// One MRPC exchange at a time on a connection: its GAS view and its input
+// waiting in the switch are the connection's, so two threads' commands on
+// the same connection would run on each other's inputs and read each
+// other's outputs.
+std::shared_ptr<std::mutex> exchangeLockOf(uint32_t connection) {
+    static std::mutex mutex;
+    static std::map<uint32_t, std::weak_ptr<std::mutex>> locks;
+    std::lock_guard lock(mutex);
+    std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = locks[connection];
+    auto held = slot.lock();
+    if (!held) slot = held = std::make_shared<std::mutex>();
+    return held;
+}
 
 uint32_t le32(const uint8_t* at) {
     uint32_t v = 0;
@@ -133,6 +149,8 @@ std::string PCIBridgeFramework::openPCIBridgeDextUserClient() {
 
 bool PCIBridgeFramework::runMrpc(uint32_t connection, uint64_t selector, const uint8_t* input, size_t inputLength,
                                  uint8_t* output, uint32_t& returned, std::string& why) {
+    const auto exchange = exchangeLockOf(connection);
+    std::lock_guard exclusive(*exchange);
     std::span<uint8_t> gas;
     if (uint32_t rc = pb::connectMapMemory(connection, &gas); rc || gas.size() < kMrpcRegion) {
         char text[64];

@@ -48,6 +48,8 @@ TIDECORE_QUERY_CHECK(LdsPause, reqdata_checkReqParamLdsPause(fb, fc, request))
 TIDECORE_QUERY_CHECK(LdsResume, reqdata_checkReqParamLdsResume(fb, fc, request))
 TIDECORE_QUERY_CHECK(RcOther, reqdata_checkReqParamRcOther(fb, fc, request))
 TIDECORE_QUERY_CHECK(SpareCheckProgress, reqdata_checkReqParamSpareCheckProgress(fb, fc, request, length))
+TIDECORE_QUERY_CHECK(GetMigrationProg, reqdata_checkReqParamGetMigrationProg(fb, fc, request, length))
+TIDECORE_QUERY_CHECK(SpareAdd, reqdata_checkReqParamSpareAdd(fb, fc, data, length))
 
 // Events.
 TIDECORE_QUERY_CHECK(GetEvents, reqdata_checkReqParamGetEvents(TIDECORE_OQR, length))

@@ -52,10 +52,13 @@ I2_COMMAND(startUPSReconditioning, 0x2104, 0, None, 10, 0, NoCheck, Id, ID_CONTR
 // Physical and logical drives, disk arrays, spares.
 I2_COMMAND(getSpareInfo, 0x0402, 0, In, 120, CALLER, SpareInfo, Query, QUERY, kSpareCount, 0)
 I2_COMMAND(getAllSpareInfo, 0x0402, 0, In, 120, CALLER, AllSpareInfo, None, LENGTH, kSpareCount | kAllSpares, 0)
+I2_COMMAND(addSpare, 0x040F, 0, Out, 120, CALLER, SpareAdd, None, LENGTH, 0, 0)
+I2_COMMAND(setSpareDriveSettings, 0x0410, 0, Out, 120, CALLER, NoCheck, Query, QUERY, 0, 0)
 I2_COMMAND(getDiskArrayInfo, 0x0405, 0, In, 120, CALLER, GetArrayInfo, Query, QUERY, 0, 0)
 I2_COMMAND(getDiskArraySettings, 0x0406, 0, In, 120, CALLER, GetArraySettings, Query, QUERY, 0, 0)
 I2_COMMAND(setDiskArraySettings, 0x0407, 0, Out, 120, CALLER, SetArraySettings, Query, QUERY, 0, 0)
 I2_COMMAND(getPhyDrvInfo, 0x0408, 0, In, 10, CALLER, PhyDrvInfo, Query, QUERY, 0, 0)
+I2_COMMAND(getSSDCacheInfo, 0x0408, 0, In, 10, CALLER, PhyDrvInfo, Query, QUERY, 0, 0)
 I2_COMMAND(getPhyDrvSettings, 0x0409, 0x0418, In, 10, CALLER, GetPDSettings, Query, QUERY, 0, 0)
 I2_COMMAND(setPhyDrvSettings, 0x040A, 0, Out, 60, CALLER, SetPDSettings, Query, QUERY, 0, 0)
 I2_COMMAND(getLogDrvInfo, 0x040B, 0, In, 10, CALLER, LogDrvInfo, Query, QUERY, 0, 0)
@@ -101,6 +104,7 @@ I2_COMMAND(getRedundancyCheckProgress, 0x0C05, 0, In, 60, CALLER, RcProgress, Id
 I2_COMMAND(getRedundancyCheckRemainingTime, 0x0C08, 0, In, 300, CALLER, RcProgress, Id, RECORD, kBga, 0)
 I2_COMMAND(startSpareCheck, 0x1301, 0, None, 60, 0, NoCheck, Id, ID_CONTROL, kBga | kSpareId, 0)
 I2_COMMAND(getSpareCheckProgress, 0x1305, 0, In, 60, CALLER, SpareCheckProgress, Id, RECORD, kBga, 0)
+I2_COMMAND(getMigrationProgress, 0x1405, 0, In, 60, CALLER, GetMigrationProg, IdCount, RECORD, 0, 0)
 
 // Event log.
 I2_COMMAND(clearEventLog, 0x0701, 0, None, 60, 0, NoCheck, None, CONTROL, 0, 0)

@@ -46,13 +46,18 @@ std::vector<ResourceHandle> listed(const BasicArray* list) {
     return out;
 }
 
-// Walks the list in place: the road of every command makes no copy of it.
-ResourceHandle firstFree(const ResourcePool& pool, const BasicArray* list) {
+// The first line of LIST that is free, reserved for the caller; none when
+// every line is taken. Reserving is an atomic step of the line's own, so two
+// callers never take one line. Walks the list in place: the road of every
+// command makes no copy of it.
+ResourceHandle reserveFirstFree(const ResourcePool& pool, const BasicArray* list) {
     uint32_t size = 0;
     getSizeBasicArray(list, &size);
     for (uint32_t i = 0; i < size; ++i) {
         uint64_t v = 0;
-        if (getAtBasicArray(list, i, &v) == I2_RC_NO_ERROR && pool.config.ops.isFree(handleOf(v))) return handleOf(v);
+        if (getAtBasicArray(list, i, &v) == I2_RC_NO_ERROR && pool.config.ops.isFree(handleOf(v)) &&
+            pool.config.ops.reserve(handleOf(v)) == I2_RC_NO_ERROR)
+            return handleOf(v);
     }
     return nullptr;
 }
@@ -127,32 +132,38 @@ uint32_t destroyResourcePool(ResourcePool** pool) {
 uint32_t assignWorkToResource(ResourcePool* pool, void* work) {
     if (!pool || !work) return I2_RC_INVALID_PARAMETER;
     const ResourceOps& ops = pool->config.ops;
-    ResourceHandle line = nullptr;
     bool isExtra = false;
-    {
+    // The permanent lines stay as they are while the pool lives: a free one
+    // is taken without the pool's lock.
+    pool->active.fetch_add(1);
+    ResourceHandle line = reserveFirstFree(*pool, pool->permanent);
+    if (!line) {
         PoolLock lock(*pool);
-        if (lock.result()) return lock.result();
-        line = firstFree(*pool, pool->permanent);
+        auto fail = [&](uint32_t rc) {
+            endWork(*pool);
+            return rc;
+        };
+        if (lock.result()) return fail(lock.result());
+        line = reserveFirstFree(*pool, pool->permanent);
         // Extra resources that go after use are never handed on: between the
         // end of their work and their removal they only look free.
         if (!line && !pool->config.destroyAfterUse) {
-            line = firstFree(*pool, pool->extra);
+            line = reserveFirstFree(*pool, pool->extra);
             isExtra = line != nullptr;
         }
         if (!line) {
             uint32_t permanent = 0, extra = 0;
             getSizeBasicArray(pool->permanent, &permanent);
             getSizeBasicArray(pool->extra, &extra);
-            if (permanent + extra >= pool->config.maximum) return I2_RC_SERVICE_IS_BUSY;
-            if (uint32_t rc = ops.create(pool->config, false, &line)) return rc;
+            if (permanent + extra >= pool->config.maximum) return fail(I2_RC_SERVICE_IS_BUSY);
+            if (uint32_t rc = ops.create(pool->config, false, &line)) return fail(rc);
             if (uint32_t rc = appendBasicArray(pool->extra, valueOf(line))) {
                 ops.destroy(&line);
-                return rc;
+                return fail(rc);
             }
             isExtra = true;
+            if (uint32_t rc = ops.reserve(line)) return fail(rc);
         }
-        if (uint32_t rc = ops.reserve(line)) return rc;
-        pool->active.fetch_add(1);
     }
 
     uint32_t rc = ops.assign(line, work);

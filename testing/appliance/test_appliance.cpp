@@ -36,7 +36,7 @@ constexpr std::string_view kDownloadPath = "/service/fileop/download_file";
 constexpr std::string_view kFlashFinalizePath = "/service/nasflashfinalize";
 constexpr std::string_view kTokenHeader = "Nasinfo";
 
-enum class CloudIdentity { UidAndDomain, UidOnly, None, EmptyBody };
+enum class CloudIdentity { UidAndDomain, UidOnly, None, EmptyBody, AsSent };
 
 struct CloudService {
     std::string_view name;
@@ -66,6 +66,8 @@ bool carriesIdentity(const CloudService& row, const nlohmann::json& body, const 
         case CloudIdentity::UidOnly: return hasUid && body["uid"] == uid && !hasDomain;
         case CloudIdentity::None: return !hasUid && !hasDomain;
         case CloudIdentity::EmptyBody: return body.empty();
+        case CloudIdentity::AsSent:
+            return (!hasUid || body["uid"] == uid) && (!hasDomain || body["domain"] == domain);
     }
     return false;
 }

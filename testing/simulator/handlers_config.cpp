@@ -1,7 +1,7 @@
 // The array configuration: its read (0x0402 for a disk array id, in chunks),
 // array creation (0x0400) and logical drive creation (0x0403) in chunks
 // between 0x04FB and 0x04FD, the end of a chunked read (0x04FC), and the
-// deletion of arrays (0x0401) and logical drives (0x0404).
+// deletion of arrays and spares (0x0401) and logical drives (0x0404).
 //
 // The configuration is a run of disk array entries: 116 fixed bytes, a list
 // of max(n, 1) u32 words, the 76-byte drive entries, then the logical drive
@@ -258,9 +258,17 @@ SimReply endTransfer(SimulatedSubsystem& sub, const SimCommand& c) {
     return finishTransfer(sub);
 }
 
+// 0x0401 deletes a disk array, or a spare by a spare id (from the first
+// spare id on), as the configuration read (0x0402) tells them apart.
 SimReply deleteArray(SimulatedSubsystem& sub, const SimCommand& c) {
     auto& s = sub.storage();
     const uint16_t id = c.be16(6);
+    if (id >= sub.controllers().front().object.number("firstSpareId")) {
+        if (!s.find(s.spares, id)) return SimReply::fail(kFwInvalidParameter);
+        std::erase_if(s.spares, [&](const SimObject& sp) { return sp.id() == id; });
+        s.derive();
+        return {};
+    }
     if (!s.find(s.arrays, id)) return SimReply::fail(kFwInvalidParameter);
     std::erase_if(s.logicalDrives, [&](const SimObject& l) { return l.number("array") == id; });
     for (auto& d : s.drives)

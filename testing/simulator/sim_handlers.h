@@ -23,7 +23,7 @@ SimHandlerTable defaultHandlerTable();
 void addLockHandlers(SimHandlerTable& table);        // 0x0105-0x010B, 0x0307
 void addControllerHandlers(SimHandlerTable& table);  // 0x0301-0x0304, 0x0315
 void addDriveHandlers(SimHandlerTable& table);       // 0x0408-0x040A, 0x040E, 0x0418, 0x1903
-void addArrayHandlers(SimHandlerTable& table);       // 0x0402 (spares), 0x0405-0x0407, 0x040B-0x040D
+void addArrayHandlers(SimHandlerTable& table);       // 0x0402 (spares), 0x0405-0x0407, 0x040B-0x040D, 0x040F, 0x0410, 0x1405
 void addConfigHandlers(SimHandlerTable& table);      // 0x0400-0x0404 (configuration), 0x04FB-0x04FD
 void addActivityHandlers(SimHandlerTable& table);    // 0x05xx, 0x06xx, 0x08xx, 0x09xx, 0x0Cxx, 0x13xx
 void addEventHandlers(SimHandlerTable& table);       // 0x0701-0x070E

@@ -74,7 +74,8 @@ protected:
         delegate->setStartsEventNotifications(false);
         delegate->setApplianceCalls({[this] { refreshes.push_back(elapsed()); },
                                      [this] { mounts.push_back(elapsed()); },
-                                     [this](const std::string& path) { unmounts.push_back(path); }});
+                                     [this](const std::string& path) { unmounts.push_back(path); },
+                                     [] {}});
         delegate->applicationDidFinishLaunching();
     }
     // Moves the clock on by STEP, COUNT times, firing what falls due each time.

@@ -30,10 +30,27 @@ TEST_F(DaemonTest, FiringsMissedWhileATickBlocksAreNotMadeUp) {
                                      mounts.push_back(elapsed());
                                      if (mounts.size() == 2) clock.advance(100s);  // the tick at 30 s blocks
                                  },
+                                 {},
                                  {}});
     run(1s, 100);  // to 200 s, the blocked 100 s included
     // At launch, 30 (which ends at 130), then 150 and 180.
     EXPECT_EQ(mounts, (std::vector<long>{0, 30, 150, 180}));
+}
+
+// Nothing in the daemon gives finished DAS transfers back; a caller may.
+TEST_F(DaemonTest, TheDasGiveBackRunsOnlyWhenCalled) {
+    launch();
+    int giveBacks = 0;
+    delegate->setApplianceCalls({[] {}, [] {}, {}, [&] { ++giveBacks; }});
+    run(30s, 10);
+    EXPECT_EQ(giveBacks, 0);
+    delegate->autoUnmountDASFolder();
+    EXPECT_EQ(giveBacks, 1);
+    const std::string log = logText();
+    const std::string line = "auto_unmount_dasvolumes_from_middleware start";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(line, first + 1), std::string::npos);  // written before and after
 }
 
 TEST_F(DaemonTest, ACounterThatIsNoNumberReadsAsZero) {

@@ -65,7 +65,8 @@ protected:
         delegate = std::make_unique<utilitydaemon::AppDelegate>(*timers);
         delegate->setStartsEventNotifications(false);
         delegate->setApplianceCalls({[] {}, [this] { client->auto_mount_volumes(); },
-                                     [this](const std::string& path) { client->updateUnmountSetting(path); }});
+                                     [this](const std::string& path) { client->updateUnmountSetting(path); },
+                                     [] {}});
         delegate->applicationDidFinishLaunching();
     }
     void tick(std::chrono::seconds step) {

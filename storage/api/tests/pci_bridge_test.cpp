@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/device_service_client.h"
@@ -263,6 +265,34 @@ TEST_F(PciBridge, ASwitchFirmwareUpgradeRunsEndToEndWithItsProgress) {
     EXPECT_FALSE(upgrade.is_running);
     EXPECT_EQ(SwitchtecFWUpgrade::switchtec_fw_perror(static_cast<uint64_t>(upgrade.switchtec_fw_dlstatus(client.io_connection))),
               "CRC incorrect");
+}
+
+// One thread upgrades the switch while another asks it for its temperature
+// and partitions over the same connection: each command runs on its own
+// input and reads its own output.
+TEST_F(PciBridge, CommandsOfTwoThreadsOnOneConnectionKeepTheirOwnInputsAndOutputs) {
+    first.images[0].version = 0x04500100;
+    serve({&first});
+    auto& client = PCIBridgeFramework::sharedClient();
+    ASSERT_EQ(client.openPCIBridgeDextUserClient(), "Connection to user client succeeded");
+    const auto image = buildSwitchImage(628 + 30 * 1008, 0x04500800);
+    const int fd = openFile(image);
+    std::atomic<int> wrong{0};
+    std::thread asker([&] {
+        for (int i = 0; i < 60; ++i) {
+            const auto temp = client.send_mrpc_cmd(tidecore::kMrpcDieTemp, {});
+            const auto part = client.send_mrpc_cmd(tidecore::kMrpcPartInfoDetail, {{"part_id", 0}});
+            if (temp["status"] != 0 || temp["data"]["temp"] != 42 || part["status"] != 0 ||
+                part["data"]["version"] != 0x04500100u)
+                ++wrong;
+        }
+    });
+    const int rc = SwitchtecFWUpgrade::shared_client().switchtec_fw_write_file(client.io_connection, fd, true, false);
+    asker.join();
+    ::close(fd);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(first.images[1].image, image);
 }
 
 }  // namespace

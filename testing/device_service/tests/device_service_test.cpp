@@ -813,10 +813,11 @@ struct WindowedClient {
     }
 };
 
-// 64 clients of ten thousand commands each: the service's memory stays
-// where the first round left it.
-TEST_F(DeviceServiceTest, SixtyFourClientsOfTenThousandCommandsLeaveItsMemoryFlat) {
-    constexpr size_t kClients = 64, kCommands = 10000, kWarmUp = 1000, kWindow = 20;
+// 64 clients of 2,500 commands each: the service's memory stays where the
+// first round left it. (Ten thousand each take 2-4 minutes under the
+// sanitizers on a busy machine, close to a test's time limit.)
+TEST_F(DeviceServiceTest, SixtyFourClientsOfManyCommandsLeaveItsMemoryFlat) {
+    constexpr size_t kClients = 64, kCommands = 2500, kWarmUp = 500, kWindow = 20;
     const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     const std::string loaded = dir.file("loaded.sock");
     // Freed memory is held back by the sanitizer for a while: a small
