@@ -1,6 +1,7 @@
 #include "fernlink/url_session.h"
 
 #include "appliance/access/appliance_errors.h"
+#include "appliance/access/form_upload.h"
 #include "fernlink/fernlink_main_queue.h"
 #include "platform/main_queue.h"
 #include "appliance/access/http_status_text.h"
@@ -117,6 +118,17 @@ nlohmann::json sendAndWait(Road road, const std::string& method, const std::stri
 bool waitForReply(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::chrono::nanoseconds limit,
                   const std::function<bool()>& done) {
     return currentWait()(cv, lock, limit, done);
+}
+
+nlohmann::json replyOfResponse(const HttpsResponse& response) {
+    nlohmann::json result;
+    deliver(Road::Data, response, [&](nlohmann::json reply) { result = std::move(reply); },
+            [&](const TransportError&) {
+                result = {{"result", response.status},
+                          {"resultStr", httpStatusText(response.status)},
+                          {"data", nlohmann::json::object()}};
+            });
+    return result;
 }
 
 void UrlSession::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,

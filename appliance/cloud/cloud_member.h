@@ -128,11 +128,13 @@ using AfterAttempts = std::function<void(Fernlink_Cloud& cloud, const nlohmann::
 struct LogLines {
     bool write = true;           // false: neither a start nor an end line
     std::string_view label = {};  // the name in the lines where it is not the method's
+    bool framed = true;          // false: "NAME start, inputDict = ..." without the "=" signs
 };
 
 struct CloudMember {
     std::string_view method;   // the method's name, for the log lines
-    std::string_view service;  // the "name=" of the service URL
+    // The "name=" of the service URL, or a path of its own ("/service/...").
+    std::string_view service;
     std::vector<BodyKey> keys = {};
     Identity identity = Identity::UidAndDomain;
     Layout layout = Layout::EachKey;
@@ -151,6 +153,9 @@ long long checkKeys(const std::vector<BodyKey>& keys, const nlohmann::json& inpu
 // The body of KEYS from INPUT and ENTRY in LAYOUT (no identity fields).
 nlohmann::json bodyOfKeys(const std::vector<BodyKey>& keys, Layout layout, const nlohmann::json& input,
                           const nlohmann::json& entry);
+
+// The URL of SERVICE (a "name=" or a path of its own) on the appliance at IP.
+std::string serviceUrl(const std::string& ip, std::string_view service);
 
 // The template, as MEMBER describes it, with INPUT on CLOUD.
 nlohmann::json cloudRequest(Fernlink_Cloud& cloud, const CloudMember& member, const nlohmann::json& input);

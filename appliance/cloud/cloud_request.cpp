@@ -1,11 +1,14 @@
 // The cloud request template and the members of fernlink_cloud_members.def.
 #include "appliance/cloud/cloud_member.h"
+#include "appliance/cloud/cloud_file_steps.h"
+#include "appliance/cloud/cloud_space_steps.h"
 #include "appliance/cloud/public_cloud.h"
 
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/fernlink_cloud.h"
 #include "fernlink/fernlink_curl.h"
+#include "fernlink/ilog.h"
 #include "platform/dictionary/description.h"
 
 using nlohmann::json;
@@ -28,6 +31,15 @@ bool expiredSession(const json& reply) {
 json entryValue(const json& entry, const char* key) {
     return hasValue(entry, key, /*mayBeEmpty=*/true) ? entry[key] : json("");
 }
+
+}  // namespace
+
+std::string serviceUrl(const std::string& ip, std::string_view service) {
+    if (service.starts_with('/')) return "https://" + ip + std::string(service);
+    return "https://" + ip + "/service/nasuserapi?name=" + std::string(service);
+}
+
+namespace {
 
 json attemptBody(const CloudMember& member, const json& input, const json& entry) {
     if (member.buildBody) return member.buildBody(input, entry);
@@ -52,8 +64,7 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
         if ((code = integerValue(lookup["errorCode"])) != kNoError) break;
         const json& entry = lookup["subsysDict"];
         const json body = attemptBody(member, input, entry);
-        const std::string url =
-            "https://" + textOf(entry, "ip") + "/service/nasuserapi?name=" + std::string(member.service);
+        const std::string url = serviceUrl(textOf(entry, "ip"), member.service);
         reply = Fernlink_Curl::sharedClient().sendHTTPRequestHandler("POST", url, textOf(entry, "nas_token"),
                                                                      body.dump());
         sent = true;
@@ -64,6 +75,18 @@ json runRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& in
     if (!sent) reply = nasReply(code, Fernlink_Cloud::errorDesc(code));
     if (member.afterAttempts) member.afterAttempts(cloud, input, reply);
     return reply;
+}
+
+std::string functionName(std::string_view method) {
+    return "-[" + std::string(kOwner) + " " + std::string(method) + ":]";
+}
+void logPlainStart(std::string_view method, const json& input) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "%s start, inputDict = %@",
+              std::string(method).c_str(), input);
+}
+void logPlainEnd(std::string_view method, const json& reply) {
+    iLog_tell(0, __FILE__, __LINE__, functionName(method).c_str(), "%s end, retDict = %@",
+              std::string(method).c_str(), reply);
 }
 
 json maskBareKey(const json& value) {
@@ -125,9 +148,11 @@ json maskedForLog(const json& input) { return maskBareKey(platform::maskSecrets(
 
 json cloudRequest(Fernlink_Cloud& cloud, const CloudMember& member, const json& input) {
     const std::string_view label = member.log.label.empty() ? member.method : member.log.label;
-    if (member.log.write) logMethodStart(label, maskedForLog(input), kOwner);
+    if (member.log.write && member.log.framed) logMethodStart(label, maskedForLog(input), kOwner);
+    if (member.log.write && !member.log.framed) logPlainStart(label, maskedForLog(input));
     json reply = runRequest(cloud, member, input);
-    if (member.log.write) logMethodEnd(label, reply, kOwner);
+    if (member.log.write && member.log.framed) logMethodEnd(label, reply, kOwner);
+    if (member.log.write && !member.log.framed) logPlainEnd(label, reply);
     return reply;
 }
 

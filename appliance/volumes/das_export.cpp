@@ -1,9 +1,11 @@
 // DAS units exported as appliance folders: the host's volume names of the
-// appliance's mount points, and the automatic give-back of the units that
-// finished Quickferry tasks were using.
+// appliance's mount points, the export of every unit the host could give,
+// and the automatic give-back of the units that finished Quickferry tasks
+// were using.
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
 #include "fernlink/fernlink_curl.h"
+#include "fernlink/send_curl_command.h"
 #include "fernlink/ilog.h"
 
 #include <algorithm>
@@ -34,6 +36,23 @@ bool sharesUnit(const json& task, const std::vector<json>& others) {
             for (const json& otherId : unitIds(other))
                 if (sameId(id, otherId)) return true;
     return false;
+}
+
+// Whether the unit of a DAS list entry can be exported: entries without the
+// host's view of the unit are passed over silently, the others that are not
+// connected, mounted on the host, unformatted or of a file system the host
+// does not support are only logged.
+bool exportable(const json& unit) {
+    for (const char* key : {"id", "mounted_by_host", "connected_to_host", "partition_count", "isSupported_filesystem"})
+        if (!unit.is_object() || !unit.contains(key)) return false;
+    const char* why = integerValue(unit["connected_to_host"]) == 0 ? "below das is not connected to host: %@"
+                      : integerValue(unit["mounted_by_host"]) == 1 ? "below das volume is mounted by host: %@"
+                      : integerValue(unit["partition_count"]) <= 0
+                          ? "below das volume doesn't format or no volume data found in ioreg: %@"
+                      : integerValue(unit["isSupported_filesystem"]) == 0 ? "below das volume file system is not supported: %@"
+                                                                          : nullptr;
+    if (why != nullptr) iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION, why, unit);
+    return why == nullptr;
 }
 
 }  // namespace
@@ -108,5 +127,42 @@ json Fernlink_Curl::auto_unmount_dasvolumes_from_middleware() {
     const json reply = nasReply(kNoError, errorDesc(kNoError), givenBackAll);
     iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION,
               "========== auto_unmount_dasvolumes_from_middleware end, retDict = %@ ==========", reply);
+    return reply;
+}
+
+json Fernlink_Curl::executeAllDASVolumeToFolder(const json& input) {
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION,
+              "========== executeAllDASVolumeToFolder start, inputDict = %@ ==========", input);
+    std::int64_t code = kNoError;
+    json exported = json::array();
+    const std::string wwn = textOf(input, "wwn");
+    std::optional<json> entry = wwn.empty() ? std::nullopt : getSubsysInfoFromWWN(wwn);
+    if (wwn.empty()) {
+        code = kInvalidParameter;
+    } else if (!entry || !entry->contains("wwn")) {
+        code = kDeviceNotFound;
+    } else {
+        checkNASRequestData(*entry);
+        entry = getSubsysInfoFromWWN(wwn);  // a login may have stored a new token
+        const std::string ip = entry ? textOf(*entry, "ip") : std::string();
+        const std::string token = entry ? textOf(*entry, "nas_token") : std::string();
+        const json list = getDASList(input);
+        if (!hasResult(list) || !list.contains("data") || !list["data"].is_object() ||
+            !list["data"].contains("data") || !list["data"]["data"].is_array())
+            code = kNotFound;
+        else
+            code = resultOf(list);
+        for (const json& unit : code == kNoError ? list["data"]["data"] : json::array()) {
+            if (!exportable(unit)) continue;
+            const json curlReply = SendCurlCommand::sendCurlCommand(
+                "https://" + ip + "/service/nasuserapi?name=stor_das_mount", "POST",
+                {"Content-Type: application/json", "Nasinfo: " + token}, json{{"id", unit["id"]}}.dump());
+            const json reply = updateReturnDict(curlReply);
+            if (resultOf(reply) == kNoError && reply.contains("data")) exported.push_back(reply["data"]);
+        }
+    }
+    const json reply = nasReply(code, code == kNoError ? errorDesc(kNoError) : std::string(), exported);
+    iLog_tell(0, __FILE__, __LINE__, ILOG_FUNCTION,
+              "========== executeAllDASVolumeToFolder end, retDict = %@ ==========", reply);
     return reply;
 }

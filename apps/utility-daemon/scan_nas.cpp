@@ -8,6 +8,10 @@
 
 namespace {
 
+// The most services one scan keeps: further URLs are dropped, so an agent
+// that names thousands cannot make the scan ask after each one in turn.
+constexpr std::size_t kMaxServices = 128;
+
 // The scan's state, reset at each call: the URLs as found (each replaced by
 // its host once parsed) and the attribute list of each, same index.
 struct ScanState {
@@ -34,7 +38,7 @@ SLPBoolean MySLPSrvURLCallback(SLPHandle, const char* url, unsigned short, SLPEr
     auto* word = static_cast<std::int32_t*>(cookie);
     if (error == SLP_OK) {
         if (word) *word = 0;
-        state().cellhiveURL.emplace_back(url ? url : "");
+        if (state().cellhiveURL.size() < kMaxServices) state().cellhiveURL.emplace_back(url ? url : "");
     } else if (word) {
         *word = error;
     }

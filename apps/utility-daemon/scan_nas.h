@@ -1,6 +1,6 @@
 // The daemon's own SLP scan: every "cellhive" service on the network, asked
 // for its model, WWN and alias, one dictionary per service in the order the
-// service URLs came: {"model", "wwn", "alias", "ip"} ("None" for a value the
+// service URLs came (the first 128 of them): {"model", "wwn", "alias", "ip"} ("None" for a value the
 // service does not give). Nothing in the daemon calls it; the daemon's
 // appliance list comes from the appliance client's discovery.
 #pragma once

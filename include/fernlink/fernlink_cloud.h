@@ -78,7 +78,8 @@ public:
     std::shared_ptr<Fernlink_Cloud> FernlinkCloud() const;
     void setFernlinkCloud(std::shared_ptr<Fernlink_Cloud> cloud);
 
-    // The clock of the browser sign-in's pauses between its checks (the
+    // The clock of the browser sign-in's pauses between its checks, of the
+    // file names of saved files and of the waits for the file steps (the
     // system clock unless a test sets one; it must outlive the calls).
     void setClock(platform::Clock& clock);
     platform::Clock& clock() const;
@@ -264,6 +265,183 @@ public:
     nlohmann::json hbcldDashboardList(const nlohmann::json& input);       // the body "{}"
     nlohmann::json hbcldUpdateEncryptInfo(const nlohmann::json& input);   // "cloudType", "aid"
     nlohmann::json hbcldConfig(const nlohmann::json& input);              // only uid and domain
+
+    // ---- Transfer logs and the configuration as files ----
+    //
+    // The user picks the place through the desktop's open panel
+    // (platform/workspace/open_panel.h), run on the main queue; the member
+    // waits for it. A saved file is "<chosen folder>/PREFIX
+    // yyyy_MM_dd_HH_mm.txt" at the local time of clock(), written whole.
+    //
+    // The transfer log of a public cloud task ("type"?, "taskID"? sent only
+    // with "type") or of a sync task ("taskId"?): a 200 reply whose "data"
+    // is the log text opens the panel (and the member waits for the user);
+    // the reply's "data" becomes {"data": [], "addition": {"download_status":
+    // 1}} when "transfer_log_..." was written, 0 when the panel was
+    // cancelled; a failed write gives "result" 1 and "resultStr" "Failed to
+    // download transfer log" with the log left in "data". Any other reply
+    // comes back as it came.
+    nlohmann::json pubcldDownloadLog(const nlohmann::json& input);
+    nlohmann::json prsyncDownloadLog(const nlohmann::json& input);
+    // The cloud backup configuration: a 200 reply whose "data" is the text
+    // opens the panel; "cloud_backup_config_..." is written there, a failed
+    // write sets "resultStr" to "Failed to save config". The member waits for
+    // the panel at most 120 s; a later answer still writes the file but no
+    // longer changes the reply.
+    nlohmann::json pubcldExportConfig(const nlohmann::json& input);
+    // Uploads a configuration file the user picks, as multipart/form-data
+    // with the fields "uid" and "domain" and the file (named by its base
+    // name), and returns the appliance's reply. {} when the panel was
+    // cancelled or the upload did not end within 120 s; a file that cannot
+    // be read as UTF-8 text is not sent ({"result": 1, "resultStr": "Error
+    // reading file: ..."}). A first 401 "unauthorized" costs one login and
+    // one more panel and upload.
+    nlohmann::json pubcldImportConfig(const nlohmann::json& input);
+
+    // ---- Cloud spaces ----
+    //
+    // The host keeps its own list of an appliance's cloud spaces in the
+    // registry entry ("cloudspaces": {"name"?, "id"?, "pin", "newest"}), with
+    // two flags per space that only the host knows. Every list reply that
+    // carries a list comes back as {"data": the appliance's spaces with
+    // "pin" and "newest" filled in by name from the host list, "addition"?}
+    // and makes the host list mirror the appliance's (flags carried over by
+    // name, new or renamed spaces at 0). An add, delete or change that the
+    // appliance answered with 200 (or not at all) is followed by a list call.
+    nlohmann::json pubcldCloudspaceAdd(const nlohmann::json& input);  // "cloudspaces" (a non-empty list)
+    nlohmann::json pubcldCloudspaceDel(const nlohmann::json& input);  // "ids" (default an empty list)
+    // "page"?, "pageSize"? (sent only with "page")
+    nlohmann::json pubcldCloudspaceList(const nlohmann::json& input);
+    nlohmann::json pubcldCloudspaceListCheck(const nlohmann::json& input);  // "feature"? (not the empty text)
+    nlohmann::json pubcldCloudspaceMod(const nlohmann::json& input);        // "cloudspaces" (a non-empty list)
+    // Sets the flags of named spaces in the host list ("cloudspaces": a
+    // non-empty list of {"name", "pin"?, "newest"?}); sends no request of
+    // its own and writes no log line. 1026 without "wwn" or "cloudspaces" or
+    // when no element carries a flag, 16384 for an unknown appliance, else 0
+    // (also when no name is known); "data" {}.
+    nlohmann::json pubcldCloudspaceUpdateConfig(const nlohmann::json& input);
+    nlohmann::json pubcldCloudspaceTaskList(const nlohmann::json& input);  // "names" (default an empty list)
+
+    // The list operations behind them; none changes its arguments, and an
+    // absent list counts as empty unless told otherwise.
+    // SPACES (dictionaries or names) as host entries {"name"?, "id"?, "pin",
+    // "newest"}: a dictionary's flags, else those of the host entry of its
+    // name, else 0; a name has both flags 0.
+    static nlohmann::json convertCloudData(const nlohmann::json& spaces, const nlohmann::json& hostList);
+    // The appliance's list with the flags of the host entry of each name
+    // where an element lacks them (0 without one).
+    static nlohmann::json mergeCloudData(const nlohmann::json& applianceList, const nlohmann::json& hostList);
+    // Whether the host list must be written: another length, or an entry of
+    // CONVERTED that the host list lacks as a whole.
+    static bool checkHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
+    // The host list after a list reply: one entry per converted entry, the
+    // stored flags carried over by "id" (else by "name") where the converted
+    // entry lacks them. HOSTLIST null: the entry had no list at all.
+    static nlohmann::json updateHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
+    // The host list after a flag change: its spaces and order, each named
+    // one with the given flags and id (the stored ones where not given).
+    // HOSTLIST null: an empty list.
+    static nlohmann::json modHostCloudSpaceData(const nlohmann::json& converted, const nlohmann::json& hostList);
+
+    // ---- Hybrid cloud archive and retrieve ----
+    //
+    // A whole archive task: the add sends "aid", "cid", "cloudType",
+    // "taskName", "cloudPath", "localPath", "scheduleType" and "switch" (the
+    // empty text when absent) and "limitMaxUpload", "limitMaxDownload" (-1
+    // when absent), and may carry "preserveData", "preservePath",
+    // "compression", "encryption", "password", "triggerNow", "schedule",
+    // "tier", "filterExtension", "filterSize" and "filterMtime". The change
+    // sends "taskId", "taskName", "cloudPath", "localPath" (the empty text
+    // when absent) and both limits, and may carry "scheduleType",
+    // "preserveData", "preservePath", "triggerNow", "schedule" and the three
+    // filters; it never changes the account, cloud type, switch,
+    // compression, encryption, password or tier.
+    nlohmann::json hbcldArchiveTaskStart(const nlohmann::json& input);  // "taskId"
+    nlohmann::json hbcldArchiveTaskStop(const nlohmann::json& input);   // "taskId"
+    nlohmann::json hbcldArchiveTaskAdd(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveTaskDel(const nlohmann::json& input);    // "taskId", "rmRemoteData"?
+    nlohmann::json hbcldArchiveTaskMod(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveTaskList(const nlohmann::json& input);   // "search"?
+    // "cloudType", "localPath", "bucket", "recordName", "path", "page"?, "pageSize"?
+    nlohmann::json hbcldArchiveBrowse(const nlohmann::json& input);
+    nlohmann::json hbcldArchiveRecordList(const nlohmann::json& input);  // "taskId"
+    // "recordId", "taskId", "rmRemoteData"?
+    nlohmann::json hbcldArchiveRecordDel(const nlohmann::json& input);
+    // "type" and "teamFolderPath" (the empty text when absent), "extDrvPath"?,
+    // "aid"?, "cloudType"?, "cloudPath"?
+    nlohmann::json hbcldArchiveRecordImport(const nlohmann::json& input);
+    // "taskId", "type", "extDrvPath"?, "cloudPath"?
+    nlohmann::json hbcldArchiveRecordExport(const nlohmann::json& input);
+    // "taskId", "taskStartTimestamp", "fileList", "localPath"
+    nlohmann::json hbcldRetrieveTaskStart(const nlohmann::json& input);
+    nlohmann::json hbcldRetrieveTaskStop(const nlohmann::json& input);  // "taskId"
+    nlohmann::json hbcldArchiveTaskDonow(const nlohmann::json& input);  // "taskId"
+
+    // ---- Hybrid cloud mounts and cache ----
+    //
+    // No key is required; "configId" goes out as the empty text when absent.
+    // The add sends "aid", "cid", "cloudType", "configName", "bucket" and
+    // "switch" (the empty text when absent) and may carry "scheUpdate",
+    // "smb", "nfs", "ftp", "webdav", "tmEnable", "bufferSize", "cacheMode",
+    // "cacheSize", "lvmId" and "writeBackFreq"; the change "configId" and
+    // any of "configName", "switch", "scheUpdate" and the buffer and cache
+    // settings; the protocol setting "configId" and any of "smb", "nfs",
+    // "ftp", "webdav", "tmEnable" and "allowIP".
+    nlohmann::json hbcldMountConfigList(const nlohmann::json& input);  // only uid and domain
+    nlohmann::json hbcldMountConfigAdd(const nlohmann::json& input);
+    nlohmann::json hbcldMountConfigMod(const nlohmann::json& input);
+    nlohmann::json hbcldMountConfigDel(const nlohmann::json& input);   // "configId", "forceUmount"?
+    nlohmann::json hbcldMountCacheView(const nlohmann::json& input);   // "configId"
+    nlohmann::json hbcldMountCacheRank(const nlohmann::json& input);   // "configId"
+    // "configId", "cleanAll" (the empty text when absent), "dirPrefix"?, "fileList"?
+    nlohmann::json hbcldMountCleanCache(const nlohmann::json& input);
+    nlohmann::json hbcldMountSyncMeta(const nlohmann::json& input);  // "configId"
+    nlohmann::json hbcldMountProGet(const nlohmann::json& input);    // "configId"
+    nlohmann::json hbcldMountProSet(const nlohmann::json& input);
+
+    // ---- Sync service servers and modules ----
+    //
+    // A server is reached by "serverIp", "serverPort", "serverAccount",
+    // "serverPassword" and "transEncry" (all required where a member reaches
+    // a server by them; optional where it starts from "taskId").
+    nlohmann::json prsyncServerDel(const nlohmann::json& input);  // "serverIp"
+    // "taskId", "newServerIp"?, "serverPort"?, "serverAccount"?, "serverPassword"?, "module"?, "transEncry"?
+    nlohmann::json prsyncServerMod(const nlohmann::json& input);
+    nlohmann::json prsyncServerModuleList(const nlohmann::json& input);  // the connection
+    nlohmann::json validPrsyncDir(const nlohmann::json& input);          // the connection, "module", "directory"
+    nlohmann::json prsyncModuleListTask(const nlohmann::json& input);    // "taskId", the connection?
+    nlohmann::json prsyncDirListModule(const nlohmann::json& input);     // the connection, "module"
+    nlohmann::json prsyncTaskConfigShow(const nlohmann::json& input);    // the connection, "module", "directory"
+    nlohmann::json prsyncTestModule(const nlohmann::json& input);        // the connection, "module"
+
+    // ---- Sync service tasks and versions ----
+    //
+    // A sync add needs "taskName", "serverIp", "port", "account",
+    // "password", "action", "clientPath", "module", "scheduleType" and
+    // "switch"; a backup add "taskName", "serverIp", "port", "account",
+    // "password", "clientPath", "directory", "module", "triggerNow",
+    // "scheduleType", "policy" and "switch"; a sync change "taskId",
+    // "taskName" and "triggerNow"; a backup change "taskId", "taskName",
+    // "policy" and "switch". The changes never send the connection.
+    nlohmann::json prsyncSyncTaskAdd(const nlohmann::json& input);
+    nlohmann::json prsyncSyncTaskDel(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncSyncTaskMod(const nlohmann::json& input);
+    nlohmann::json prsyncBackupTaskAdd(const nlohmann::json& input);
+    nlohmann::json prsyncBackupTaskDel(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncBackupTaskMod(const nlohmann::json& input);
+    nlohmann::json prsyncSyncTaskStart(const nlohmann::json& input);     // "taskId"
+    nlohmann::json prsyncSyncTaskStop(const nlohmann::json& input);      // "taskId"
+    nlohmann::json prsyncBackupTaskStart(const nlohmann::json& input);   // "taskId"
+    nlohmann::json prsyncBackupTaskStop(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncBackupVersionDel(const nlohmann::json& input);  // "taskId", "versionId"
+    // "taskId", "versionId", "targetPath"
+    nlohmann::json prsyncRestoreTaskStart(const nlohmann::json& input);
+    nlohmann::json prsyncRestoreTaskStop(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncBackupTaskDonow(const nlohmann::json& input);    // "taskId"
+    nlohmann::json prsyncSyncTaskDonow(const nlohmann::json& input);      // "taskId"
+    nlohmann::json prsyncTaskList(const nlohmann::json& input);           // "search"?, "sort"?, "direct"?
+    nlohmann::json prsyncBackupVersionList(const nlohmann::json& input);  // "taskId"
+    nlohmann::json prsyncDashboardList(const nlohmann::json& input);      // the body "{}"
 
 private:
     struct Impl;

@@ -469,6 +469,14 @@ public:
     // point; a reply without the list comes back as it is.
     static nlohmann::json addVolumeNameToDASVolumeMountPoint(const nlohmann::json& reply,
                                                              const nlohmann::json& records);
+    // {"wwn", and the keys of getDASList}: every unit of the DAS list that is
+    // connected to the host, not mounted there, formatted and of a supported
+    // file system is exported (one "stor_das_mount" request each, no renewal
+    // of the session); the others are only logged. "data": the reply bodies
+    // of the exports that succeeded; 1026 without "wwn", 16384 for an unknown
+    // appliance, 256 when the DAS list brought no list, its code when it
+    // failed otherwise, else 0 ("resultStr" "no error", else empty).
+    nlohmann::json executeAllDASVolumeToFolder(const nlohmann::json& input);
     // The automatic give-back: for every appliance of the registry, the
     // recorded Quickferry tasks whose progress reads "Done" and whose units
     // no unfinished task of the appliance uses have their units given back

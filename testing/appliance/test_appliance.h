@@ -38,6 +38,9 @@
 //   {"data": [], "addition": {"uid": its uid (a number), "dm_type": its
 //   type, "username"}}.
 // - Any other path: its handler set with onPath(), else 404.
+// - The services of the appliance's folders, tier moves, transfer tasks and
+//   DAS units, with storage of its own, once an ApplianceState
+//   (testing/appliance/appliance_state.h) serves them.
 // Every path but the login and the firmware query needs a token that the appliance issued and that
 // has not expired, in a header named exactly "Nasinfo"; without one the reply
 // is 401 (reason "Unauthorized") whose body is the switchable text.

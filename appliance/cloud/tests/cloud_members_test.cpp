@@ -1,26 +1,11 @@
 // Each member of the cloud client as input and the body the appliance gets.
-#include "appliance/cloud/tests/cloud_fixture.h"
+#include "appliance/cloud/tests/cloud_member_rows.h"
 
 #include <utility>
 #include <vector>
 
 namespace cloud_test {
 namespace {
-
-using Member = json (Fernlink_Cloud::*)(const json&);
-using Keys = std::vector<std::pair<const char*, const char*>>;  // input key, body key
-
-enum class Identity { UidAndDomain, None, EmptyBody };
-
-struct Row {
-    const char* name;
-    Member member;
-    const char* service;
-    Keys required;
-    Keys optional = {};
-    json defaults = json::object();  // body key: the value sent when the input lacks it
-    Identity identity = Identity::UidAndDomain;
-};
 
 // The optional keys every whole backup task may carry.
 Keys taskOptions(Keys extra) {
@@ -45,9 +30,9 @@ const std::vector<Row>& rows() {
         {"dashCpuUsage", &Fernlink_Cloud::dashCpuUsage, "dash_cpu_usage", {}, {}, {{"quantity", 100}, {"interval", 10}}},
         {"dashMemUsage", &Fernlink_Cloud::dashMemUsage, "dash_mem_usage", {}, {}, {{"quantity", 100}, {"interval", 10}}},
         {"pubcldCheckSystemTime", &Fernlink_Cloud::pubcldCheckSystemTime, "pubcld_check_system_time", {}, {}, {},
-         Identity::EmptyBody},
+         RowIdentity::EmptyBody},
         {"validHbcldAlias", &Fernlink_Cloud::validHbcldAlias, "valid_hbcld_alias", {{"alias", "alias"}},
-         {{"type", "type"}}, {}, Identity::None},
+         {{"type", "type"}}, {}, RowIdentity::None},
         {"hbcldBackupTaskAdd", &Fernlink_Cloud::hbcldBackupTaskAdd, "hbcld_backup_task_add",
          {{"taskName", "task_name"}, {"aid", "aid"}, {"cid", "cid"}, {"cloudType", "cloud_type"},
           {"cloudPath", "cloud_path"}, {"localPath", "local_path"}, {"systemConfig", "system_config"},
@@ -86,7 +71,7 @@ const std::vector<Row>& rows() {
          {{"aid", "aid"}, {"cid", "cid"}, {"remotePath", "remote_path"}}, {{"configFile", "config_file"}}},
         {"hbcldBackupTaskDonow", &Fernlink_Cloud::hbcldBackupTaskDonow, "hbcld_backup_task_donow", kTaskId},
         {"hbcldDashboardList", &Fernlink_Cloud::hbcldDashboardList, "hbcld_dashboard_list", {}, {}, {},
-         Identity::EmptyBody},
+         RowIdentity::EmptyBody},
         {"hbcldUpdateEncryptInfo", &Fernlink_Cloud::hbcldUpdateEncryptInfo, "hbcld_update_encrypt_info",
          {{"cloudType", "cloud_type"}, {"aid", "aid"}}},
         {"hbcldConfig", &Fernlink_Cloud::hbcldConfig, "hbcld_config", {}},
@@ -94,89 +79,19 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-// The value an input key carries in these tests: required keys texts,
-// optional keys lists (which go out as arrays).
-json requiredValue(const char* key) { return std::string("r-") + key; }
-json optionalValue(const char* key) { return json::array({key}); }
-
-// Keys a member does not name: never sent.
-const json kUnnamed = {{"unnamedKey", 1}, {"task_id", "snake case"}, {"taskname", "lower case"}};
-
-class CloudMembersTest : public CloudTest {
-protected:
-    // The body of ROW's request for INPUT (with or without its optional keys).
-    json expectedBody(const Row& row, bool withOptional) {
-        if (row.identity == Identity::EmptyBody) return json::object();
-        json body = row.defaults;
-        for (const auto& [in, out] : row.required) body[out] = requiredValue(in);
-        if (withOptional)
-            for (const auto& [in, out] : row.optional) body[out] = optionalValue(in);
-        if (row.identity == Identity::UidAndDomain) {
-            body["uid"] = appliance.uidOf("admin");
-            body["domain"] = "Local";
-        }
-        return body;
-    }
-    json input(const Row& row, bool withOptional) {
-        json in = kUnnamed;
-        in["wwn"] = kWwn;
-        for (const auto& [key, out] : row.required) in[key] = requiredValue(key);
-        if (withOptional)
-            for (const auto& [key, out] : row.optional) in[key] = optionalValue(key);
-        return in;
-    }
-};
+class CloudMembersTest : public MemberRowsTest {};
 
 // Every member posts its own service with the session's token; the body has
 // its keys under their body names, the optional ones only when given, the
 // defaults when not given, and the identity fields; nothing else.
 TEST_F(CloudMembersTest, EveryMemberPostsItsKeysUnderTheirBodyNames) {
-    storeLoggedInEntry();
-    const std::string token = storedEntry()["nas_token"];
     ASSERT_EQ(rows().size(), 24u);  // the three of the core and the 21 of backup and restore
-    for (const Row& row : rows()) {
-        for (bool withOptional : {true, false}) {
-            SCOPED_TRACE(std::string(row.name) + (withOptional ? " with optional keys" : " with required keys only"));
-            appliance.clearRequests();
-
-            const json reply = (cloud.get()->*row.member)(input(row, withOptional));
-
-            const auto calls = serviceCalls(row.service);
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(requestCount(), 1u);
-            EXPECT_EQ(calls[0].method, "POST");
-            EXPECT_EQ(calls[0].header("Nasinfo"), token);
-            EXPECT_EQ(calls[0].json(), expectedBody(row, withOptional));
-            EXPECT_EQ(calls[0].body.find(' '), std::string::npos) << "compact JSON: " << calls[0].body;
-            EXPECT_EQ(reply["result"], 200) << reply.dump();
-            EXPECT_EQ(reply["data"]["addition"]["service"], row.service);
-        }
-    }
+    expectEveryMemberPostsItsKeys(rows());
 }
 
 // A required key that is absent, or a missing or empty "wwn": nothing is
 // sent and the reply is the failure reply.
-TEST_F(CloudMembersTest, AMissingRequiredKeyOrWwnSendsNothing) {
-    storeLoggedInEntry();
-    const json invalid = {{"result", 1026}, {"resultStr", "invalid parameter"}, {"data", json::object()}};
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::vector<json> inputs;
-        for (const auto& [key, out] : row.required) {
-            json in = input(row, true);
-            in.erase(key);
-            inputs.push_back(in);
-        }
-        json noWwn = input(row, true);
-        noWwn.erase("wwn");
-        json emptyWwn = input(row, true);
-        emptyWwn["wwn"] = "";
-        inputs.push_back(noWwn);
-        inputs.push_back(emptyWwn);
-        for (const json& in : inputs) EXPECT_EQ((cloud.get()->*row.member)(in), invalid) << in.dump();
-        EXPECT_EQ(requestCount(), 0u);
-    }
-}
+TEST_F(CloudMembersTest, AMissingRequiredKeyOrWwnSendsNothing) { expectMissingRequiredKeySendsNothing(rows()); }
 
 // A key counts as present whatever it holds: null goes out as null, the
 // empty text as the empty text; a given default wins, whatever its value.

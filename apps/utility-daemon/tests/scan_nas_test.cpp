@@ -63,4 +63,22 @@ TEST_F(ScanNas, EachServiceGivesItsValuesAndHost) {
     EXPECT_EQ(multiArray(), json::array());
 }
 
+// A hostile agent that names far more services than the scan keeps: the
+// scan asks after (and lists) the first 128 only, so one answer cannot make it
+// run on for an attribute round per extra name.
+TEST_F(ScanNas, AnAgentNamingManyServicesGivesAtMostTheTable) {
+    SLPSetProperty("net.slp.multicastMaximumWait", "60");
+    SLPSetProperty("net.slp.multicastTimeouts", "60");
+    std::vector<std::string> urls;
+    for (int i = 0; i < 200; ++i) urls.push_back("service:cellhive://127.0.0.2:" + std::to_string(1000 + i));
+    agents.push_back(std::make_unique<testing_support::SlpAgent>("127.0.0.2", urls, "(model=Z4),(WWN=1)"));
+    ASSERT_EQ(agents.back()->error(), "");
+    scanNAS();
+    const json& found = multiArray();
+    EXPECT_EQ(found.size(), 128u);
+    std::size_t attributeAsks = 0;
+    for (const auto& line : agents.back()->requests()) attributeAsks += line.find("fn=6") != std::string::npos;
+    EXPECT_LE(attributeAsks, 2u * 128u);
+}
+
 }  // namespace
