@@ -55,14 +55,20 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 
 // Writes BYTES as FOLDER + NAME: first into a new file beside it, which
 // replaces NAME only once it is whole. A name that is no file name of that
-// folder ("", ".", "..", one with "/") and a folder that is not an absolute
+// folder ("", ".", "..", one with "/" or NUL) and a folder that is not an absolute
 // path write nothing.
 bool writeDownloadedFile(const std::string& folder, const std::string& name, const json::binary_t& bytes) {
     if (folder.empty() || folder.front() != '/' || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos)
+        name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         return false;
     const std::string target = folder + name;
-    std::string temporary = folder + "." + name + ".download-XXXXXX";
+    // The temporary name carries the file's own where it fits in one name of
+    // the folder; a long name (up to the longest the folder takes) gets a
+    // short one, so the file is still written.
+    constexpr std::size_t kLongestName = 255;
+    const std::string suffix = ".download-XXXXXX";
+    std::string temporary =
+        folder + (1 + name.size() + suffix.size() <= kLongestName ? "." + name + suffix : suffix);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
