@@ -78,18 +78,6 @@ bool writeDownloadedFile(const std::string& folder, const std::string& name, con
     return ok;
 }
 
-HttpsRequest downloadRequest(const std::string& method, const std::string& url, const std::string& token,
-                             const std::string& data) {
-    HttpsRequest request;
-    request.method = method;
-    request.url = url;
-    request.headers.push_back("Content-Type: application/json");
-    if (!token.empty()) request.headers.push_back("Nasinfo: " + token);
-    // Only a POST carries the body, and only a request with a body announces its length.
-    if (method == "POST") request.body = data;
-    return request;
-}
-
 // Builds the download reply of RESPONSE and hands it to SUCCESS, or calls FAILURE.
 void deliverDownload(const HttpsResponse& response, const DownloadReplyCallback& success,
                      const FailureCallback& failure) {
@@ -305,7 +293,7 @@ json FileManager::doDownloadFile(const json& task) {
 
 void FileManager::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
                                   const std::string& data, DownloadReplyCallback success, FailureCallback failure) {
-    startHttps(downloadRequest(method, url, token, data),
+    startHttps(httpsServiceRequest(method, url, token, data),
                [success = std::move(success), failure = std::move(failure)](HttpsResponse response) {
                    mainQueue().post([response = std::move(response), success, failure] {
                        deliverDownload(response, success, failure);
@@ -318,7 +306,7 @@ json FileManager::sendHTTPRequestHandler(const std::string& method, const std::s
     json result = json::object();
     if (platform::isMainThread() || mainQueue().isPumpingThread()) {
         // The main queue cannot deliver while this thread waits: do the work here.
-        deliverDownload(performHttps(downloadRequest(method, url, token, data)),
+        deliverDownload(performHttps(httpsServiceRequest(method, url, token, data)),
                         [&](json reply) { result = std::move(reply); }, {});
         return result;
     }
