@@ -55,14 +55,20 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 
 // Writes BYTES as FOLDER + NAME: first into a new file beside it, which
 // replaces NAME only once it is whole. A name that is no file name of that
-// folder ("", ".", "..", one with "/") and a folder that is not an absolute
+// folder ("", ".", "..", one with "/" or NUL) and a folder that is not an absolute
 // path write nothing.
 bool writeDownloadedFile(const std::string& folder, const std::string& name, const json::binary_t& bytes) {
     if (folder.empty() || folder.front() != '/' || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos)
+        name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         return false;
     const std::string target = folder + name;
-    std::string temporary = folder + "." + name + ".download-XXXXXX";
+    // The temporary name carries the file's own where it fits in one name of
+    // the folder; a long name (up to the longest the folder takes) gets a
+    // short one, so the file is still written.
+    constexpr std::size_t kLongestName = 255;
+    const std::string suffix = ".download-XXXXXX";
+    std::string temporary =
+        folder + (1 + name.size() + suffix.size() <= kLongestName ? "." + name + suffix : suffix);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
@@ -70,18 +76,6 @@ bool writeDownloadedFile(const std::string& folder, const std::string& name, con
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
-}
-
-HttpsRequest downloadRequest(const std::string& method, const std::string& url, const std::string& token,
-                             const std::string& data) {
-    HttpsRequest request;
-    request.method = method;
-    request.url = url;
-    request.headers.push_back("Content-Type: application/json");
-    if (!token.empty()) request.headers.push_back("Nasinfo: " + token);
-    // Only a POST carries the body, and only a request with a body announces its length.
-    if (method == "POST") request.body = data;
-    return request;
 }
 
 // Builds the download reply of RESPONSE and hands it to SUCCESS, or calls FAILURE.
@@ -299,7 +293,7 @@ json FileManager::doDownloadFile(const json& task) {
 
 void FileManager::sendHTTPRequest(const std::string& method, const std::string& url, const std::string& token,
                                   const std::string& data, DownloadReplyCallback success, FailureCallback failure) {
-    startHttps(downloadRequest(method, url, token, data),
+    startHttps(httpsServiceRequest(method, url, token, data),
                [success = std::move(success), failure = std::move(failure)](HttpsResponse response) {
                    mainQueue().post([response = std::move(response), success, failure] {
                        deliverDownload(response, success, failure);
@@ -312,7 +306,7 @@ json FileManager::sendHTTPRequestHandler(const std::string& method, const std::s
     json result = json::object();
     if (platform::isMainThread() || mainQueue().isPumpingThread()) {
         // The main queue cannot deliver while this thread waits: do the work here.
-        deliverDownload(performHttps(downloadRequest(method, url, token, data)),
+        deliverDownload(performHttps(httpsServiceRequest(method, url, token, data)),
                         [&](json reply) { result = std::move(reply); }, {});
         return result;
     }

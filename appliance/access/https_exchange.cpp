@@ -224,4 +224,15 @@ void startHttps(HttpsRequest request, std::function<void(HttpsResponse)> complet
     TransferEngine::instance().start(std::make_unique<Transfer>(std::move(request), std::move(completion)));
 }
 
+HttpsRequest httpsServiceRequest(const std::string& method, const std::string& url, const std::string& token,
+                                 const std::string& data) {
+    HttpsRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers.push_back("Content-Type: application/json");
+    if (!token.empty()) request.headers.push_back("Nasinfo: " + token);
+    if (method == "POST") request.body = data;
+    return request;
+}
+
 }  // namespace fernlink

@@ -28,6 +28,12 @@ struct HttpsResponse {
     std::string errorText;
 };
 
+// An appliance service request: a JSON content type, the session token as
+// "Nasinfo" when there is one, and DATA as the body of a POST only (a GET
+// announces no body).
+HttpsRequest httpsServiceRequest(const std::string& method, const std::string& url, const std::string& token,
+                                 const std::string& data);
+
 // Runs REQUEST on the calling thread.
 HttpsResponse performHttps(const HttpsRequest& request);
 

@@ -30,17 +30,6 @@ TimedWait currentWait() {
     return gWait ? gWait : TimedWait(realWait);
 }
 
-HttpsRequest makeRequest(const std::string& method, const std::string& url, const std::string& token,
-                         const std::string& data) {
-    HttpsRequest request;
-    request.method = method;
-    request.url = url;
-    request.headers.push_back("Content-Type: application/json");
-    if (!token.empty()) request.headers.push_back("Nasinfo: " + token);
-    if (method == "POST") request.body = data;
-    return request;
-}
-
 // A body that parses as a JSON object or array, else the body as text.
 nlohmann::json bodyValue(const std::string& body) {
     nlohmann::json parsed = platform::parseJson(body);
@@ -75,7 +64,7 @@ void deliver(Road road, const HttpsResponse& response, const ReplyCallback& succ
 
 void sendAsync(Road road, const std::string& method, const std::string& url, const std::string& token,
                const std::string& data, ReplyCallback success, FailureCallback failure) {
-    startHttps(makeRequest(method, url, token, data),
+    startHttps(httpsServiceRequest(method, url, token, data),
                [road, success = std::move(success), failure = std::move(failure)](HttpsResponse response) {
                    mainQueue().post([road, response = std::move(response), success, failure] {
                        deliver(road, response, success, failure);
@@ -88,7 +77,7 @@ nlohmann::json sendAndWait(Road road, const std::string& method, const std::stri
     nlohmann::json result = nlohmann::json::object();
     if (platform::isMainThread() || mainQueue().isPumpingThread()) {
         // The main queue cannot deliver while this thread waits: do the work here.
-        deliver(road, performHttps(makeRequest(method, url, token, data)),
+        deliver(road, performHttps(httpsServiceRequest(method, url, token, data)),
                 [&](nlohmann::json reply) { result = std::move(reply); }, {});
         return result;
     }

@@ -12,9 +12,22 @@ using namespace fernlink;
 
 namespace {
 
+// Whether the host's mount table no longer shows BSDNAME mounted anywhere
+// (an earlier unmount of the same run took it: another unit claiming the
+// same partition, or the disk tool's unmount of its whole disk). False when
+// the table cannot be read.
+bool goneFromTable(const std::string& bsdName) {
+    const auto lines = Fernlink_Curl::getMountInfoByMountCmd();
+    if (!lines || bsdName.empty()) return false;
+    for (const MountedVolume& volume : mountedVolumes(*lines))
+        if (volume.source == "/dev/" + bsdName) return false;
+    return true;
+}
+
 // Unmounts every partition of UNIT (a DAS list entry) that the host has
-// mounted: one answer {"mount_point", "unmount_status"} each, into ANSWERS.
-// False when one stayed mounted. An unmounted partition of UNIT is marked
+// mounted: one answer {"mount_point", "unmount_status"} each, into ANSWERS
+// (one already gone from the mount table counts as unmounted, with no tool
+// run). False when one stayed mounted. An unmounted partition of UNIT is marked
 // so ("mount_point" "", "mounted_by_host" 0).
 bool unmountPartitionsOf(Fernlink_Curl& client, json& unit, json& answers) {
     bool allDone = true;
@@ -23,7 +36,8 @@ bool unmountPartitionsOf(Fernlink_Curl& client, json& unit, json& answers) {
         if (!partition.is_object() || integerValue(partition.value("mounted_by_host", json(0))) != 1 ||
             textOf(partition, "mount_point").empty())
             continue;
-        const bool done = client.sendDiskUtilUnmountCommand(partition).find("successful") != std::string::npos;
+        const bool done = goneFromTable(textOf(partition, "bsd_name")) ||
+                          client.sendDiskUtilUnmountCommand(partition).find("successful") != std::string::npos;
         answers.push_back({{"mount_point", partition["mount_point"]}, {"unmount_status", done ? 1 : 0}});
         if (done) {
             partition["mount_point"] = "";

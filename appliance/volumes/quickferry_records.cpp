@@ -3,6 +3,7 @@
 // volumes, kept until their volumes have been given back.
 #include "appliance/access/appliance_errors.h"
 #include "appliance/access/nas_reply.h"
+#include "appliance/access/registry_merge.h"
 #include "appliance/volumes/mount_record.h"
 #include "fernlink/fernlink_curl.h"
 #include "fernlink/ilog.h"
@@ -30,10 +31,17 @@ json recordReply(std::int64_t code, std::optional<json> data = json::object()) {
 // with NEEDSTASK, without "task"), 16384 without an entry.
 std::int64_t recordEntry(Fernlink_Curl& client, const json& input, bool needsTask, json& entry) {
     if (!hasValue(input, "wwn") || (needsTask && !hasValue(input, "task", true))) return kInvalidParameter;
-    std::optional<json> found = client.getSubsysInfoFromWWN(textOf(input, "wwn"));
-    if (!found || !found->contains("wwn")) return kDeviceNotFound;
-    entry = std::move(*found);
-    return kNoError;
+    // From the file, not the cache: another process (the daemon's give-back,
+    // the web back end's adds) may have changed the task list since this
+    // client last read it, and a stale list written back would drop its work.
+    if (client.subsysSetting().settingFilePath().empty()) return kDeviceNotFound;
+    const std::string wwn = textOf(input, "wwn");
+    for (json& found : client.subsysSetting().getAllSubsysData())
+        if (found.is_object() && entryWwn(found) == wwn && !textOf(found, "wwn").empty()) {
+            entry = std::move(found);
+            return kNoError;
+        }
+    return kDeviceNotFound;
 }
 
 json quickferryOf(const json& entry) {

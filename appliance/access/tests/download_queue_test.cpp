@@ -135,6 +135,31 @@ TEST_F(DownloadQueueTest, AFailedDownloadLeavesNoFile) {
     appliance.addDownload("/share/..", "x");
     EXPECT_EQ(FileManager::sharedClient().doDownloadFile(task("/share/.."))["result"], 200);
     EXPECT_TRUE(filesInFolder().empty());
+    // Nor one with a NUL, short or long, never cut to its part before it.
+    for (const std::size_t length : {std::size_t{8}, std::size_t{250}}) {
+        const std::string remote = "/share/a" + std::string(1, '\0') + std::string(length, 'b');
+        appliance.addDownload(remote, "x");
+        EXPECT_EQ(FileManager::sharedClient().doDownloadFile(task(remote))["result"], 200) << length;
+        EXPECT_TRUE(filesInFolder().empty()) << length;
+    }
+}
+
+// A remote name of any length the folder takes is written whole under that
+// name, and no temporary file stays behind.
+TEST_F(DownloadQueueTest, LongRemoteNamesAreWrittenUnderTheirNames) {
+    loggedIn();
+    for (const std::size_t length : {std::size_t{20}, std::size_t{238}, std::size_t{239}, std::size_t{255}}) {
+        const std::string name = std::string(length - 4, 'n') + ".bin";
+        const std::string remote = "/share/long/" + name;
+        appliance.addDownload(remote, "content of " + std::to_string(length));
+        const json reply = FileManager::sharedClient().doDownloadFile(task(remote));
+        EXPECT_EQ(reply["result"], 200) << length;
+        EXPECT_EQ(filesInFolder(), std::set<std::string>{name}) << length;
+        if (fs::exists(folder_ / name)) {
+            EXPECT_EQ(readFile(folder_ / name), "content of " + std::to_string(length));
+        }
+        fs::remove(folder_ / name);
+    }
 }
 
 // Only the appliance's exact texts of an expired session cost a re-login.

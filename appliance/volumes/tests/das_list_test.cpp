@@ -192,6 +192,28 @@ TEST_F(DasListTest, LogoutUnmountsTheSharesAndTheDASPartitions) {
     EXPECT_EQ(partition["mounted_by_host"], 0);
 }
 
+// A partition that is no longer mounted when its turn comes (two units
+// claiming it, or the disk tool's unmount of the whole disk taking it with
+// an earlier one) is gone, not refused: nothing stays mounted, so the logout
+// and the unit's unmount succeed, and the tool runs once for it.
+TEST_F(DasListTest, APartitionAlreadyUnmountedInTheSameRunIsNotAFailure) {
+    attachDas("SIMDAS-01", kUnit);
+    // The target device's own serial lists the same disk's partitions again.
+    offer("stor_das_list", json::array({{{"id", 3}, {"serial_no", "DASVOL-0001"}, {"alias", "Projects"}},
+                                        {{"id", 5}, {"serial_no", "SIMDAS-01"}, {"alias", "Target"}}}));
+    storeEntry();
+    mountPartition("disk4s2", dataPath);
+
+    const json reply = client->logout({{"wwn", kWwn}});
+
+    EXPECT_EQ(reply["result"], 0) << reply.dump();
+    EXPECT_EQ(diskRows(), 0u);
+    std::size_t runs = 0;
+    const std::string all = calls();
+    for (std::size_t at = 0; (at = all.find("unmountDisk " + dataPath + "\n", at)) != std::string::npos; ++at) ++runs;
+    EXPECT_EQ(runs, 1u) << all;
+}
+
 // One unit's partitions are unmounted only at the mount the table shows:
 // never at the mount root. The inputs are checked first.
 TEST_F(DasListTest, UnmountDASVolumeOnlyAtThePartitionsOwnMount) {

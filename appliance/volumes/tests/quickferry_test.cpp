@@ -126,6 +126,42 @@ TEST_F(QuickferryTest, RecordsAreAddedOnceAndRemovedByTaskId) {
     EXPECT_EQ(storedEntry()["nas_token"], lastToken());
 }
 
+// Two clients of one registry (the web back end adding, the daemon giving
+// back) change the task list in turn: each change starts from the list as
+// the other left it, never from what this client read before.
+TEST_F(QuickferryTest, ClientsOfOneRegistryKeepEachOthersTasks) {
+    const json a = {{"task_id", "1"}}, b = {{"task_id", "2"}}, c = {{"task_id", "3"}};
+    struct Step {
+        bool byOther;
+        bool add;
+        json task;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        json left;
+    } cases[] = {
+        {"adds in turn", {{false, true, a}, {true, true, b}, {false, true, c}}, json::array({a, b, c})},
+        {"an add after the other's remove", {{false, true, a}, {true, true, b}, {true, false, a}, {false, true, c}},
+         json::array({b, c})},
+        {"a remove after the other's add", {{false, true, a}, {true, true, b}, {false, false, a}}, json::array({b})},
+    };
+    for (const auto& k : cases) {
+        storeEntry({{"quickferry", nullptr}});
+        Fernlink_Curl other(group_, logPath());
+        client->getQuickferryTaskInConfig({{"wwn", kWwn}});
+        other.getQuickferryTaskInConfig({{"wwn", kWwn}});
+        for (const Step& step : k.steps) {
+            Fernlink_Curl& by = step.byOther ? other : *client;
+            const json input = {{"wwn", kWwn}, {"task", step.task}};
+            EXPECT_EQ((step.add ? by.addQuickferryTaskToConfig(input) : by.removeQuickferryTaskFromConfig(input))["result"],
+                      0)
+                << k.name;
+        }
+        EXPECT_EQ(storedTasks(), k.left) << k.name;
+    }
+}
+
 // The first task of the appliance's list whose paths lie on exported DAS
 // units is recorded with those units, each once, and its start progress.
 TEST_F(QuickferryTest, TheFirstTaskOnDasVolumesIsRecordedWithThem) {
